@@ -28,6 +28,9 @@ constexpr int exit_code_for_fpe(int si_code) { return 100 + si_code; }
 // Runs `body` with a SIGFPE handler that ends the process with
 // exit_code_for_fpe(si_code); exits 0 if the body returns.  Use inside
 // EXPECT_EXIT(..., ::testing::ExitedWithCode(exit_code_for_fpe(FPE_FLTOVF)), "").
-[[noreturn]] void run_expecting_fpe(const std::function<void()>& body);
+// `on_fault`, if given, runs in the handler first (the process is ending; it
+// may write what the body captured to standard error for EXPECT_EXIT to match).
+[[noreturn]] void run_expecting_fpe(const std::function<void()>& body,
+                                    const std::function<void()>& on_fault = {});
 
 }  // namespace mobrelva::testing

@@ -1,0 +1,28 @@
+// Helpers shared by the quadrature and the derivative equations.
+#pragma once
+
+#include "numeric/exp_rational.h"
+#include "runlength/gauss_legendre_24.h"
+#include "runlength/rl_record.h"
+
+namespace mobrelva {
+
+// 1/sqrt(2 pi) and 1/(2 sqrt(2 pi)).
+inline constexpr double inv_sqrt_2pi = 0.3989422804014327;
+inline constexpr double half_inv_sqrt_2pi = 0.19947114020071635;
+
+// The guarded density factor E(z) = exp(-z^2/2), exactly 0 when the exponent
+// is at or below the underflow limit of exp_rational.
+inline double guarded_density(double z) {
+    const double e = -(0.5 * z) * z;
+    return e > exp_underflow_limit ? exp_rational(e) : 0.0;
+}
+
+// Weight of node l of the 24 nodes in ascending order: the rule's entries run
+// from the centre outward, so the lower half takes them in reverse.
+inline double node_weight(int l) {
+    constexpr int half = rl_nodes / 2;
+    return l < half ? gauss_legendre_24.weight[half - 1 - l] : gauss_legendre_24.weight[l - half];
+}
+
+}  // namespace mobrelva

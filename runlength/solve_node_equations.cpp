@@ -1,0 +1,68 @@
+#include "runlength/solve_node_equations.h"
+
+#include "numeric/lu_solve.h"
+#include "numeric/normal_cdf.h"
+#include "runlength/normal_density.h"
+
+namespace mobrelva {
+
+namespace {
+
+void lay_out_work_area(rl_record* record) {
+    double* w = record->work;
+    record->node_count = rl_nodes;
+    record->nodes = w + rl_offset_nodes;
+    record->system_matrix = w + rl_offset_system_matrix;
+    record->kernel_matrix = w + rl_offset_kernel_matrix;
+    record->start_row = w + rl_offset_start_row;
+    record->sens_vector = w + rl_offset_sens_vector;
+    record->return_at_nodes = w + rl_offset_return_at_nodes;
+    record->cycle_at_nodes = w + rl_offset_cycle_at_nodes;
+    record->solver_work = w + rl_offset_solver_work;
+}
+
+}  // namespace
+
+int32_t solve_node_equations(double d, double h, rl_record* record) {
+    constexpr int n = rl_nodes;
+    constexpr int half = n / 2;
+    lay_out_work_area(record);
+
+    // Midpoint and half-length of [0, h]; c w_j E(z) is the quadrature weight
+    // times the normal density.
+    const double m = 0.5 * h;
+    const double c = m * inv_sqrt_2pi;
+
+    double* x = record->nodes;
+    double w[n];
+    for (int i = 0; i < half; ++i) {
+        x[i] = m * (1.0 - gauss_legendre_24.abscissa[half - 1 - i]);
+        x[half + i] = m * (1.0 + gauss_legendre_24.abscissa[i]);
+    }
+    for (int i = 0; i < n; ++i) w[i] = node_weight(i);
+
+    double* kernel = record->kernel_matrix;
+    double* system = record->system_matrix;
+    for (int i = 0; i < n; ++i) {
+        record->start_row[i] = w[i] * guarded_density(x[i] - d);
+        double* krow = kernel + i * n;
+        double* srow = system + i * n;
+        for (int j = 0; j < n; ++j) {
+            const double z = j == i ? -d : (x[j] - d) - x[i];
+            const double v = -w[j] * guarded_density(z);
+            krow[j] = v;
+            srow[j] = j == i ? v * c + 1.0 : v * c;
+        }
+    }
+
+    double* p = record->return_at_nodes;
+    for (int i = 0; i < n; ++i) p[i] = normal_cdf((-x[i]) - d);
+    const int32_t status = lu_solve(system, p, n, 1, record->solver_work, LU_FACTOR_SOLVE);
+    if (status != 0) return status;
+
+    double* cycle = record->cycle_at_nodes;
+    for (int i = 0; i < n; ++i) cycle[i] = 1.0;
+    return lu_solve(system, cycle, n, 1, record->solver_work, LU_SOLVE_ONLY);
+}
+
+}  // namespace mobrelva
