@@ -1,4 +1,5 @@
-// Helpers shared by the quadrature and the derivative equations.
+// The normal density factor shared by the quadrature and the derivative
+// equations, and the node weights.
 #pragma once
 
 #include "numeric/exp_rational.h"
@@ -17,6 +18,10 @@ inline double guarded_density(double z) {
     const double e = -(0.5 * z) * z;
     return e > exp_underflow_limit ? exp_rational(e) : 0.0;
 }
+
+// out[i] = guarded_density(z[i]) for i < count, two at a time with SSE2.
+// Bit for bit the same values: the same operations on each lane.
+void guarded_density(const double* z, double* out, int count);
 
 // Weight of node l of the 24 nodes in ascending order: the rule's entries run
 // from the centre outward, so the lower half takes them in reverse.

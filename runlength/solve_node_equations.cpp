@@ -41,18 +41,26 @@ int32_t solve_node_equations(double d, double h, rl_record* record) {
     }
     for (int i = 0; i < n; ++i) w[i] = node_weight(i);
 
+    // x_j - d, the step from 0 to node j less the drift, serves every row.
+    double shifted[n], z[n], density[n];
+    for (int j = 0; j < n; ++j) shifted[j] = x[j] - d;
+    guarded_density(shifted, density, n);
+    for (int i = 0; i < n; ++i) record->start_row[i] = w[i] * density[i];
+
     double* kernel = record->kernel_matrix;
     double* system = record->system_matrix;
     for (int i = 0; i < n; ++i) {
-        record->start_row[i] = w[i] * guarded_density(x[i] - d);
+        for (int j = 0; j < n; ++j) z[j] = shifted[j] - x[i];
+        z[i] = -d;
+        guarded_density(z, density, n);
         double* krow = kernel + i * n;
         double* srow = system + i * n;
         for (int j = 0; j < n; ++j) {
-            const double z = j == i ? -d : (x[j] - d) - x[i];
-            const double v = -w[j] * guarded_density(z);
+            const double v = -w[j] * density[j];
             krow[j] = v;
-            srow[j] = j == i ? v * c + 1.0 : v * c;
+            srow[j] = v * c;
         }
+        srow[i] = krow[i] * c + 1.0;
     }
 
     double* p = record->return_at_nodes;
