@@ -3,7 +3,14 @@
 // from the stored kernel, since dE(z)/dz = -z E(z).  With respect to h the
 // nodes x_j = (h/2)(1 +- xi) and the factor c = h/(2 sqrt(2 pi)) move too.
 // Each right-hand side costs one solve with the stored factors.
+//
+// The three row sums over the kernel are taken in one pass over it, two
+// columns at a time with SSE2; each term is formed exactly as written, and
+// the partial sums of columns j mod 4 are added in a fixed order, so the
+// result is the same on every machine.
 #include "runlength/solve_sensitivity_equations.h"
+
+#include <emmintrin.h>
 
 #include "numeric/exp_rational.h"
 #include "numeric/lu_solve.h"
@@ -19,12 +26,52 @@ void solve_with_stored_factors(rl_record* record) {
              LU_SOLVE_ONLY);
 }
 
+// Partial sums of the columns j = 0, 1 (mod 4) and j = 2, 3 (mod 4).
+struct row_sum {
+    __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();
+    void add(int j, __m128d terms) {
+        if (j % 4 == 0) low = _mm_add_pd(low, terms);
+        else high = _mm_add_pd(high, terms);
+    }
+    double total() const {
+        const __m128d both = _mm_add_pd(low, high);
+        return _mm_cvtsd_f64(both) + _mm_cvtsd_f64(_mm_unpackhi_pd(both, both));
+    }
+};
+
+// For row m of the kernel G (n even):
+//   sum_n = sum_j ((x_j - d) - x_m) G[m][j] N_j
+//   sum_p = sum_j ((x_j - d) - x_m) G[m][j] P_j
+//   sum_h = sum_j (0.5 - 0.5 (x_j - x_m) ((x_j - d) - x_m)) G[m][j] N_j   (with_dh)
+void kernel_row_sums(int n, int m, const double* x, const double* shifted, const double* g, const double* N,
+                     const double* P, bool with_dh, double* sum_n, double* sum_p, double* sum_h) {
+    const __m128d xm = _mm_set1_pd(x[m]);
+    const __m128d half = _mm_set1_pd(0.5);
+    row_sum sn, sp, sh;
+    for (int j = 0; j < n; j += 2) {
+        const __m128d u = _mm_sub_pd(_mm_loadu_pd(shifted + j), xm);
+        const __m128d gj = _mm_loadu_pd(g + j);
+        const __m128d ug = _mm_mul_pd(u, gj);
+        const __m128d nj = _mm_loadu_pd(N + j);
+        sn.add(j, _mm_mul_pd(ug, nj));
+        sp.add(j, _mm_mul_pd(ug, _mm_loadu_pd(P + j)));
+        if (with_dh) {
+            const __m128d moved = _mm_mul_pd(_mm_mul_pd(half, _mm_sub_pd(_mm_loadu_pd(x + j), xm)), u);
+            sh.add(j, _mm_mul_pd(_mm_mul_pd(_mm_sub_pd(half, moved), gj), nj));
+        }
+    }
+    *sum_n = sn.total();
+    *sum_p = sp.total();
+    if (with_dh) *sum_h = sh.total();
+}
+
 }  // namespace
 
 int32_t solve_sensitivity_equations(double d, double h, rl_record* record) {
     const int n = record->node_count;
     const double c = h * half_inv_sqrt_2pi;
     const double r = inv_sqrt_2pi;
+    const bool with_dh = record->skip_dh == 0;
     const double* x = record->nodes;
     const double* G = record->kernel_matrix;
     const double* k = record->start_row;
@@ -32,59 +79,59 @@ int32_t solve_sensitivity_equations(double d, double h, rl_record* record) {
     const double* P = record->return_at_nodes;
     double* s = record->sens_vector;
 
+    double shifted[rl_nodes], sum_n[rl_nodes], sum_p[rl_nodes], sum_h[rl_nodes], density[rl_nodes];
+    for (int j = 0; j < n; ++j) shifted[j] = x[j] - d;
+    for (int m = 0; m < n; ++m)
+        kernel_row_sums(n, m, x, shifted, G + m * n, N, P, with_dh, &sum_n[m], &sum_p[m], &sum_h[m]);
+
     // dN/dd at the nodes.
-    for (int m = 0; m < n; ++m) {
-        const double* g = G + m * n;
-        double sum = 0.0;
-        for (int j = 0; j < n; ++j) sum += ((x[j] - d) - x[m]) * g[j] * N[j];
-        s[m] = -c * sum;
-    }
+    for (int m = 0; m < n; ++m) s[m] = -c * sum_n[m];
     solve_with_stored_factors(record);
     {
         double sum = 0.0;
-        for (int j = 0; j < n; ++j) sum += ((x[j] - d) * N[j] + s[j]) * k[j];
+        for (int j = 0; j < n; ++j) sum += (shifted[j] * N[j] + s[j]) * k[j];
         record->cycle_length_dk = -c * sum;
     }
 
     // -dP/dd at the nodes.
-    for (int m = 0; m < n; ++m) {
-        const double* g = G + m * n;
-        double sum = 0.0;
-        for (int j = 0; j < n; ++j) sum += ((x[j] - d) - x[m]) * g[j] * P[j];
-        s[m] = r * guarded_density(d + x[m]) + c * sum;
-    }
+    double arg[rl_nodes];
+    for (int m = 0; m < n; ++m) arg[m] = d + x[m];
+    guarded_density(arg, density, n);
+    for (int m = 0; m < n; ++m) s[m] = r * density[m] + c * sum_p[m];
     solve_with_stored_factors(record);
     {
         double sum = 0.0;
-        for (int j = 0; j < n; ++j) sum += (s[j] - (x[j] - d) * P[j]) * k[j];
+        for (int j = 0; j < n; ++j) sum += (s[j] - shifted[j] * P[j]) * k[j];
         record->return_prob_dk = r * exp_rational(-(0.5 * d) * d) + c * sum;
     }
 
-    if (record->skip_dh != 0) return 0;
+    if (!with_dh) return 0;
 
     // dN/dh at the nodes.
-    for (int m = 0; m < n; ++m) {
-        const double* g = G + m * n;
-        double sum = 0.0;
-        for (int j = 0; j < n; ++j) sum += (0.5 - 0.5 * (x[j] - x[m]) * ((x[j] - d) - x[m])) * g[j] * N[j];
-        s[m] = -r * sum;
-    }
+    for (int m = 0; m < n; ++m) s[m] = -r * sum_h[m];
     solve_with_stored_factors(record);
     {
         double sum = 0.0;
-        for (int j = 0; j < n; ++j) sum += 0.5 * (s[j] * h + (1.0 - x[j] * (x[j] - d)) * N[j]) * k[j];
+        for (int j = 0; j < n; ++j) sum += 0.5 * (s[j] * h + (1.0 - x[j] * shifted[j]) * N[j]) * k[j];
         record->cycle_length_dh = r * sum;
     }
 
     // dP0/dh = P(h) / N(h) * dN0/dh, with P(h) and N(h) from the kernel row of
     // the upper boundary (the start row itself when h is exactly zero).
-    double sum_n = 0.0, sum_p = 0.0;
-    for (int l = 0; l < n; ++l) {
-        const double e = h != 0.0 ? node_weight(l) * guarded_density((x[l] - h) - d) : k[l];
-        sum_n += e * N[l];
-        sum_p += e * P[l];
+    double sum_boundary_n = 0.0, sum_boundary_p = 0.0;
+    if (h != 0.0) {
+        for (int l = 0; l < n; ++l) arg[l] = (x[l] - h) - d;
+        guarded_density(arg, density, n);
+        for (int l = 0; l < n; ++l) density[l] = node_weight(l) * density[l];
+    } else {
+        for (int l = 0; l < n; ++l) density[l] = k[l];
     }
-    record->return_prob_dh = (normal_cdf(-(d + h)) + c * sum_p) * record->cycle_length_dh / (1.0 + c * sum_n);
+    for (int l = 0; l < n; ++l) {
+        sum_boundary_n += density[l] * N[l];
+        sum_boundary_p += density[l] * P[l];
+    }
+    record->return_prob_dh =
+        (normal_cdf(-(d + h)) + c * sum_boundary_p) * record->cycle_length_dh / (1.0 + c * sum_boundary_n);
     return 0;
 }
 
