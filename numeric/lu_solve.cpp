@@ -1,0 +1,185 @@
+// Gaussian elimination with scaled partial pivoting (Forsythe and Moler,
+// "Computer Solution of Linear Algebraic Systems", 1967): the pivot
+// of each column is chosen by its size relative to the largest magnitude of
+// its row in the original matrix.  Rows are never moved; the order in which
+// they become pivot rows is kept in perm, so that a(perm[k], .) holds row k of
+// the factors: the multipliers of L left of column k, U from column k on.
+#include "numeric/lu_solve.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "numeric/dot_product.h"
+#include "numeric/exp_rational.h"
+#include "numeric/module_log.h"
+#include "numeric/row_axpy.h"
+
+namespace mobrelva {
+
+namespace {
+
+// Limits of the determinant: beyond them a diagonal element of U decides the
+// result on its own (overflow, or a product that flushes to zero), and the
+// largest sum of logarithms whose exponential is finite.
+constexpr double det_element_max = 1.3407807929943e154;
+constexpr double det_element_min = 1.491668147e-154;
+constexpr double det_log_max = 709.782712893384;
+constexpr double det_overflow_value = 1.7976931348623157e308;
+
+// The row permutation: n 32-bit integers in the caller's workspace, right
+// after its 3n doubles.  The storage is the caller's double array, so the
+// integers are moved in and out by their bytes.
+class row_order {
+public:
+    explicit row_order(double* storage) : bytes_(reinterpret_cast<unsigned char*>(storage)) {}
+    int32_t operator[](int32_t i) const {
+        int32_t v;
+        std::memcpy(&v, bytes_ + sizeof(int32_t) * static_cast<std::size_t>(i), sizeof v);
+        return v;
+    }
+    void set(int32_t i, int32_t v) { std::memcpy(bytes_ + sizeof(int32_t) * static_cast<std::size_t>(i), &v, sizeof v); }
+
+private:
+    unsigned char* bytes_;
+};
+
+// Start of physical row r of an n x n matrix stored by rows.
+inline double* row_of(double* a, int32_t n, int32_t r) { return a + static_cast<std::ptrdiff_t>(r) * n; }
+
+// Factors a in place.  Returns 0, or the code of the first test that failed.
+int32_t factor(double* a, int32_t n, double* s, row_order perm, double& sign) {
+    // Scales from the rows as given; they are not updated during elimination.
+    bool zero_row = false;
+    for (int32_t i = 0; i < n; ++i) {
+        perm.set(i, i);
+        const double* row = row_of(a, n, i);
+        double m = 0.0;
+        for (int32_t j = 0; j < n; ++j) {
+            const double v = std::fabs(row[j]);
+            if (v > m) m = v;
+        }
+        if (m == 0.0) {
+            s[i] = 0.0;
+            zero_row = true;
+        } else {
+            s[i] = 1.0 / m;
+        }
+    }
+
+    sign = 1.0;
+    for (int32_t k = 0; k + 1 < n; ++k) {
+        // The winner starts at position k and is replaced only by a strictly
+        // larger candidate: equal candidates keep the lowest position, and a
+        // NaN candidate never wins, so the winner is always a valid position.
+        int32_t winner = k;
+        double largest = std::fabs(row_of(a, n, perm[k])[k] * s[perm[k]]);
+        for (int32_t r = k + 1; r < n; ++r) {
+            const int32_t R = perm[r];
+            const double v = std::fabs(row_of(a, n, R)[k] * s[R]);
+            if (v > largest) {
+                largest = v;
+                winner = r;
+            }
+        }
+        if (largest < lu_pivot_limit) return LU_SMALL_PIVOT;
+        if (winner != k) {
+            const int32_t t = perm[k];
+            perm.set(k, perm[winner]);
+            perm.set(winner, t);
+            sign = -sign;
+        }
+
+        const double* pivot_row = row_of(a, n, perm[k]);
+        const double pivot = pivot_row[k];
+        const int32_t rest = n - k - 1;
+        for (int32_t r = k + 1; r < n; ++r) {
+            double* row = row_of(a, n, perm[r]);
+            const double m = row[k] / pivot;
+            row[k] = m;
+            row_axpy(row + k + 1, row + k + 1, pivot_row + k + 1, rest, -m);
+        }
+    }
+
+    const int32_t last = perm[n - 1];
+    if (std::fabs(row_of(a, n, last)[n - 1]) * s[last] < lu_pivot_limit) return LU_SMALL_LAST_PIVOT;
+    if (zero_row) return LU_ZERO_ROW;
+    return LU_OK;
+}
+
+// Solves with the factors in a and the row order in perm, column by column.
+void solve(const double* a, double* b, int32_t n, int32_t nrhs, double* y, double* p, row_order perm) {
+    for (int32_t j = 0; j < nrhs; ++j) {
+        for (int32_t i = 0; i < n; ++i) p[i] = b[static_cast<std::ptrdiff_t>(i) * nrhs + j];
+        // L y = P b, L unit lower triangular.
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t R = perm[i];
+            y[i] = p[R] - dot_product(y, a + static_cast<std::ptrdiff_t>(R) * n, i);
+        }
+        // U x = y, overwriting y.
+        for (int32_t i = n - 1; i >= 0; --i) {
+            const double* row = a + static_cast<std::ptrdiff_t>(perm[i]) * n;
+            y[i] = (y[i] - dot_product(y + i + 1, row + i + 1, n - 1 - i)) / row[i];
+        }
+        for (int32_t i = 0; i < n; ++i) b[static_cast<std::ptrdiff_t>(i) * nrhs + j] = y[i];
+    }
+}
+
+// The determinant sign * prod U(i, i), formed as a sum of logarithms so that
+// no intermediate product can overflow or underflow.
+int32_t determinant(const double* a, int32_t n, row_order perm, double sign, double* det) {
+    double sum = 0.0;
+    double t = 1.0;
+    for (int32_t i = 0; i < n; ++i) {
+        const double d = a[static_cast<std::ptrdiff_t>(perm[i]) * n + i];
+        const double magnitude = std::fabs(d);
+        if (magnitude > det_element_max) {
+            *det = det_overflow_value;
+            return LU_DET_OVERFLOW;
+        }
+        if (magnitude < det_element_min) {
+            *det = 0.0;
+            return LU_OK;
+        }
+        sum += module_log(magnitude);
+        if (d < 0.0) t = -t;
+    }
+    if (sum > det_log_max) {
+        *det = det_overflow_value;
+        return LU_DET_OVERFLOW;
+    }
+    *det = (sign * t) * exp_rational(sum);
+    return LU_OK;
+}
+
+}  // namespace
+
+int32_t lu_solve(double* a, double* b, int32_t n, int32_t nrhs, double* work, int32_t mode) {
+    // An empty system has nothing to factor or solve; the arrays (empty)
+    // are not touched.
+    if (n < 1) return LU_OK;
+    double* y = work;
+    double* p = work + n;
+    double* s = work + 2 * static_cast<std::ptrdiff_t>(n);
+    const row_order perm(work + 3 * static_cast<std::ptrdiff_t>(n));
+
+    if (mode != LU_FACTOR_SOLVE && mode != LU_DETERMINANT) {
+        solve(a, b, n, nrhs, y, p, perm);
+        return LU_OK;
+    }
+
+    double sign = 1.0;
+    const int32_t code = factor(a, n, s, perm, sign);
+    if (mode == LU_DETERMINANT) {
+        if (code != LU_OK) {
+            *b = 0.0;
+            return code;
+        }
+        return determinant(a, n, perm, sign, b);
+    }
+    if (code != LU_OK) return code;
+    solve(a, b, n, nrhs, y, p, perm);
+    return LU_OK;
+}
+
+}  // namespace mobrelva

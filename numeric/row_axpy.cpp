@@ -1,0 +1,65 @@
+#include "numeric/row_axpy.h"
+
+#include "numeric/fp_control.h"
+
+// The BLAS is bound through its Fortran interface: the symbol daxpy_ with
+// every argument passed by reference and 32-bit integers (LP64), which both
+// the reference BLAS and OpenBLAS export.  The CBLAS layer is not needed and
+// not every BLAS package ships it.
+extern "C" void daxpy_(const int32_t* n, const double* alpha, const double* x, const int32_t* incx, double* y,
+                       const int32_t* incy);
+
+namespace mobrelva {
+
+namespace {
+
+// y += alpha * x for count >= 3 through the BLAS.  The library is not built
+// to run with exceptions unmasked, so the call runs with all of them masked
+// and clean flags; the first fault it flagged (overflow before division by
+// zero before invalid operation) is then raised as a genuine exception, and
+// the module's mode is re-established.
+void blas_axpy(double* y, const double* x, int32_t count, double alpha) {
+    fp::write_control(fp::control_all_masked);
+    const int32_t one = 1;
+    daxpy_(&count, &alpha, x, &one, y, &one);
+    const uint32_t after = fp::read_control();
+    if ((after & (fp::flag_overflow | fp::flag_divide_by_zero | fp::flag_invalid)) == 0) {
+        // The usual case.  The control just read is the one that stands, so
+        // the module's mode is formed from it without reading it again (each
+        // read or write of the control costs several nanoseconds, and the
+        // elimination of order 24 passes here 273 times).
+        fp::write_control(fp::module_mode_of(after));
+        return;
+    }
+    if (after & fp::flag_overflow) {
+        fp::raise_overflow();
+    } else if (after & fp::flag_divide_by_zero) {
+        fp::raise_divide_by_zero();
+    } else {
+        fp::raise_invalid();
+    }
+    fp::set_module_mode();  // only if the host resumed after the exception
+}
+
+}  // namespace
+
+void row_axpy(double* y_out, const double* y_in, const double* x, int32_t count, double alpha) {
+    if (count < 1) return;
+    if (y_out == y_in) {
+        if (alpha == 0.0) return;  // true for -0 as well
+        if (count <= 2) {
+            y_out[0] = alpha * x[0] + y_out[0];
+            if (count == 2) y_out[1] = alpha * x[1] + y_out[1];
+            return;
+        }
+        blas_axpy(y_out, x, count, alpha);
+        return;
+    }
+    if (alpha != 0.0) {
+        for (int32_t i = 0; i < count; ++i) y_out[i] = alpha * x[i] + y_in[i];
+    } else {
+        for (int32_t i = 0; i < count; ++i) y_out[i] = y_in[i];
+    }
+}
+
+}  // namespace mobrelva
