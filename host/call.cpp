@@ -1,0 +1,106 @@
+#include "host/call.h"
+
+#include "host/record_layout.h"
+
+namespace mobrelva_host {
+
+std::string check_arguments(const Routine& routine, const std::vector<ArgumentKind>& kinds) {
+    const FunctionRecordInfo& info = routine.info;
+    const int n = static_cast<int>(kinds.size());
+    if (n < info.min_args || n > info.max_args)
+        return info.name + " takes " + std::to_string(info.min_args) + " to " + std::to_string(info.max_args) +
+               " arguments, not " + std::to_string(n);
+    for (int i = 1; i <= n; ++i) {
+        const unsigned wanted = info.type_of(i);
+        const unsigned given = kinds[i - 1] == ArgumentKind::character ? layout::argument_type_character
+                                                                       : layout::argument_type_numeric;
+        if (wanted != given)
+            return "argument " + std::to_string(i) + " of " + info.name + " must be " +
+                   (wanted == layout::argument_type_character ? "a text"
+                    : wanted == layout::argument_type_numeric ? "a number"
+                                                              : "of type code " + std::to_string(wanted));
+    }
+    return {};
+}
+
+CallResult call_routine(const Routine& routine, ServiceVector& services, ArgumentBlock& block, double timeout_seconds) {
+    CallResult result;
+    const std::size_t first_message = services.messages().size();
+    int32_t status = 0;
+    RoutineEntry entry = routine.entry;
+    void* data = block.data();
+    result.fault = run_guarded([&] { status = entry(data); }, timeout_seconds);
+    result.called = true;
+    result.status = result.fault == FaultKind::none ? status : 0;
+    result.status_flags = block.status_flags();
+    if (block.is_text(1)) {
+        result.type_after = block.text(1);
+        result.text_guard_intact = block.text_guard_intact(1);
+    }
+    if (block.is_number(xcusumhk_output_h)) {
+        result.h = block.number(xcusumhk_output_h);
+        result.h_missing = layout::is_missing(result.h);
+    }
+    if (block.is_number(xcusumhk_output_k)) {
+        result.k = block.number(xcusumhk_output_k);
+        result.k_missing = layout::is_missing(result.k);
+    }
+    const std::vector<std::string>& messages = services.messages();
+    if (messages.size() > first_message)
+        result.messages.assign(messages.begin() + static_cast<std::ptrdiff_t>(first_message), messages.end());
+    return result;
+}
+
+namespace {
+
+const Routine* xcusumhk(const Module& module, CallResult& result) {
+    const Routine* routine = module.find_routine(xcusumhk_name);
+    if (routine == nullptr) result.error = std::string("the module offers no routine ") + xcusumhk_name;
+    return routine;
+}
+
+}  // namespace
+
+CallResult call_xcusumhk(const Module& module, const XcusumhkInputs& inputs, const CallOptions& options) {
+    CallResult refused;
+    const Routine* routine = xcusumhk(module, refused);
+    if (routine == nullptr) return refused;
+
+    const int count = inputs.h0 ? 8 : 7;
+    std::vector<ArgumentKind> kinds(count, ArgumentKind::numeric);
+    kinds[0] = ArgumentKind::character;
+    refused.error = check_arguments(*routine, kinds);
+    if (!refused.error.empty()) return refused;
+
+    ArgumentBlock block(count);
+    block.set_status_flags(options.status_flags);
+    block.set_text(1, inputs.type);
+    block.set_number(2, inputs.mean1);
+    block.set_number(3, inputs.mean2);
+    block.set_number(4, inputs.arl1);
+    block.set_number(5, inputs.arl2);
+    block.set_number(xcusumhk_output_h, 0.0);
+    block.set_number(xcusumhk_output_k, 0.0);
+    if (inputs.h0) block.set_number(8, *inputs.h0);
+    return call_routine(*routine, module.services(), block, options.timeout_seconds);
+}
+
+CallResult call_xcusumhk_raw(const Module& module, const RawCall& call) {
+    CallResult refused;
+    const Routine* routine = xcusumhk(module, refused);
+    if (routine == nullptr) return refused;
+
+    ArgumentBlock block(static_cast<int>(call.arguments.size()));
+    block.set_count(call.count);
+    block.set_status_flags(call.options.status_flags);
+    for (std::size_t i = 0; i < call.arguments.size(); ++i) {
+        const int position = static_cast<int>(i) + 1;
+        if (const double* number = std::get_if<double>(&call.arguments[i]))
+            block.set_number(position, *number);
+        else
+            block.set_text(position, std::get<std::string>(call.arguments[i]));
+    }
+    return call_routine(*routine, module.services(), block, call.options.timeout_seconds);
+}
+
+}  // namespace mobrelva_host

@@ -1,0 +1,18 @@
+// Where the host looks for the module by default.
+#pragma once
+
+#include <string>
+
+namespace mobrelva_host {
+
+inline constexpr char module_file_name[] = "mobrelva.so";
+
+// The directory of the running executable (from /proc/self/exe), or "" when
+// it cannot be read.
+std::string executable_directory();
+
+// mobrelva.so beside the running executable (falls back to the current
+// directory when the executable's location is unknown).
+std::string default_module_path();
+
+}  // namespace mobrelva_host
