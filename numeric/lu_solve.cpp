@@ -93,12 +93,29 @@ int32_t factor(double* a, int32_t n, double* s, row_order perm, double& sign) {
         const double* pivot_row = row_of(a, n, perm[k]);
         const double pivot = pivot_row[k];
         const int32_t rest = n - k - 1;
+        if (rest < 3) {
+            for (int32_t r = k + 1; r < n; ++r) {
+                double* row = row_of(a, n, perm[r]);
+                const double m = row[k] / pivot;
+                row[k] = m;
+                row_axpy(row + k + 1, row + k + 1, pivot_row + k + 1, rest, -m);
+            }
+            continue;
+        }
+        // The multipliers of this column first, in the module's mode; then
+        // the BLAS updates of columns k+1 .. n-1, which do not touch column k,
+        // in one masked section.  Every value is the one that the updates
+        // row by row give.
         for (int32_t r = k + 1; r < n; ++r) {
             double* row = row_of(a, n, perm[r]);
-            const double m = row[k] / pivot;
-            row[k] = m;
-            row_axpy(row + k + 1, row + k + 1, pivot_row + k + 1, rest, -m);
+            row[k] = row[k] / pivot;
         }
+        masked_row_updates updates;
+        for (int32_t r = k + 1; r < n; ++r) {
+            double* row = row_of(a, n, perm[r]);
+            updates.axpy(row + k + 1, pivot_row + k + 1, rest, -row[k]);
+        }
+        updates.finish();
     }
 
     const int32_t last = perm[n - 1];

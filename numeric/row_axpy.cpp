@@ -11,23 +11,23 @@ extern "C" void daxpy_(const int32_t* n, const double* alpha, const double* x, c
 
 namespace mobrelva {
 
-namespace {
+// The library is not built to run with exceptions unmasked, so the calls
+// run with all of them masked and clean flags; the first fault they flagged
+// (overflow before division by zero before invalid operation) is then
+// raised as a genuine exception, and the module's mode re-established.
+masked_row_updates::masked_row_updates() { fp::write_control(fp::control_all_masked); }
 
-// y += alpha * x for count >= 3 through the BLAS.  The library is not built
-// to run with exceptions unmasked, so the call runs with all of them masked
-// and clean flags; the first fault it flagged (overflow before division by
-// zero before invalid operation) is then raised as a genuine exception, and
-// the module's mode is re-established.
-void blas_axpy(double* y, const double* x, int32_t count, double alpha) {
-    fp::write_control(fp::control_all_masked);
+void masked_row_updates::axpy(double* y, const double* x, int32_t count, double alpha) {
+    if (alpha == 0.0) return;  // true for -0 as well
     const int32_t one = 1;
     daxpy_(&count, &alpha, x, &one, y, &one);
+}
+
+void masked_row_updates::finish() {
     const uint32_t after = fp::read_control();
     if ((after & (fp::flag_overflow | fp::flag_divide_by_zero | fp::flag_invalid)) == 0) {
         // The usual case.  The control just read is the one that stands, so
-        // the module's mode is formed from it without reading it again (each
-        // read or write of the control costs several nanoseconds, and the
-        // elimination of order 24 passes here 273 times).
+        // the module's mode is formed from it without reading it again.
         fp::write_control(fp::module_mode_of(after));
         return;
     }
@@ -41,8 +41,6 @@ void blas_axpy(double* y, const double* x, int32_t count, double alpha) {
     fp::set_module_mode();  // only if the host resumed after the exception
 }
 
-}  // namespace
-
 void row_axpy(double* y_out, const double* y_in, const double* x, int32_t count, double alpha) {
     if (count < 1) return;
     if (y_out == y_in) {
@@ -52,7 +50,9 @@ void row_axpy(double* y_out, const double* y_in, const double* x, int32_t count,
             if (count == 2) y_out[1] = alpha * x[1] + y_out[1];
             return;
         }
-        blas_axpy(y_out, x, count, alpha);
+        masked_row_updates update;
+        update.axpy(y_out, x, count, alpha);
+        update.finish();
         return;
     }
     if (alpha != 0.0) {

@@ -365,5 +365,27 @@ TEST_F(LuSolveTest, NonFiniteEntriesStayInsideTheArrays) {
     }
 }
 
+// An elimination step whose BLAS row update overflows: rows 0 and 1 have
+// equal scaled candidates, row 0 becomes the pivot, and row 1 less row 0 is
+// -1.5e308 - 1.5e308 in each of three columns.  The fault reaches the caller
+// as a genuine overflow exception; a clean factorisation leaves the module's
+// mode.
+TEST_F(LuSolveTest, OverflowInTheEliminationIsRaised) {
+    const std::vector<double> overflowing = {1e308, 1.5e308,  1.5e308,  1.5e308,  //
+                                             1e308, -1.5e308, -1.5e308, -1.5e308,  //
+                                             0,     0,        1,        0,         //
+                                             0,     0,        0,        1};
+    EXPECT_EXIT(testing::run_expecting_fpe([&] {
+                    std::vector<double> a = overflowing, b(4, 1.0), work(work_doubles(4));
+                    lu_solve(a.data(), b.data(), 4, 1, work.data(), LU_FACTOR_SOLVE);
+                }),
+                ::testing::ExitedWithCode(testing::exit_code_for_fpe(FPE_FLTOVF)), "");
+
+    std::vector<double> a = {4, 1, 0, 0, 1, 4, 1, 0, 0, 1, 4, 1, 0, 0, 1, 4}, b(4, 1.0), work(work_doubles(4));
+    fp::write_control(fp::control_all_masked | fp::flag_inexact);
+    EXPECT_EQ(lu_solve(a.data(), b.data(), 4, 1, work.data(), LU_FACTOR_SOLVE), LU_OK);
+    EXPECT_EQ(fp::read_control() & fp::all_masks, fp::module_masks);
+}
+
 }  // namespace
 }  // namespace mobrelva
