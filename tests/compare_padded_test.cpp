@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -86,7 +86,7 @@ TEST(ComparePadded, AgreesWithTheByteRule) {
                 if (rep < 3) {
                     // b is a (padded or cut to lb) with a blank tail and one changed byte
                     b.assign(static_cast<std::size_t>(lb), 0x20);
-                    std::memcpy(b.data(), a.data(), static_cast<std::size_t>(std::min(la, lb)));
+                    std::copy_n(a.begin(), std::min(la, lb), b.begin());
                     for (int i = std::min(la, lb); i < la; ++i) a[static_cast<std::size_t>(i)] = 0x20;
                     if (lb > 0 && rep > 0) b[rng() % static_cast<unsigned>(lb)] = alphabet[rng() % sizeof alphabet];
                 } else {
