@@ -6,6 +6,8 @@
 // the factors: the multipliers of L left of column k, U from column k on.
 #include "numeric/lu_solve.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -47,18 +49,35 @@ private:
 // Start of physical row r of an n x n matrix stored by rows.
 inline double* row_of(double* a, int32_t n, int32_t r) { return a + static_cast<std::ptrdiff_t>(r) * n; }
 
+// max_j |row[j]|, NaNs passed over (a candidate replaces the maximum only if
+// strictly larger).  Four running maxima, two lanes each of SSE2, break the
+// chain of comparisons; the maximum does not depend on their order.
+double largest_magnitude(const double* row, int32_t n) {
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+    __m128d m0 = _mm_setzero_pd(), m1 = _mm_setzero_pd();
+    int32_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        m0 = _mm_max_pd(_mm_and_pd(_mm_loadu_pd(row + j), magnitude), m0);
+        m1 = _mm_max_pd(_mm_and_pd(_mm_loadu_pd(row + j + 2), magnitude), m1);
+    }
+    const __m128d both = _mm_max_pd(m1, m0);
+    double m = _mm_cvtsd_f64(both);
+    const double high = _mm_cvtsd_f64(_mm_unpackhi_pd(both, both));
+    if (high > m) m = high;
+    for (; j < n; ++j) {
+        const double v = std::fabs(row[j]);
+        if (v > m) m = v;
+    }
+    return m;
+}
+
 // Factors a in place.  Returns 0, or the code of the first test that failed.
 int32_t factor(double* a, int32_t n, double* s, row_order perm, double& sign) {
     // Scales from the rows as given; they are not updated during elimination.
     bool zero_row = false;
     for (int32_t i = 0; i < n; ++i) {
         perm.set(i, i);
-        const double* row = row_of(a, n, i);
-        double m = 0.0;
-        for (int32_t j = 0; j < n; ++j) {
-            const double v = std::fabs(row[j]);
-            if (v > m) m = v;
-        }
+        const double m = largest_magnitude(row_of(a, n, i), n);
         if (m == 0.0) {
             s[i] = 0.0;
             zero_row = true;
