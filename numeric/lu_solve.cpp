@@ -143,22 +143,71 @@ int32_t factor(double* a, int32_t n, double* s, row_order perm, double& sign) {
     return LU_OK;
 }
 
-// Solves with the factors in a and the row order in perm, column by column.
-void solve(const double* a, double* b, int32_t n, int32_t nrhs, double* y, double* p, row_order perm) {
-    for (int32_t j = 0; j < nrhs; ++j) {
-        for (int32_t i = 0; i < n; ++i) p[i] = b[static_cast<std::ptrdiff_t>(i) * nrhs + j];
-        // L y = P b, L unit lower triangular.
-        for (int32_t i = 0; i < n; ++i) {
-            const int32_t R = perm[i];
-            y[i] = p[R] - dot_product(y, a + static_cast<std::ptrdiff_t>(R) * n, i);
-        }
-        // U x = y, overwriting y.
-        for (int32_t i = n - 1; i >= 0; --i) {
-            const double* row = a + static_cast<std::ptrdiff_t>(perm[i]) * n;
-            y[i] = (y[i] - dot_product(y + i + 1, row + i + 1, n - 1 - i)) / row[i];
-        }
-        for (int32_t i = 0; i < n; ++i) b[static_cast<std::ptrdiff_t>(i) * nrhs + j] = y[i];
+// Solves one column j of b with the factors in a and the row order in perm.
+void solve_column(const double* a, double* b, int32_t n, int32_t nrhs, int32_t j, double* y, double* p,
+                  row_order perm) {
+    for (int32_t i = 0; i < n; ++i) p[i] = b[static_cast<std::ptrdiff_t>(i) * nrhs + j];
+    // L y = P b, L unit lower triangular.
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t R = perm[i];
+        y[i] = p[R] - dot_product(y, a + static_cast<std::ptrdiff_t>(R) * n, i);
     }
+    // U x = y, overwriting y.
+    for (int32_t i = n - 1; i >= 0; --i) {
+        const double* row = a + static_cast<std::ptrdiff_t>(perm[i]) * n;
+        y[i] = (y[i] - dot_product(y + i + 1, row + i + 1, n - 1 - i)) / row[i];
+    }
+    for (int32_t i = 0; i < n; ++i) b[static_cast<std::ptrdiff_t>(i) * nrhs + j] = y[i];
+}
+
+// Systems up to this order solve several columns side by side.
+constexpr int32_t interleaved_order_max = 32;
+
+// C columns j0 .. j0+C-1 side by side: each column receives exactly the
+// operations of solve_column, in the same order, and the C chains of
+// dependent operations overlap.  The columns' y live in the solver's own
+// stack frame while b is still read; the results go to b at the end.
+template <int C>
+void solve_columns(const double* a, double* b, int32_t n, int32_t nrhs, int32_t j0, row_order perm) {
+    double y[C][interleaved_order_max];
+    // L y = P b, with the pairwise dot products of dot_product.
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t R = perm[i];
+        const double* row = a + static_cast<std::ptrdiff_t>(R) * n;
+        double sum[C] = {};
+        int32_t l = 0;
+        for (; l + 1 < i; l += 2)
+            for (int c = 0; c < C; ++c) sum[c] += y[c][l] * row[l] + y[c][l + 1] * row[l + 1];
+        if (l < i)
+            for (int c = 0; c < C; ++c) sum[c] += y[c][l] * row[l];
+        for (int c = 0; c < C; ++c) y[c][i] = b[static_cast<std::ptrdiff_t>(R) * nrhs + j0 + c] - sum[c];
+    }
+    // U x = y.
+    for (int32_t i = n - 1; i >= 0; --i) {
+        const double* row = a + static_cast<std::ptrdiff_t>(perm[i]) * n;
+        double sum[C] = {};
+        int32_t l = i + 1;
+        for (; l + 1 < n; l += 2)
+            for (int c = 0; c < C; ++c) sum[c] += y[c][l] * row[l] + y[c][l + 1] * row[l + 1];
+        if (l < n)
+            for (int c = 0; c < C; ++c) sum[c] += y[c][l] * row[l];
+        for (int c = 0; c < C; ++c) y[c][i] = (y[c][i] - sum[c]) / row[i];
+    }
+    for (int32_t i = 0; i < n; ++i)
+        for (int c = 0; c < C; ++c) b[static_cast<std::ptrdiff_t>(i) * nrhs + j0 + c] = y[c][i];
+}
+
+// Solves with the factors in a and the row order in perm, every column of b.
+void solve(const double* a, double* b, int32_t n, int32_t nrhs, double* y, double* p, row_order perm) {
+    int32_t j = 0;
+    if (n <= interleaved_order_max) {
+        for (; nrhs - j >= 3; j += 3) solve_columns<3>(a, b, n, nrhs, j, perm);
+        if (nrhs - j == 2) {
+            solve_columns<2>(a, b, n, nrhs, j, perm);
+            j += 2;
+        }
+    }
+    for (; j < nrhs; ++j) solve_column(a, b, n, nrhs, j, y, p, perm);
 }
 
 // The determinant sign * prod U(i, i), formed as a sum of logarithms so that

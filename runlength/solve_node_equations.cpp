@@ -63,14 +63,25 @@ int32_t solve_node_equations(double d, double h, rl_record* record) {
         srow[i] = krow[i] * c + 1.0;
     }
 
+    // P and N at the nodes: one factorisation, then both right-hand sides
+    // (Phi(-x_i - d), the probability of a reset from node i in one step,
+    // and 1) solved side by side, each with exactly the arithmetic of a solve
+    // of its own.  When the factorisation fails nothing further is written.
     double* p = record->return_at_nodes;
-    for (int i = 0; i < n; ++i) p[i] = normal_cdf((-x[i]) - d);
-    const int32_t status = lu_solve(system, p, n, 1, record->solver_work, LU_FACTOR_SOLVE);
-    if (status != 0) return status;
-
     double* cycle = record->cycle_at_nodes;
-    for (int i = 0; i < n; ++i) cycle[i] = 1.0;
-    return lu_solve(system, cycle, n, 1, record->solver_work, LU_SOLVE_ONLY);
+    for (int i = 0; i < n; ++i) p[i] = normal_cdf((-x[i]) - d);
+    double both[2 * n];
+    for (int i = 0; i < n; ++i) {
+        both[2 * i] = p[i];
+        both[2 * i + 1] = 1.0;
+    }
+    const int32_t status = lu_solve(system, both, n, 2, record->solver_work, LU_FACTOR_SOLVE);
+    if (status != 0) return status;
+    for (int i = 0; i < n; ++i) {
+        p[i] = both[2 * i];
+        cycle[i] = both[2 * i + 1];
+    }
+    return 0;
 }
 
 }  // namespace mobrelva

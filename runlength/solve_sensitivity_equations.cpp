@@ -2,7 +2,7 @@
 // (I + c K') dv/dd = -c (dK'/dd) v + df/dd, whose right-hand side is formed
 // from the stored kernel, since dE(z)/dz = -z E(z).  With respect to h the
 // nodes x_j = (h/2)(1 +- xi) and the factor c = h/(2 sqrt(2 pi)) move too.
-// Each right-hand side costs one solve with the stored factors.
+// The right-hand sides are solved with the stored factors, side by side.
 //
 // The three row sums over the kernel are taken in one pass over it, two
 // columns at a time with SSE2; each term is formed exactly as written, and
@@ -20,11 +20,6 @@
 namespace mobrelva {
 
 namespace {
-
-void solve_with_stored_factors(rl_record* record) {
-    lu_solve(record->system_matrix, record->sens_vector, record->node_count, 1, record->solver_work,
-             LU_SOLVE_ONLY);
-}
 
 // Partial sums of the columns j = 0, 1 (mod 4) and j = 2, 3 (mod 4).
 struct row_sum {
@@ -77,42 +72,44 @@ int32_t solve_sensitivity_equations(double d, double h, rl_record* record) {
     const double* k = record->start_row;
     const double* N = record->cycle_at_nodes;
     const double* P = record->return_at_nodes;
-    double* s = record->sens_vector;
 
     double shifted[rl_nodes], sum_n[rl_nodes], sum_p[rl_nodes], sum_h[rl_nodes], density[rl_nodes];
+    double arg[rl_nodes] = {};
     for (int j = 0; j < n; ++j) shifted[j] = x[j] - d;
     for (int m = 0; m < n; ++m)
         kernel_row_sums(n, m, x, shifted, G + m * n, N, P, with_dh, &sum_n[m], &sum_p[m], &sum_h[m]);
 
-    // dN/dd at the nodes.
-    for (int m = 0; m < n; ++m) s[m] = -c * sum_n[m];
-    solve_with_stored_factors(record);
-    {
-        double sum = 0.0;
-        for (int j = 0; j < n; ++j) sum += (shifted[j] * N[j] + s[j]) * k[j];
-        record->cycle_length_dk = -c * sum;
-    }
-
-    // -dP/dd at the nodes.
-    double arg[rl_nodes];
+    // The right-hand sides, columns of s by rows: dN/dd, -dP/dd and (with
+    // the h-derivatives) dN/dh at the nodes.  None depends on another's
+    // solution, so the stored factors solve them side by side.
+    const int columns = with_dh ? 3 : 2;
     for (int m = 0; m < n; ++m) arg[m] = d + x[m];
     guarded_density(arg, density, n);
-    for (int m = 0; m < n; ++m) s[m] = r * density[m] + c * sum_p[m];
-    solve_with_stored_factors(record);
+    double s[3 * rl_nodes];
+    for (int m = 0; m < n; ++m) {
+        s[columns * m] = -c * sum_n[m];
+        s[columns * m + 1] = r * density[m] + c * sum_p[m];
+        if (with_dh) s[columns * m + 2] = -r * sum_h[m];
+    }
+    lu_solve(record->system_matrix, s, n, columns, record->solver_work, LU_SOLVE_ONLY);
+    // The last solution is left in the record's scratch vector.
+    for (int m = 0; m < n; ++m) record->sens_vector[m] = s[columns * m + columns - 1];
+
     {
         double sum = 0.0;
-        for (int j = 0; j < n; ++j) sum += (s[j] - shifted[j] * P[j]) * k[j];
+        for (int j = 0; j < n; ++j) sum += (shifted[j] * N[j] + s[columns * j]) * k[j];
+        record->cycle_length_dk = -c * sum;
+    }
+    {
+        double sum = 0.0;
+        for (int j = 0; j < n; ++j) sum += (s[columns * j + 1] - shifted[j] * P[j]) * k[j];
         record->return_prob_dk = r * exp_rational(-(0.5 * d) * d) + c * sum;
     }
-
     if (!with_dh) return 0;
 
-    // dN/dh at the nodes.
-    for (int m = 0; m < n; ++m) s[m] = -r * sum_h[m];
-    solve_with_stored_factors(record);
     {
         double sum = 0.0;
-        for (int j = 0; j < n; ++j) sum += 0.5 * (s[j] * h + (1.0 - x[j] * shifted[j]) * N[j]) * k[j];
+        for (int j = 0; j < n; ++j) sum += 0.5 * (s[columns * j + 2] * h + (1.0 - x[j] * shifted[j]) * N[j]) * k[j];
         record->cycle_length_dh = r * sum;
     }
 

@@ -307,6 +307,13 @@ TEST_F(LuSolveTest, RandomSystemsOfOrder24SolveToRoundingLevel) {
                 EXPECT_EQ(both[2 * i], x1[i]);
                 EXPECT_EQ(both[2 * i + 1], x2[i]);
             }
+            // Five columns: solved three, then two, side by side.
+            std::vector<double> five(5 * n);
+            for (int32_t i = 0; i < n; ++i)
+                for (int32_t c = 0; c < 5; ++c) five[5 * i + c] = c % 2 == 0 ? b1[i] : b2[i];
+            ASSERT_EQ(lu_solve(a.data(), five.data(), n, 5, work.data(), LU_SOLVE_ONLY), LU_OK);
+            for (int32_t i = 0; i < n; ++i)
+                for (int32_t c = 0; c < 5; ++c) EXPECT_EQ(five[5 * i + c], c % 2 == 0 ? x1[i] : x2[i]);
         }
     }
 }
