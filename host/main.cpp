@@ -1,26 +1,28 @@
 // mobrelva-host: a stand-in for the statistical host application.  Loads a
-// module, lists its records or calls XCUSUMHK.
+// module, lists its records or calls XCUSUMHK; and the commands for people
+// who design CUSUM schemes: arl, design, profile and batch.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "host/arl_table.h"
+#include "host/batch.h"
 #include "host/call.h"
 #include "host/command_line.h"
+#include "host/design_report.h"
+#include "host/exit_codes.h"
 #include "host/fault_report.h"
+#include "host/module_arl.h"
 #include "host/module_loader.h"
 #include "host/module_path.h"
+#include "host/profile_command.h"
 #include "host/records_report.h"
 #include "host/service_vector.h"
 
 namespace {
 
 using namespace mobrelva_host;
-
-constexpr int exit_designed = 0;
-constexpr int exit_no_scheme = 1;
-constexpr int exit_usage = 2;
-constexpr int exit_failure_status = 3;
-constexpr int exit_fault = 4;
-constexpr int exit_not_a_module = 5;
 
 void print_output(const char* name, double value, bool missing) {
     if (missing)
@@ -46,10 +48,16 @@ int run_call(const Module& module, const CommandLine& line) {
     print_output("k", result.k, result.k_missing);
     std::printf("status = %d\n", result.status);
     std::printf("status flags = 0x%02X%s\n", result.status_flags, result.error_flag() ? " (error flag set)" : "");
-    if (result.status != 0) return exit_failure_status;
-    if (result.designed()) return exit_designed;
-    std::printf("no scheme meets the requirements\n");
-    return exit_no_scheme;
+    const int code = call_exit_code(result);
+    if (code == exit_no_scheme) std::printf("no scheme meets the requirements\n");
+    return code;
+}
+
+// The commands that design go through the loaded module; arl, and profile
+// of given schemes, need only the module's run-length evaluation, which is
+// linked into this program.
+bool needs_module(const CommandLine& line) {
+    return line.command != Command::arl && !(line.command == Command::profile && !line.design);
 }
 
 }  // namespace
@@ -67,18 +75,40 @@ int main(int argc, char** argv) {
 
     ServiceVector services;
     services.set_offer_upcase(line.upcase == UpcaseMode::service);
+    // The call command shows the module's messages as they come; the others
+    // place them in their reports.
+    services.capture_messages(line.command != Command::call);
+    ModuleArlEvaluator evaluator(services, line.timeout_seconds);
     Module module(services);
-    const std::string path = line.module_path.empty() ? default_module_path() : line.module_path;
-    if (std::string error; !module.load(path, error)) {
-        std::fprintf(stderr, "mobrelva-host: %s\n", error.c_str());
-        return exit_not_a_module;
+    if (needs_module(line)) {
+        const std::string path = line.module_path.empty() ? default_module_path() : line.module_path;
+        if (std::string error; !module.load(path, error)) {
+            std::fprintf(stderr, "mobrelva-host: %s\n", error.c_str());
+            return exit_not_a_module;
+        }
     }
 
-    if (line.command == Command::records) {
-        print_records(module, stdout);
-        return 0;
+    CallOptions options;
+    options.timeout_seconds = line.timeout_seconds;
+    CommandReport report;
+    switch (line.command) {
+    case Command::records: print_records(module, stdout); break;
+    case Command::call: report.exit_code = run_call(module, line); break;
+    case Command::arl: report = arl_report(evaluator, line.schemes.front(), line.means); break;
+    case Command::design: report = design_report(module, evaluator, *line.design, line.both, options); break;
+    case Command::profile: {
+        const ProfileReport profile = profile_report(line.design ? &module : nullptr, evaluator, line);
+        report = profile.report;
+        if (profile.profile && !line.svg_path.empty() && !write_profile_svg(*profile.profile, line.svg_path)) {
+            std::fprintf(stderr, "mobrelva-host: cannot write %s: %s\n", line.svg_path.c_str(), std::strerror(errno));
+            report.exit_code = exit_usage;
+        }
+        break;
     }
-    const int code = run_call(module, line);
+    case Command::batch: report.exit_code = run_batch_command(module, evaluator, line, stdout); break;
+    default: break;
+    }
+    std::fputs(report.text.c_str(), stdout);
     std::fflush(stdout);
-    return code;
+    return report.exit_code;
 }

@@ -3,24 +3,15 @@
 #include <cinttypes>
 #include <string>
 
+#include "host/text_util.h"
+
 namespace mobrelva_host {
 
 namespace {
 
-// A text in double quotes, bytes outside printable ASCII as \xHH.
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", c);
-            out += escape;
-        }
-    }
-    return out + "\"";
-}
+// A text in double quotes, bytes outside printable ASCII (and the quote
+// and the backslash) as \xHH.
+std::string quoted(const std::string& text) { return "\"" + printable(text, "\"\\") + "\""; }
 
 std::string argument_types(const FunctionRecordInfo& info) {
     std::string out;

@@ -1,0 +1,39 @@
+// The vocabulary of the design commands: the kind of scheme, a scheme (k, h)
+// and a design request (two means, two ARL requirements, a start h).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mobrelva_host {
+
+enum class Sides { one, two };
+
+// "one" or "two", and the module's own words ONESIDED, TWOSIDED, O and T,
+// in any letter case.
+std::optional<Sides> parse_sides(std::string_view text);
+const char* sides_name(Sides sides);        // "one-sided" / "two-sided"
+const char* module_type_text(Sides sides);  // "ONESIDED" / "TWOSIDED"
+
+struct Scheme {
+    Sides sides = Sides::one;
+    double k = 0, h = 0;
+};
+
+// A design: the in-control mean mu0 with its (larger) ARL requirement arl0
+// and the shifted mean mu1 with its (smaller) requirement arl1.
+struct DesignRequest {
+    Sides sides = Sides::one;
+    double mu0 = 0, mu1 = 0, arl0 = 0, arl1 = 0;
+    std::optional<double> h0;  // the search's start h; the module's default when absent
+};
+
+// Empty when the request makes sense, otherwise why not.  The module orders
+// the two means and the two requirements itself and pairs the larger ARL
+// with the smaller mean, so a request that pairs them the other way would
+// silently be designed for something else; it is refused instead.  Option
+// names in the reasons carry `name_prefix` ("--" on the command line).
+std::string check_design_request(const DesignRequest& request, std::string_view name_prefix);
+
+}  // namespace mobrelva_host

@@ -1,0 +1,12 @@
+// Strict reading of a number from a command-line argument or a CSV field.
+#pragma once
+
+#include <string_view>
+
+namespace mobrelva_host {
+
+// Strict number: the whole token is a finite number as strtod reads it
+// (no leading blanks, nothing left over).
+bool parse_number(std::string_view token, double& value);
+
+}  // namespace mobrelva_host

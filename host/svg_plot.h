@@ -1,0 +1,36 @@
+// A line chart with a logarithmic y axis as a self-contained SVG document.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace mobrelva_host {
+
+enum class LineStyle { solid, dashed, dotted };
+
+struct PlotSeries {
+    std::string label;         // shown in the legend and as the line's tooltip
+    std::vector<double> x, y;  // points with y not positive and finite are left out (a gap in the line)
+    int colour = 0;            // index into the palette
+    LineStyle style = LineStyle::solid;
+};
+
+struct PlotMarker {
+    double x = 0, y = 0;
+    std::string label;
+};
+
+struct Plot {
+    std::string title, x_label, y_label;
+    std::vector<PlotSeries> series;
+    std::vector<PlotMarker> markers;  // drawn as red diamonds, labelled
+};
+
+// The SVG text: axes with ticks and labels (y in powers of ten with minor
+// ticks; its range taken from the solid series and the markers), a light
+// grid, one <polyline class="curve"> per unbroken run of a
+// series (with a dot at each point when there are few), the markers and a
+// legend.  Texts are escaped; the document is well-formed XML.
+std::string render_svg(const Plot& plot);
+
+}  // namespace mobrelva_host
