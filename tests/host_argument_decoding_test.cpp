@@ -11,7 +11,7 @@
 #include "host/call.h"
 #include "host/module_loader.h"
 #include "host/service_vector.h"
-#include "tests/support/fp_environment.h"
+#include "tests/support/loaded_module.h"
 
 namespace {
 
@@ -26,14 +26,8 @@ const char* upcase_name(Upcase u) {
     return u == Upcase::service ? "service" : u == Upcase::table ? "table" : "table (no host record)";
 }
 
-class ArgumentDecoding : public mobrelva::testing::FpEnvironmentTest {
+class ArgumentDecoding : public mobrelva::testing::LoadedModuleTest {
 protected:
-    void SetUp() override {
-        FpEnvironmentTest::SetUp();
-        services_.capture_messages(true);
-        std::string error;
-        ASSERT_TRUE(module_.load(MOBRELVA_MODULE_PATH, error)) << error;
-    }
 
     void use(Upcase u) {
         services_.set_offer_upcase(u == Upcase::service);
@@ -51,8 +45,6 @@ protected:
         return call_xcusumhk_raw(module_, raw);
     }
 
-    ServiceVector services_;
-    Module module_{services_};
 };
 
 struct TypeCase {

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "host/design_search.h"
-#include "tests/support/fp_environment.h"
+#include "tests/support/loaded_module.h"
 
 namespace {
 
@@ -23,14 +23,8 @@ std::string read_all(std::FILE* file) {
     return text;
 }
 
-class Batch : public mobrelva::testing::FpEnvironmentTest {
+class Batch : public mobrelva::testing::LoadedModuleTest {
 protected:
-    void SetUp() override {
-        FpEnvironmentTest::SetUp();
-        services_.capture_messages(true);
-        std::string error;
-        ASSERT_TRUE(module_.load(MOBRELVA_MODULE_PATH, error)) << error;
-    }
 
     struct Run {
         int code;
@@ -64,8 +58,6 @@ protected:
         return r;
     }
 
-    ServiceVector services_;
-    Module module_{services_};
     ModuleArlEvaluator evaluator_{services_, 60};
     CallOptions options_;
 };

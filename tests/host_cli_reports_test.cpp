@@ -15,7 +15,7 @@
 #include "numeric/fp_control.h"
 #include "runlength/rl_record.h"
 #include "runlength/run_length_eval.h"
-#include "tests/support/fp_environment.h"
+#include "tests/support/loaded_module.h"
 
 namespace {
 
@@ -112,17 +112,9 @@ std::vector<int> polyline_points(const std::string& svg) {
     return points;
 }
 
-class Reports : public mobrelva::testing::FpEnvironmentTest {
+class Reports : public mobrelva::testing::LoadedModuleTest {
 protected:
-    void SetUp() override {
-        FpEnvironmentTest::SetUp();
-        services_.capture_messages(true);
-        std::string error;
-        ASSERT_TRUE(module_.load(MOBRELVA_MODULE_PATH, error)) << error;
-    }
 
-    ServiceVector services_;
-    Module module_{services_};
     ModuleArlEvaluator evaluator_{services_, 60};
     CallOptions options_;
 };

@@ -18,7 +18,7 @@
 #include "host/service_vector.h"
 #include "numeric/fp_control.h"
 #include "runlength/run_length_eval.h"
-#include "tests/support/fp_environment.h"
+#include "tests/support/loaded_module.h"
 
 namespace {
 
@@ -26,14 +26,8 @@ using namespace mobrelva_host;
 
 constexpr int32_t failure = 120836;
 
-class Search : public mobrelva::testing::FpEnvironmentTest {
+class Search : public mobrelva::testing::LoadedModuleTest {
 protected:
-    void SetUp() override {
-        FpEnvironmentTest::SetUp();
-        services_.capture_messages(true);
-        std::string error;
-        ASSERT_TRUE(module_.load(MOBRELVA_MODULE_PATH, error)) << error;
-    }
 
     CallResult design(const std::string& type, double m1, double m2, double a1, double a2,
                       std::optional<double> h0 = std::nullopt) {
@@ -55,8 +49,6 @@ protected:
         return r.arl;
     }
 
-    ServiceVector services_;
-    Module module_{services_};
 };
 
 struct DesignCase {
