@@ -8,6 +8,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -163,47 +164,74 @@ void solve_column(const double* a, double* b, int32_t n, int32_t nrhs, int32_t j
 // Systems up to this order solve several columns side by side.
 constexpr int32_t interleaved_order_max = 32;
 
-// C columns j0 .. j0+C-1 side by side: each column receives exactly the
-// operations of solve_column, in the same order, and the C chains of
-// dependent operations overlap.  The columns' y live in the solver's own
-// stack frame while b is still read; the results go to b at the end.
-template <int C>
-void solve_columns(const double* a, double* b, int32_t n, int32_t nrhs, int32_t j0, row_order perm) {
-    double y[C][interleaved_order_max];
+// Columns j0 .. j0+columns-1 (1 <= columns <= 2P) side by side, two to an
+// SSE2 register: each lane receives exactly the operations of solve_column
+// on its column, in the same order, and the chains of dependent operations
+// of the columns overlap.  An odd lane repeats the first column, so it can
+// raise no exception the real lanes do not; its result is dropped.  The
+// lanes' y live in this stack frame while b is still read.
+template <int P>
+void solve_lanes(const double* a, double* b, int32_t n, int32_t nrhs, int32_t j0, int32_t columns, row_order perm) {
+    auto column = [&](int lane) { return j0 + (lane < columns ? lane : 0); };
+    auto load = [&](int32_t row, int p) {
+        const double* r = b + static_cast<std::ptrdiff_t>(row) * nrhs;
+        return _mm_set_pd(r[column(2 * p + 1)], r[column(2 * p)]);
+    };
+    __m128d y[interleaved_order_max][P];
     // L y = P b, with the pairwise dot products of dot_product.
     for (int32_t i = 0; i < n; ++i) {
         const int32_t R = perm[i];
         const double* row = a + static_cast<std::ptrdiff_t>(R) * n;
-        double sum[C] = {};
+        __m128d sum[P];
+        for (int p = 0; p < P; ++p) sum[p] = _mm_setzero_pd();
         int32_t l = 0;
-        for (; l + 1 < i; l += 2)
-            for (int c = 0; c < C; ++c) sum[c] += y[c][l] * row[l] + y[c][l + 1] * row[l + 1];
-        if (l < i)
-            for (int c = 0; c < C; ++c) sum[c] += y[c][l] * row[l];
-        for (int c = 0; c < C; ++c) y[c][i] = b[static_cast<std::ptrdiff_t>(R) * nrhs + j0 + c] - sum[c];
+        for (; l + 1 < i; l += 2) {
+            const __m128d r0 = _mm_set1_pd(row[l]), r1 = _mm_set1_pd(row[l + 1]);
+            for (int p = 0; p < P; ++p)
+                sum[p] = _mm_add_pd(sum[p], _mm_add_pd(_mm_mul_pd(y[l][p], r0), _mm_mul_pd(y[l + 1][p], r1)));
+        }
+        if (l < i) {
+            const __m128d r0 = _mm_set1_pd(row[l]);
+            for (int p = 0; p < P; ++p) sum[p] = _mm_add_pd(sum[p], _mm_mul_pd(y[l][p], r0));
+        }
+        for (int p = 0; p < P; ++p) y[i][p] = _mm_sub_pd(load(R, p), sum[p]);
     }
     // U x = y.
     for (int32_t i = n - 1; i >= 0; --i) {
         const double* row = a + static_cast<std::ptrdiff_t>(perm[i]) * n;
-        double sum[C] = {};
+        __m128d sum[P];
+        for (int p = 0; p < P; ++p) sum[p] = _mm_setzero_pd();
         int32_t l = i + 1;
-        for (; l + 1 < n; l += 2)
-            for (int c = 0; c < C; ++c) sum[c] += y[c][l] * row[l] + y[c][l + 1] * row[l + 1];
-        if (l < n)
-            for (int c = 0; c < C; ++c) sum[c] += y[c][l] * row[l];
-        for (int c = 0; c < C; ++c) y[c][i] = (y[c][i] - sum[c]) / row[i];
+        for (; l + 1 < n; l += 2) {
+            const __m128d r0 = _mm_set1_pd(row[l]), r1 = _mm_set1_pd(row[l + 1]);
+            for (int p = 0; p < P; ++p)
+                sum[p] = _mm_add_pd(sum[p], _mm_add_pd(_mm_mul_pd(y[l][p], r0), _mm_mul_pd(y[l + 1][p], r1)));
+        }
+        if (l < n) {
+            const __m128d r0 = _mm_set1_pd(row[l]);
+            for (int p = 0; p < P; ++p) sum[p] = _mm_add_pd(sum[p], _mm_mul_pd(y[l][p], r0));
+        }
+        const __m128d pivot = _mm_set1_pd(row[i]);
+        for (int p = 0; p < P; ++p) y[i][p] = _mm_div_pd(_mm_sub_pd(y[i][p], sum[p]), pivot);
     }
-    for (int32_t i = 0; i < n; ++i)
-        for (int c = 0; c < C; ++c) b[static_cast<std::ptrdiff_t>(i) * nrhs + j0 + c] = y[c][i];
+    for (int32_t i = 0; i < n; ++i) {
+        double* r = b + static_cast<std::ptrdiff_t>(i) * nrhs;
+        for (int p = 0; p < P; ++p) {
+            double lanes[2];
+            _mm_storeu_pd(lanes, y[i][p]);
+            for (int h = 0; h < 2; ++h)
+                if (2 * p + h < columns) r[j0 + 2 * p + h] = lanes[h];
+        }
+    }
 }
 
 // Solves with the factors in a and the row order in perm, every column of b.
 void solve(const double* a, double* b, int32_t n, int32_t nrhs, double* y, double* p, row_order perm) {
     int32_t j = 0;
-    if (n <= interleaved_order_max) {
-        for (; nrhs - j >= 3; j += 3) solve_columns<3>(a, b, n, nrhs, j, perm);
+    if (n <= interleaved_order_max && nrhs >= 2) {
+        for (; nrhs - j >= 3; j += 4) solve_lanes<2>(a, b, n, nrhs, j, std::min(4, nrhs - j), perm);
         if (nrhs - j == 2) {
-            solve_columns<2>(a, b, n, nrhs, j, perm);
+            solve_lanes<1>(a, b, n, nrhs, j, 2, perm);
             j += 2;
         }
     }
