@@ -39,7 +39,9 @@ enum class scheme { invalid, one_sided, two_sided };
 // lengths only: "O"/"T" or "ONESIDED"/"TWOSIDED".
 scheme decode_type(ab::text_descriptor* type) {
     char* text = type->text;
-    const int64_t length = type->length;
+    // A null text is the empty text, whatever length comes with it, as for
+    // the comparison: there is nothing to upper-case.
+    const int64_t length = text == nullptr ? 0 : type->length;
     if (length > 0) {
         if (host_offers_upcase()) {
             host_upcase(text, static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX)));
