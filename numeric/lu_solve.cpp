@@ -126,7 +126,17 @@ int32_t factor(double* a, int32_t n, double* s, row_order perm, double& sign) {
         // the BLAS updates of columns k+1 .. n-1, which do not touch column k,
         // in one masked section.  Every value is the one that the updates
         // row by row give.
-        for (int32_t r = k + 1; r < n; ++r) {
+        // The divisions are independent: two to an SSE2 division.
+        const __m128d pivots = _mm_set1_pd(pivot);
+        int32_t r = k + 1;
+        for (; r + 1 < n; r += 2) {
+            double* first = row_of(a, n, perm[r]) + k;
+            double* second = row_of(a, n, perm[r + 1]) + k;
+            const __m128d m = _mm_div_pd(_mm_set_pd(*second, *first), pivots);
+            _mm_storel_pd(first, m);
+            _mm_storeh_pd(second, m);
+        }
+        if (r < n) {
             double* row = row_of(a, n, perm[r]);
             row[k] = row[k] / pivot;
         }
