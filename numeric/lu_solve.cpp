@@ -174,6 +174,23 @@ void solve_column(const double* a, double* b, int32_t n, int32_t nrhs, int32_t j
 // Systems up to this order solve several columns side by side.
 constexpr int32_t interleaved_order_max = 32;
 
+// For every lane, sum over l = from .. to-1 of y[l] row[l], the products
+// added in consecutive pairs as dot_product adds them.
+template <int P>
+inline void lane_dot_products(const __m128d (*y)[P], const double* row, int32_t from, int32_t to, __m128d* sum) {
+    for (int p = 0; p < P; ++p) sum[p] = _mm_setzero_pd();
+    int32_t l = from;
+    for (; l + 1 < to; l += 2) {
+        const __m128d r0 = _mm_set1_pd(row[l]), r1 = _mm_set1_pd(row[l + 1]);
+        for (int p = 0; p < P; ++p)
+            sum[p] = _mm_add_pd(sum[p], _mm_add_pd(_mm_mul_pd(y[l][p], r0), _mm_mul_pd(y[l + 1][p], r1)));
+    }
+    if (l < to) {
+        const __m128d r0 = _mm_set1_pd(row[l]);
+        for (int p = 0; p < P; ++p) sum[p] = _mm_add_pd(sum[p], _mm_mul_pd(y[l][p], r0));
+    }
+}
+
 // Columns j0 .. j0+columns-1 (1 <= columns <= 2P) side by side, two to an
 // SSE2 register: each lane receives exactly the operations of solve_column
 // on its column, in the same order, and the chains of dependent operations
@@ -193,34 +210,14 @@ void solve_lanes(const double* a, double* b, int32_t n, int32_t nrhs, int32_t j0
         const int32_t R = perm[i];
         const double* row = a + static_cast<std::ptrdiff_t>(R) * n;
         __m128d sum[P];
-        for (int p = 0; p < P; ++p) sum[p] = _mm_setzero_pd();
-        int32_t l = 0;
-        for (; l + 1 < i; l += 2) {
-            const __m128d r0 = _mm_set1_pd(row[l]), r1 = _mm_set1_pd(row[l + 1]);
-            for (int p = 0; p < P; ++p)
-                sum[p] = _mm_add_pd(sum[p], _mm_add_pd(_mm_mul_pd(y[l][p], r0), _mm_mul_pd(y[l + 1][p], r1)));
-        }
-        if (l < i) {
-            const __m128d r0 = _mm_set1_pd(row[l]);
-            for (int p = 0; p < P; ++p) sum[p] = _mm_add_pd(sum[p], _mm_mul_pd(y[l][p], r0));
-        }
+        lane_dot_products<P>(y, row, 0, i, sum);
         for (int p = 0; p < P; ++p) y[i][p] = _mm_sub_pd(load(R, p), sum[p]);
     }
     // U x = y.
     for (int32_t i = n - 1; i >= 0; --i) {
         const double* row = a + static_cast<std::ptrdiff_t>(perm[i]) * n;
         __m128d sum[P];
-        for (int p = 0; p < P; ++p) sum[p] = _mm_setzero_pd();
-        int32_t l = i + 1;
-        for (; l + 1 < n; l += 2) {
-            const __m128d r0 = _mm_set1_pd(row[l]), r1 = _mm_set1_pd(row[l + 1]);
-            for (int p = 0; p < P; ++p)
-                sum[p] = _mm_add_pd(sum[p], _mm_add_pd(_mm_mul_pd(y[l][p], r0), _mm_mul_pd(y[l + 1][p], r1)));
-        }
-        if (l < n) {
-            const __m128d r0 = _mm_set1_pd(row[l]);
-            for (int p = 0; p < P; ++p) sum[p] = _mm_add_pd(sum[p], _mm_mul_pd(y[l][p], r0));
-        }
+        lane_dot_products<P>(y, row, i + 1, n, sum);
         const __m128d pivot = _mm_set1_pd(row[i]);
         for (int p = 0; p < P; ++p) y[i][p] = _mm_div_pd(_mm_sub_pd(y[i][p], sum[p]), pivot);
     }
