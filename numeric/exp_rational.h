@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "numeric/fp_control.h"
+#include "numeric/nan_bits.h"
 #include "numeric/scale_by_pow2.h"
 
 namespace mobrelva {
@@ -22,10 +23,7 @@ inline constexpr double exp_underflow_limit = -708.3964185;
 // even in r, and the result scaled by 2^(k+1) on the exponent field.
 // Defined here so that the kernels inline it.
 inline double exp_rational(double x) {
-    // NaN is told by its bit pattern: no comparison may see it, since an
-    // ordered comparison with a NaN raises invalid operation.
-    const uint64_t bits = std::bit_cast<uint64_t>(x);
-    if ((bits & 0x7FFFFFFFFFFFFFFFull) > 0x7FF0000000000000ull) return std::bit_cast<double>(bits | 0x0008000000000000ull);
+    if (is_nan_bits(x)) return quiet_nan_of(x);
     if (x > exp_overflow_limit) {
         // The floating-point overflow exception, raised whatever the current
         // masks are; should the host resume, the result is +inf.

@@ -7,18 +7,15 @@
 #include <cstdint>
 
 #include "numeric/normal_cdf.h"
+#include "numeric/nan_bits.h"
 #include "numeric/normal_tail_table.h"
 #include "numeric/scale_by_pow2.h"
 
 namespace mobrelva {
 
 double normal_cdf(double x) {
-    // NaN is recognised on the bit pattern, so that not even a signalling NaN
-    // reaches an arithmetic operation; it comes back quiet.
-    const uint64_t bits = std::bit_cast<uint64_t>(x);
-    if ((bits & 0x7FFFFFFFFFFFFFFFull) > 0x7FF0000000000000ull) {
-        return std::bit_cast<double>(bits | 0x0008000000000000ull);
-    }
+    // Not even a signalling NaN reaches an arithmetic operation; it comes back quiet.
+    if (is_nan_bits(x)) return quiet_nan_of(x);
 
     const double a = std::fabs(x);
     if (a > 6.0) return normal_cdf_rational(x);

@@ -14,6 +14,7 @@
 
 #include "numeric/exp_rational.h"
 #include "numeric/normal_cdf.h"
+#include "numeric/nan_bits.h"
 #include "numeric/scale_by_pow2.h"
 
 namespace mobrelva {
@@ -50,11 +51,7 @@ double horner(const std::array<double, n>& coefficients, double x) {
 }  // namespace
 
 double normal_cdf_rational(double x) {
-    // NaN is recognised on the bit pattern and comes back quiet.
-    const uint64_t bits = std::bit_cast<uint64_t>(x);
-    if ((bits & 0x7FFFFFFFFFFFFFFFull) > 0x7FF0000000000000ull) {
-        return std::bit_cast<double>(bits | 0x0008000000000000ull);
-    }
+    if (is_nan_bits(x)) return quiet_nan_of(x);
 
     const double y = x * one_over_sqrt2;
     const double a = std::fabs(y);
