@@ -4,35 +4,25 @@
 
 namespace mobrelva_host {
 
-std::string check_arguments(const Routine& routine, const std::vector<ArgumentKind>& kinds) {
-    const FunctionRecordInfo& info = routine.info;
-    const int n = static_cast<int>(kinds.size());
-    if (n < info.min_args || n > info.max_args)
-        return info.name + " takes " + std::to_string(info.min_args) + " to " + std::to_string(info.max_args) +
-               " arguments, not " + std::to_string(n);
-    for (int i = 1; i <= n; ++i) {
-        const unsigned wanted = info.type_of(i);
-        const unsigned given = kinds[i - 1] == ArgumentKind::character ? layout::argument_type_character
-                                                                       : layout::argument_type_numeric;
-        if (wanted != given)
-            return "argument " + std::to_string(i) + " of " + info.name + " must be " +
-                   (wanted == layout::argument_type_character ? "a text"
-                    : wanted == layout::argument_type_numeric ? "a number"
-                                                              : "of type code " + std::to_string(wanted));
-    }
-    return {};
+namespace {
+
+const Routine* xcusumhk(const Module& module, CallResult& result) {
+    const Routine* routine = module.find_routine(xcusumhk_name);
+    if (routine == nullptr) result.error = std::string("the module offers no routine ") + xcusumhk_name;
+    return routine;
 }
 
-CallResult call_routine(const Routine& routine, ServiceVector& services, ArgumentBlock& block, double timeout_seconds) {
+// The routine's call, then what XCUSUMHK leaves in its slots: the type text
+// (argument 1) and the two outputs (arguments 6 and 7).
+CallResult call_and_read(const Routine& routine, ServiceVector& services, ArgumentBlock& block,
+                         double timeout_seconds) {
+    RoutineCall call = call_routine(routine, services, block, timeout_seconds);
     CallResult result;
-    const std::size_t first_message = services.messages().size();
-    int32_t status = 0;
-    RoutineEntry entry = routine.entry;
-    void* data = block.data();
-    result.fault = run_guarded([&] { status = entry(data); }, timeout_seconds);
     result.called = true;
-    result.status = result.fault == FaultKind::none ? status : 0;
-    result.status_flags = block.status_flags();
+    result.fault = call.fault;
+    result.status = call.status;
+    result.status_flags = call.status_flags;
+    result.messages = std::move(call.messages);
     if (block.is_text(1)) {
         result.type_after = block.text(1);
         result.text_guard_intact = block.text_guard_intact(1);
@@ -45,18 +35,7 @@ CallResult call_routine(const Routine& routine, ServiceVector& services, Argumen
         result.k = block.number(xcusumhk_output_k);
         result.k_missing = layout::is_missing(result.k);
     }
-    const std::vector<std::string>& messages = services.messages();
-    if (messages.size() > first_message)
-        result.messages.assign(messages.begin() + static_cast<std::ptrdiff_t>(first_message), messages.end());
     return result;
-}
-
-namespace {
-
-const Routine* xcusumhk(const Module& module, CallResult& result) {
-    const Routine* routine = module.find_routine(xcusumhk_name);
-    if (routine == nullptr) result.error = std::string("the module offers no routine ") + xcusumhk_name;
-    return routine;
 }
 
 }  // namespace
@@ -82,7 +61,7 @@ CallResult call_xcusumhk(const Module& module, const XcusumhkInputs& inputs, con
     block.set_number(xcusumhk_output_h, 0.0);
     block.set_number(xcusumhk_output_k, 0.0);
     if (inputs.h0) block.set_number(8, *inputs.h0);
-    return call_routine(*routine, module.services(), block, options.timeout_seconds);
+    return call_and_read(*routine, module.services(), block, options.timeout_seconds);
 }
 
 CallResult call_xcusumhk_raw(const Module& module, const RawCall& call) {
@@ -100,7 +79,7 @@ CallResult call_xcusumhk_raw(const Module& module, const RawCall& call) {
         else
             block.set_text(position, std::get<std::string>(call.arguments[i]));
     }
-    return call_routine(*routine, module.services(), block, call.options.timeout_seconds);
+    return call_and_read(*routine, module.services(), block, call.options.timeout_seconds);
 }
 
 }  // namespace mobrelva_host

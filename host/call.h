@@ -1,36 +1,27 @@
-// Calling XCUSUMHK(type, mean, mean, arl, arl, h out, k out [, h0]) through
-// its argument block, in the module's floating-point mode, and reading the
-// results back.
+// Calling XCUSUMHK(type, mean, mean, arl, arl, h out, k out [, h0]) as the
+// host's users do, and reading its two output slots (and what it did to its
+// type text) back from the argument block.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
-#include "host/argument_block.h"
-#include "host/fault_guard.h"
-#include "host/module_loader.h"
+#include "host/routine_call.h"
 
 namespace mobrelva_host {
 
 inline constexpr char xcusumhk_name[] = "XCUSUMHK";
 inline constexpr int xcusumhk_output_h = 6;  // argument positions of the two outputs
 inline constexpr int xcusumhk_output_k = 7;
-inline constexpr double default_timeout_seconds = 60.0;
 
 struct XcusumhkInputs {
     std::string type;  // "ONESIDED", "TWOSIDED", "O", "T", any case
     double mean1 = 0, mean2 = 0;
     double arl1 = 0, arl2 = 0;
     std::optional<double> h0;  // argument 8 when present
-};
-
-struct CallOptions {
-    double timeout_seconds = default_timeout_seconds;  // <= 0: no limit
-    unsigned char status_flags = 0;                    // byte 41 before the call
 };
 
 // Argument i of a raw call: a double or a text.
@@ -61,18 +52,6 @@ struct CallResult {
     // A scheme was designed: status 0 and both outputs set.
     bool designed() const { return called && fault == FaultKind::none && status == 0 && !h_missing && !k_missing; }
 };
-
-enum class ArgumentKind { numeric, character };
-
-// Empty when a call of `routine` with these arguments is allowed by its
-// function-table record (count within minimum and maximum, each argument of
-// its declared type), otherwise the reason.
-std::string check_arguments(const Routine& routine, const std::vector<ArgumentKind>& kinds);
-
-// Calls `routine` with `block` under run_guarded and fills the result from
-// the block (status, status flags, arguments 1, 6 and 7) and the messages
-// captured meanwhile by `services`.
-CallResult call_routine(const Routine& routine, ServiceVector& services, ArgumentBlock& block, double timeout_seconds);
 
 // XCUSUMHK with 7 arguments, or 8 when h0 is given; the outputs start as 0.
 CallResult call_xcusumhk(const Module& module, const XcusumhkInputs& inputs, const CallOptions& options = {});

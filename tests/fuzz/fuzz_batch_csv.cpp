@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/batch_csv.h"
+#include "cli/batch_csv.h"
 
 namespace {
 

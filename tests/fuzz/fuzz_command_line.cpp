@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "host/command_line.h"
+#include "cli/command_line.h"
 
 namespace {
 

@@ -1,0 +1,182 @@
+#include "cli/batch_csv.h"
+
+#include <fmt/format.h>
+
+#include "cli/strict_number.h"
+#include "cli/text_util.h"
+
+namespace mobrelva_host {
+
+namespace {
+
+constexpr std::size_t shown_field_length = 40;
+
+// A field for an error text: bytes outside printable ASCII as \xHH, long
+// fields cut short, so that a message stays one readable line.
+std::string shown(std::string_view field) {
+    const bool cut = field.size() > shown_field_length;
+    return "'" + printable(field.substr(0, shown_field_length)) + (cut ? "..." : "") + "'";
+}
+
+std::string_view without_cr(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+std::string number_field(const std::optional<double>& value, int digits) {
+    return value ? fmt::format("{:.{}g}", *value, digits) : std::string();
+}
+
+}  // namespace
+
+std::variant<std::vector<std::string>, std::string> split_csv_line(std::string_view line) {
+    line = without_cr(line);
+    std::vector<std::string> fields;
+    std::size_t i = 0;
+    while (true) {
+        std::string field;
+        if (i < line.size() && line[i] == '"') {
+            const std::size_t opened = i++;
+            while (true) {
+                if (i >= line.size())
+                    return "unterminated quote in field " + std::to_string(fields.size() + 1) + " (opened at column " +
+                           std::to_string(opened + 1) + ")";
+                if (line[i] == '"') {
+                    if (i + 1 < line.size() && line[i + 1] == '"') {
+                        field += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                field += line[i++];
+            }
+            if (i < line.size() && line[i] != ',')
+                return "text after the closing quote of field " + std::to_string(fields.size() + 1);
+        } else {
+            while (i < line.size() && line[i] != ',') {
+                if (line[i] == '"')
+                    return "a quote inside the unquoted field " + std::to_string(fields.size() + 1) +
+                           " (quote the whole field and double the quote)";
+                field += line[i++];
+            }
+        }
+        fields.push_back(std::move(field));
+        if (i >= line.size()) return fields;
+        ++i;  // the comma
+    }
+}
+
+std::variant<BatchHeader, std::string> parse_batch_header(std::string_view line) {
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (line.substr(0, bom.size()) == bom) line.remove_prefix(bom.size());
+    auto split = split_csv_line(line);
+    if (const std::string* error = std::get_if<std::string>(&split)) return "header: " + *error;
+    const std::vector<std::string>& names = std::get<std::vector<std::string>>(split);
+    BatchHeader header;
+    header.position.fill(-1);
+    header.field_count = static_cast<int>(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        header.names.emplace_back(trimmed(names[i]));
+        const std::string name = ascii_upper(header.names.back());
+        if (name.empty()) return "header: column " + std::to_string(i + 1) + " has no name ('')";
+        for (const char* added : batch_added_columns)
+            if (name == ascii_upper(added))
+                return "header: column " + shown(names[i]) + " has the name of a result column; rename it";
+        int column = -1;
+        for (int c = 0; c < batch_column_count; ++c)
+            if (name == ascii_upper(batch_column_names[c])) column = c;
+        if (column < 0) continue;  // the user's own column, carried along
+        if (header.position[column] >= 0)
+            return "header: column " + std::string(batch_column_names[column]) + " appears twice";
+        header.position[column] = static_cast<int>(i);
+    }
+    std::string missing;
+    for (int c = 0; c < column_h0; ++c)
+        if (header.position[c] < 0) missing += (missing.empty() ? "" : ",") + std::string(batch_column_names[c]);
+    if (!missing.empty()) return "header: missing column " + missing + " (the header is sides,mu0,mu1,arl0,arl1[,h0])";
+    return header;
+}
+
+std::variant<DesignRequest, std::string> parse_batch_request(std::string_view line, const BatchHeader& header) {
+    if (without_cr(line).empty()) return std::string("empty row");
+    auto split = split_csv_line(line);
+    if (const std::string* error = std::get_if<std::string>(&split)) return *error;
+    const std::vector<std::string>& fields = std::get<std::vector<std::string>>(split);
+    if (static_cast<int>(fields.size()) != header.field_count)
+        return "the row has " + std::to_string(fields.size()) + " fields, the header " +
+               std::to_string(header.field_count);
+    auto field = [&](int column) { return trimmed(fields[header.position[column]]); };
+
+    DesignRequest request;
+    const std::optional<Sides> sides = parse_sides(field(column_sides));
+    if (!sides) return "sides: " + shown(field(column_sides)) + " is neither one nor two";
+    request.sides = *sides;
+    double* targets[] = {&request.mu0, &request.mu1, &request.arl0, &request.arl1};
+    for (int c = column_mu0; c <= column_arl1; ++c)
+        if (!parse_number(field(c), *targets[c - column_mu0]))
+            return std::string(batch_column_names[c]) + ": invalid number " + shown(field(c));
+    if (header.position[column_h0] >= 0 && !field(column_h0).empty()) {
+        double h0 = 0;
+        if (!parse_number(field(column_h0), h0)) return "h0: invalid number " + shown(field(column_h0));
+        request.h0 = h0;
+    }
+    if (std::string error = check_design_request(request, ""); !error.empty()) return error;
+    return request;
+}
+
+const char* batch_status_name(BatchStatus status) {
+    switch (status) {
+    case BatchStatus::designed: return "designed";
+    case BatchStatus::no_scheme: return "no_scheme";
+    case BatchStatus::invalid: return "invalid";
+    case BatchStatus::failure: return "failure";
+    case BatchStatus::fault: return "fault";
+    case BatchStatus::timeout: return "timeout";
+    }
+    return "invalid";
+}
+
+std::string csv_field(std::string_view text) {
+    const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos ||
+                       (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+    if (!quote) return std::string(text);
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string format_batch_result(const BatchResult& r) {
+    return fmt::format("{},{},{},{},{},{}", batch_status_name(r.status), number_field(r.h, 17), number_field(r.k, 17),
+                       number_field(r.arl_mu0, 12), number_field(r.arl_mu1, 12), csv_field(r.message));
+}
+
+std::string format_batch_header(const BatchHeader& header) {
+    std::string text = "row,";
+    for (const std::string& name : header.names) text += csv_field(name) + ",";
+    return text + batch_result_header;
+}
+
+std::string format_batch_row(std::size_t line_number, std::string_view line, const BatchHeader& header,
+                             const BatchResult& result) {
+    auto split = split_csv_line(line);
+    std::vector<std::string>* fields = std::get_if<std::vector<std::string>>(&split);
+    std::string text = std::to_string(line_number) + ",";
+    for (int i = 0; i < header.field_count; ++i)
+        text += (fields != nullptr && i < static_cast<int>(fields->size()) ? csv_field((*fields)[i]) : "") + ",";
+    return text + format_batch_result(result);
+}
+
+bool is_blank_line(std::string_view line) { return trimmed(without_cr(line)).empty(); }
+
+}  // namespace mobrelva_host

@@ -1,0 +1,81 @@
+// The CSV files of the batch command: reading one design request from a
+// line and writing one result row.  Pure functions of their arguments that
+// accept any bytes: malformed input gives an error text, never a crash.
+//
+// Fields follow RFC 4180: separated by commas; a field in double quotes may
+// hold commas and doubled quotes ("") standing for one.  A record is one
+// line; a CR before the line end is dropped.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "cli/scheme.h"
+
+namespace mobrelva_host {
+
+// The line's fields, or why it is not a valid CSV record (a quote inside an
+// unquoted field, text after a closing quote, an unterminated quote).
+std::variant<std::vector<std::string>, std::string> split_csv_line(std::string_view line);
+
+// The header sides,mu0,mu1,arl0,arl1[,h0]: the names in any order and letter
+// case, blanks around them ignored, a UTF-8 byte-order mark before the first
+// one too.  Other columns are the user's own and are carried to the results
+// unchanged, except names that the results add themselves (row, status, h,
+// k, arl_mu0, arl_mu1, message), which would make the output ambiguous.
+// position[c] is the field index of column c (-1: h0 absent); names holds
+// every column's name as read, without the blanks around it.
+enum BatchColumn { column_sides, column_mu0, column_mu1, column_arl0, column_arl1, column_h0, batch_column_count };
+inline constexpr const char* batch_column_names[batch_column_count] = {"sides", "mu0", "mu1", "arl0", "arl1", "h0"};
+struct BatchHeader {
+    std::array<int, batch_column_count> position{};
+    int field_count = 0;
+    std::vector<std::string> names;
+};
+std::variant<BatchHeader, std::string> parse_batch_header(std::string_view line);
+
+// A line with nothing but blanks (and a CR): no request, skipped.
+bool is_blank_line(std::string_view line);
+
+// One request: its fields by the header's columns, blanks around each
+// ignored.  sides is one or two (or ONESIDED, TWOSIDED, O, T; any case); the
+// numbers are strict (finite, the whole rest of the field); an empty h0
+// means the module's default start.
+// The request must make sense as check_design_request says.
+std::variant<DesignRequest, std::string> parse_batch_request(std::string_view line, const BatchHeader& header);
+
+enum class BatchStatus { designed, no_scheme, invalid, failure, fault, timeout };
+inline constexpr int batch_status_count = 6;
+const char* batch_status_name(BatchStatus status);  // "designed", "no_scheme", ...
+
+struct BatchResult {
+    BatchStatus status = BatchStatus::invalid;
+    std::optional<double> h, k, arl_mu0, arl_mu1;  // empty fields when absent
+    std::string message;
+};
+
+inline constexpr char batch_result_header[] = "status,h,k,arl_mu0,arl_mu1,message";
+inline constexpr const char* batch_added_columns[] = {"row", "status", "h", "k", "arl_mu0", "arl_mu1", "message"};
+
+// A field as written: in double quotes (inner quotes doubled) when it holds
+// a comma, a quote, a CR or LF, or starts or ends with a blank.
+std::string csv_field(std::string_view text);
+
+// One result row, without a line end: h and k with 17 significant digits
+// (they read back as the same doubles), the ARLs with 12.
+std::string format_batch_result(const BatchResult& result);
+
+// The output's header: row, the input's columns, then batch_result_header.
+std::string format_batch_header(const BatchHeader& header);
+
+// One output row, without a line end: the request's line number in the
+// input (the header is line 1), its fields as read (one per header column:
+// missing ones empty, surplus ones dropped), then the result.
+std::string format_batch_row(std::size_t line_number, const std::string_view line, const BatchHeader& header,
+                             const BatchResult& result);
+
+}  // namespace mobrelva_host

@@ -1,0 +1,503 @@
+#include "cli/command_line.h"
+
+#include <algorithm>
+#include <map>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include "cli/strict_number.h"
+#include "cli/text_util.h"
+
+namespace mobrelva_host {
+
+namespace {
+
+constexpr double max_timeout_seconds = 1e6;
+constexpr int max_jobs = 1024;
+
+// Every option's values as given, one entry per occurrence, so that the
+// checks below can name what was wrong in their own words.
+struct Given {
+    std::vector<std::string> module, timeout, upcase;
+    bool version = false;
+    std::vector<std::string> sides, k, h, mu0, mu1, arl0, arl1, h0, from, to, step, svg, out, jobs;
+    bool both = false, each_side = false;
+    std::vector<std::string> positional;  // the command's arguments
+    std::vector<std::string> topic;       // help COMMAND
+};
+
+std::string in_quotes(std::string_view token) { return "'" + std::string(token) + "'"; }
+
+std::string invalid_number(std::string_view value, std::string_view name) {
+    return "invalid number " + in_quotes(value) + " for " + std::string(name);
+}
+
+// The one value of a single-valued option; an error when given twice.
+std::string single(const std::vector<std::string>& values, std::string_view name, std::string& value) {
+    if (values.size() > 1) return "option " + std::string(name) + " given twice";
+    if (!values.empty()) value = values.front();
+    return {};
+}
+
+std::string number_option(const std::vector<std::string>& values, std::string_view name, double& value) {
+    std::string text;
+    if (std::string e = single(values, name, text); !e.empty() || values.empty()) return e;
+    if (!parse_number(text, value)) return invalid_number(text, name);
+    return {};
+}
+
+// --- the checks of each command's values ---------------------------------
+
+std::string check_global(const Given& g, CommandLine& line) {
+    // Global options may come before and after the command; the last counts.
+    if (!g.module.empty()) {
+        if (g.module.back().empty()) return "option --module needs a file name";
+        line.module_path = g.module.back();
+    }
+    if (!g.timeout.empty()) {
+        const std::string& value = g.timeout.back();
+        double seconds = 0;
+        if (!parse_number(value, seconds) || seconds < 0 || seconds > max_timeout_seconds)
+            return "invalid time limit " + in_quotes(value) + " for --timeout (seconds, 0 to 1e6; 0: none)";
+        line.timeout_seconds = seconds;
+    }
+    if (!g.upcase.empty()) {
+        const std::string& value = g.upcase.back();
+        if (value == "service")
+            line.upcase = UpcaseMode::service;
+        else if (value == "table")
+            line.upcase = UpcaseMode::table;
+        else
+            return "invalid value " + in_quotes(value) + " for --upcase (service or table)";
+    }
+    return {};
+}
+
+std::string check_sides(const Given& g, std::string_view command, Sides& sides) {
+    std::string value;
+    if (std::string e = single(g.sides, "--sides", value); !e.empty()) return e;
+    if (g.sides.empty()) return std::string(command) + " needs --sides one|two";
+    const std::optional<Sides> parsed = parse_sides(value);
+    if (!parsed) return "invalid value " + in_quotes(value) + " for --sides (one or two)";
+    sides = *parsed;
+    return {};
+}
+
+// The --k/--h pairs: the i-th --k goes with the i-th --h.
+std::string check_schemes(const Given& g, Sides sides, std::vector<Scheme>& schemes) {
+    if (g.k.size() != g.h.size())
+        return fmt::format("each --k needs its --h ({} --k, {} --h given)", g.k.size(), g.h.size());
+    for (std::size_t i = 0; i < g.k.size(); ++i) {
+        Scheme scheme{sides, 0, 0};
+        if (!parse_number(g.k[i], scheme.k)) return invalid_number(g.k[i], "--k");
+        if (!parse_number(g.h[i], scheme.h) || scheme.h < 0)
+            return "invalid decision interval " + in_quotes(g.h[i]) + " for --h (a number, 0 or more)";
+        schemes.push_back(scheme);
+    }
+    return {};
+}
+
+bool any_design_option(const Given& g) {
+    return !g.mu0.empty() || !g.mu1.empty() || !g.arl0.empty() || !g.arl1.empty() || !g.h0.empty() || g.both;
+}
+
+std::string check_design(const Given& g, std::string_view command, Sides sides, CommandLine& line) {
+    const std::pair<const std::vector<std::string>*, const char*> required[] = {
+        {&g.mu0, "--mu0"}, {&g.mu1, "--mu1"}, {&g.arl0, "--arl0"}, {&g.arl1, "--arl1"}};
+    std::string missing;
+    for (const auto& [values, name] : required)
+        if (values->empty()) missing += (missing.empty() ? "" : ", ") + std::string(name);
+    if (!missing.empty())
+        return std::string(command) + " needs --mu0, --mu1, --arl0 and --arl1 (missing: " + missing + ")";
+    DesignRequest request;
+    request.sides = sides;
+    double* targets[] = {&request.mu0, &request.mu1, &request.arl0, &request.arl1};
+    for (int i = 0; i < 4; ++i)
+        if (std::string e = number_option(*required[i].first, required[i].second, *targets[i]); !e.empty()) return e;
+    line.both = g.both;
+    if (!g.h0.empty()) {
+        if (g.both) return "--both starts the search from its own values of h; leave out --h0";
+        double h0 = 0;
+        if (std::string e = number_option(g.h0, "--h0", h0); !e.empty()) return e;
+        request.h0 = h0;
+    }
+    if (std::string e = check_design_request(request, "--"); !e.empty()) return e;
+    line.design = request;
+    return {};
+}
+
+std::string no_arguments(const Given& g, std::string_view command) {
+    if (!g.positional.empty()) return "unexpected argument " + in_quotes(g.positional.front()) + " after " + std::string(command);
+    return {};
+}
+
+std::string check_call(const Given& g, CommandLine& line) {
+    const std::vector<std::string>& a = g.positional;
+    if (a.empty()) return "call needs a routine name: call XCUSUMHK TYPE MEAN1 MEAN2 ARL1 ARL2 [H0]";
+    if (ascii_upper(a[0]) != xcusumhk_name) return "unknown routine " + in_quotes(a[0]) + " (this host calls XCUSUMHK)";
+    if (a.size() < 6 || a.size() > 7)
+        return fmt::format("XCUSUMHK needs TYPE MEAN1 MEAN2 ARL1 ARL2 [H0]: {} arguments given", a.size() - 1);
+    static constexpr const char* names[] = {"MEAN1", "MEAN2", "ARL1", "ARL2", "H0"};
+    double numbers[5] = {};
+    for (std::size_t j = 2; j < a.size(); ++j)
+        if (!parse_number(a[j], numbers[j - 2])) return invalid_number(a[j], names[j - 2]);
+    line.inputs = {a[1], numbers[0], numbers[1], numbers[2], numbers[3], std::nullopt};
+    if (a.size() == 7) line.inputs.h0 = numbers[4];
+    return {};
+}
+
+std::string check_arl(const Given& g, CommandLine& line) {
+    Sides sides = Sides::one;
+    if (std::string e = check_sides(g, "arl", sides); !e.empty()) return e;
+    if (g.k.size() != 1 || g.h.size() != 1) return "arl takes one scheme: --k K --h H (profile compares several)";
+    if (std::string e = check_schemes(g, sides, line.schemes); !e.empty()) return e;
+    if (g.positional.empty()) return "arl needs at least one MEAN: arl --sides one|two --k K --h H MEAN...";
+    for (const std::string& token : g.positional) {
+        double mean = 0;
+        if (!parse_number(token, mean)) return invalid_number(token, "MEAN");
+        line.means.push_back(mean);
+    }
+    return {};
+}
+
+std::string check_range(const Given& g, MeanRange& range) {
+    if (std::string e = number_option(g.from, "--from", range.from); !e.empty()) return e;
+    if (std::string e = number_option(g.to, "--to", range.to); !e.empty()) return e;
+    if (std::string e = number_option(g.step, "--step", range.step); !e.empty()) return e;
+    range.from_given = !g.from.empty();
+    range.to_given = !g.to.empty();
+    if (!(range.step > 0)) return "the step --step must be positive";
+    if (range.to < range.from) return "the range is empty: --to is below --from";
+    if ((range.to - range.from) / range.step >= max_profile_means)
+        return fmt::format("the range has too many means (at most {}): take a larger --step", max_profile_means);
+    return {};
+}
+
+std::string check_profile(const Given& g, CommandLine& line) {
+    if (std::string e = no_arguments(g, "profile"); !e.empty()) return e;
+    Sides sides = Sides::one;
+    if (std::string e = check_sides(g, "profile", sides); !e.empty()) return e;
+    const bool has_schemes = !g.k.empty() || !g.h.empty();
+    const bool has_design = any_design_option(g);
+    if (has_schemes && has_design)
+        return "profile takes schemes (--k, --h) or a design (--mu0, --mu1, --arl0, --arl1), not both";
+    if (!has_schemes && !has_design)
+        return "profile needs a scheme (--k K --h H, repeated to compare) or a design (--mu0 --mu1 --arl0 --arl1)";
+    if (std::string e = has_schemes ? check_schemes(g, sides, line.schemes) : check_design(g, "profile", sides, line);
+        !e.empty())
+        return e;
+    line.each_side = g.each_side;
+    if (line.each_side && sides != Sides::two) return "--each-side shows the two sides of a two-sided scheme";
+    if (std::string e = single(g.svg, "--svg", line.svg_path); !e.empty()) return e;
+    if (!g.svg.empty() && line.svg_path.empty()) return "option --svg needs a file name (or - for standard output)";
+    return check_range(g, line.range);
+}
+
+std::string check_batch(const Given& g, CommandLine& line, int cores) {
+    if (g.positional.empty() || g.positional.front().empty()) return "batch needs an input file, or - for standard input";
+    if (g.positional.size() > 1) return "unexpected argument " + in_quotes(g.positional[1]) + " after batch";
+    line.batch_input = g.positional.front();
+    if (std::string e = single(g.out, "--out", line.out_path); !e.empty()) return e;
+    if (!g.out.empty() && line.out_path.empty()) return "option --out needs a file name (or - for standard output)";
+    line.jobs = cores;
+    std::string jobs;
+    if (std::string e = single(g.jobs, "--jobs", jobs); !e.empty()) return e;
+    if (!g.jobs.empty()) {
+        double n = 0;
+        if (!parse_number(jobs, n) || n != static_cast<int>(n) || n < 1 || n > max_jobs)
+            return fmt::format("invalid number of jobs {} for --jobs (a whole number, 1 to {})", in_quotes(jobs), max_jobs);
+        line.jobs = static_cast<int>(n);
+    }
+    return {};
+}
+
+// --- the commands and their options ----------------------------------------
+
+constexpr char exit_code_text[] = R"(Exit codes:
+  0  a scheme was designed (status 0, h and k set); records printed; the
+     ARLs of arl, and of profile's main curves, evaluated; every row of a
+     batch designed
+  1  no scheme meets the requirements (status 0, h and k missing)
+  2  error on the command line (the module is not called), an unreadable
+     or headerless batch input, --out naming the input, or a malformed
+     batch row
+  3  the routine returned a failure status (or the run-length evaluation
+     failed)
+  4  a floating-point fault
+  5  the module file is missing or is not a module
+  6  a call did not finish within the time limit (--timeout)
+  7  the output could not be written (a full disk, a closed pipe; a closed
+     pipe ends the command quietly)
+  A batch whose rows did not all design a scheme exits with the largest of
+  its rows' codes.)";
+
+// The text in lines of at most 78 characters, broken at blanks.
+std::string wrapped(const std::string& text) {
+    std::string out, line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::string word = text.substr(at, end - at);
+        at = end + 1;
+        if (word.empty()) continue;
+        if (!line.empty() && line.size() + 1 + word.size() > 78) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return out + line + "\n";
+}
+
+constexpr char scheme_words[] =
+    "Observations are normal with variance 1 and means are in standard deviations; a scheme is one-sided "
+    "(signals an increase of the mean) or two-sided, with reference value k and decision interval h; ARL is "
+    "the average run length from a start at 0.";
+
+struct Commands {
+    CLI::App app{"A stand-in for the statistical host application: loads a module, hands it a host service "
+                 "vector, registers its routines and calls them; and the tools for people who design CUSUM "
+                 "schemes with it.",
+                 "mobrelva-host"};
+    std::map<std::string, CLI::App*> by_name;
+    Given g;
+
+    // A command: its synopsis in the list of commands, its description at
+    // the end of its own help.
+    CLI::App* command(const std::string& name, const std::string& synopsis, const std::string& description) {
+        CLI::App* c = app.add_subcommand(name, synopsis);
+        c->fallthrough();
+        c->allow_extras();
+        c->footer(wrapped(description) + "\nGlobal options (--module, --timeout, --upcase) may come before or after "
+                                         "the command; see mobrelva-host --help.");
+        by_name[name] = c;
+        return c;
+    }
+    static CLI::Option* value(CLI::App* c, const std::string& name, std::vector<std::string>& to,
+                              const std::string& type, const std::string& text) {
+        return c->add_option(name, to, text)->type_name(type)->allow_extra_args(false);
+    }
+    void sides(CLI::App* c) { value(c, "--sides", g.sides, "one|two", "one-sided or two-sided scheme (required)"); }
+    void scheme(CLI::App* c, const char* repeat) {
+        value(c, "--k", g.k, "K", std::string("the reference value k") + repeat);
+        value(c, "--h", g.h, "H", std::string("the decision interval h (0 or more)") + repeat);
+    }
+    void design(CLI::App* c) {
+        value(c, "--mu0", g.mu0, "M0", "the in-control mean");
+        value(c, "--mu1", g.mu1, "M1", "the shifted mean to detect; larger than M0");
+        value(c, "--arl0", g.arl0, "A0", "the ARL required at M0; larger than A1");
+        value(c, "--arl1", g.arl1, "A1", "the ARL required at M1; larger than 1");
+        value(c, "--h0", g.h0, "H0", "the search's start h (default 4)");
+        c->add_flag("--both", g.both, "search from h = 1 and from h = 8 (then 16, 24) and show both schemes")
+            ->disable_flag_override();
+    }
+
+    Commands() {
+        app.set_help_flag("-h,--help", "print this text (COMMAND --help: the command's own)");
+        app.add_flag("--version", g.version, "print the version of this program and of the module")
+            ->disable_flag_override();
+        app.add_option("--module", g.module, "the module file to load (default: mobrelva.so beside this program, "
+                                             "or in ../lib/mobrelva where it is installed)")
+            ->type_name("PATH")
+            ->allow_extra_args(false);
+        app.add_option("--timeout", g.timeout, "time limit for a call in seconds (default 60; 0 for none)")
+            ->type_name("SECONDS")
+            ->allow_extra_args(false);
+        app.add_option("--upcase", g.upcase,
+                       "how the host offers upper-casing to the module: service (the upcase service; default) or "
+                       "table (only its upper-case table)")
+            ->type_name("MODE")
+            ->allow_extra_args(false);
+        app.allow_extras();
+        app.require_subcommand(0, 1);
+
+        command("records", "records",
+                "Print what a loader sees: the image-information block, the module record, the function table "
+                "and the texts of the version record (copied with qxvercn1).");
+
+        CLI::App* call = command(
+            "call", "call XCUSUMHK TYPE MEAN1 MEAN2 ARL1 ARL2 [H0]",
+            "Call the module's XCUSUMHK with the arguments as given.  TYPE is ONESIDED, TWOSIDED, O or T (any "
+            "case); MEAN1, MEAN2 are the two process means in standard deviations and ARL1, ARL2 the two "
+            "average-run-length requirements, each pair in either order (the module pairs the larger ARL with "
+            "the smaller mean); H0 is the starting decision interval (default 4).  Prints h and k with 17 "
+            "significant digits (or \"missing\"), the status and the status flags, after the module's messages "
+            "(a line printed many times is shown once, with its count).  Numbers must be finite decimal numbers "
+            "that take the whole argument.");
+        call->add_option("ARGUMENTS", g.positional, "XCUSUMHK and its arguments")->type_name("");
+
+        CLI::App* arl = command(
+            "arl", "arl --sides one|two --k K --h H MEAN...",
+            std::string("The ARL of the scheme at each MEAN, with its derivatives with respect to k and h, by the "
+                        "module's own run-length evaluation (24 quadrature nodes).  A warning follows when an "
+                        "independent, more accurate evaluation differs from it by more than 1e-6 (relative).  ") +
+                scheme_words);
+        sides(arl);
+        scheme(arl, "");
+        arl->add_option("MEAN", g.positional, "the process means")->type_name("");
+
+        CLI::App* design_command = command(
+            "design", "design --sides one|two --mu0 M0 --mu1 M1 --arl0 A0 --arl1 A1 [--h0 H0|--both]",
+            std::string("Design a scheme through the module's XCUSUMHK: ARL A0 at the in-control mean M0 and "
+                        "the smaller ARL A1 at the shifted mean M1.  It requires mu0 < mu1 (for a decrease, "
+                        "negate both means) and ARL0 > ARL1 > 1, and refuses a request that pairs them the "
+                        "other way.  Prints h and k and checks them: the ARLs at M0 and M1 next to the "
+                        "requirements, by the module and by an independent evaluation (Nystroem's method, 64 or "
+                        "more Gauss-Legendre nodes, long double), and their relative difference; a warning when "
+                        "it exceeds 1e-6.  With the ARL at M0 held at A0, the ARL at M1 is U-shaped in k, so a "
+                        "request usually has two schemes, and the search finds the one its start leads to.  "
+                        "When no scheme meets the requirements, prints the module's messages and what can be "
+                        "relaxed, with values for which the module does design a scheme.  ") +
+                scheme_words);
+        sides(design_command);
+        design(design_command);
+
+        CLI::App* profile = command(
+            "profile",
+            "profile --sides one|two (--k K --h H)...|DESIGN [--from F] [--to T] [--step S] [--each-side] "
+            "[--svg FILE]",
+            "The ARL curve as a table over the means F, F+S, ... up to T (default 0 to 3 in steps of 0.25): of "
+            "one or more schemes (one --k/--h pair each, to compare them), or of a designed scheme (DESIGN: the "
+            "options of design, --both for both schemes; the default range then widens to take in M0 and M1).  "
+            "The exit code reflects the main curves; a side curve's point that fails is noted.  --svg FILE also "
+            "draws the curves as an SVG picture (ARL on a log scale against the mean, the requirements of a "
+            "design marked, points that failed or are off the scale marked too); --svg - writes the picture to "
+            "standard output and the table to standard error.");
+        sides(profile);
+        scheme(profile, "; repeat --k and --h to compare schemes");
+        design(profile);
+        value(profile, "--from", g.from, "F", "the first mean");
+        value(profile, "--to", g.to, "T", "the last mean");
+        value(profile, "--step", g.step, "S", "the step between means");
+        profile->add_flag("--each-side", g.each_side, "add the ARLs of the upper and the lower side of a two-sided "
+                                                      "scheme")
+            ->disable_flag_override();
+        value(profile, "--svg", g.svg, "FILE", "also draw the curves into FILE (- for standard output)");
+
+        CLI::App* batch = command(
+            "batch", "batch FILE|- [--out FILE] [--jobs N]",
+            "Design many schemes: reads a CSV of requests (FILE, or standard input for -) with the header "
+            "sides,mu0,mu1,arl0,arl1[,h0] (columns in any order, blanks around names and values ignored; sides "
+            "one or two; h0 may be left empty; other columns are the user's own) and writes a CSV of results "
+            "with the header row,<the input's columns>,status,h,k,arl_mu0,arl_mu1,message: one row per request, "
+            "in the input's order, with the request's line number in the input and its fields as read.  Blank "
+            "lines are skipped.  Each request must have mu0 < mu1 and ARL0 > ARL1.  status is designed, "
+            "no_scheme, invalid (the row is malformed), failure (the routine's failure status), fault (a "
+            "floating-point fault) or timeout; arl_mu0 and arl_mu1 are the designed scheme's ARLs at mu0 and "
+            "mu1 (by the module), and message says why a row designed nothing, or warns when the independent "
+            "evaluation disagrees.  The output file appears complete or not at all: it is written beside its "
+            "name and renamed when done, so an interrupted batch leaves the old file as it was.  Inputs of more "
+            "than 200 rows report progress on standard error.");
+        batch->add_option("FILE", g.positional, "the requests (- for standard input)")->type_name("");
+        value(batch, "--out", g.out, "FILE", "write the results to FILE (default and -: standard output); not the input");
+        value(batch, "--jobs", g.jobs, "N",
+              "design in N worker processes (default: the number of cores); the output is the same for any N");
+
+        CLI::App* help = command("help", "help [COMMAND]", "Describe a command, or all of them.");
+        help->add_option("COMMAND", g.topic)->type_name("");
+        app.footer(std::string("Global options may also follow the command.  mobrelva-host help COMMAND (or "
+                               "mobrelva-host COMMAND --help) describes a command and its options.\n\n") +
+                   exit_code_text);
+    }
+};
+
+// Why the line's left-over words were not taken: an option of another
+// command, an unknown option, or an argument too many.
+std::string left_over(const Commands& c, const std::vector<std::string>& words, const std::string& command) {
+    for (const std::string& word : words) {
+        if (word.size() < 2 || word[0] != '-') continue;
+        const std::string name = word.substr(0, word.find('='));
+        for (const auto& [other, app] : c.by_name)
+            for (const CLI::Option* option : app->get_options())
+                if (option->check_name(name))
+                    return "option " + name + " does not apply to " + (command.empty() ? "this line" : command) +
+                           " (see " + (command.empty() ? "" : command + " ") + "--help)";
+        return "unknown option " + in_quotes(word);
+    }
+    if (command.empty())
+        return "unknown command " + in_quotes(words.front()) + " (records, call, arl, design, profile or batch)";
+    return "unexpected argument " + in_quotes(words.front()) + " after " + command;
+}
+
+}  // namespace
+
+std::string parse_command_line(int argc, const char* const* argv, CommandLine& line, int cores) {
+    Commands c;
+    // Words after "--" are the command's arguments, whatever they look like.
+    std::vector<std::string> words(argv + 1, argv + argc), after;
+    if (auto dashes = std::find(words.begin(), words.end(), "--"); dashes != words.end()) {
+        after.assign(dashes + 1, words.end());
+        words.erase(dashes, words.end());
+    }
+    std::reverse(words.begin(), words.end());  // CLI11 takes the words last first
+    try {
+        c.app.parse(words);
+    } catch (const CLI::CallForHelp&) {
+        CLI::App* asked = c.app.get_subcommands().empty() ? &c.app : c.app.get_subcommands().front();
+        line.command = Command::help;
+        line.help_text = asked->help();
+        return {};
+    } catch (const CLI::ParseError& e) {
+        std::string what = e.what();
+        std::replace(what.begin(), what.end(), '\n', ' ');
+        return what;
+    }
+    if (c.g.version) {
+        line.command = Command::version;
+        return check_global(c.g, line);
+    }
+    const std::vector<CLI::App*> chosen = c.app.get_subcommands();
+    const std::string name = chosen.empty() ? "" : chosen.front()->get_name();
+    std::vector<std::string> extra = c.app.remaining();
+    if (!chosen.empty()) {
+        const std::vector<std::string> own = chosen.front()->remaining();
+        extra.insert(extra.begin(), own.begin(), own.end());
+    }
+    if (!extra.empty()) return left_over(c, extra, name);
+    if (chosen.empty())
+        return "no command given (records, call, arl, design, profile or batch; see --help)";
+    c.g.positional.insert(c.g.positional.end(), after.begin(), after.end());
+    if (std::string e = check_global(c.g, line); !e.empty()) return e;
+
+    std::string error;
+    if (name == "help") {
+        if (c.g.topic.size() > 1) return "help takes one COMMAND";
+        if (c.g.topic.empty()) {
+            line.help_text = c.app.help();
+        } else {
+            const auto found = c.by_name.find(c.g.topic.front());
+            if (found == c.by_name.end())
+                return "unknown command " + in_quotes(c.g.topic.front()) + " (records, call, arl, design, profile or batch)";
+            line.help_text = found->second->help();
+        }
+        line.command = Command::help;
+        return {};
+    }
+    if (name == "records") {
+        error = no_arguments(c.g, "records");
+        line.command = Command::records;
+    } else if (name == "call") {
+        error = check_call(c.g, line);
+        line.command = Command::call;
+    } else if (name == "arl") {
+        error = check_arl(c.g, line);
+        line.command = Command::arl;
+    } else if (name == "design") {
+        Sides sides = Sides::one;
+        error = no_arguments(c.g, "design");
+        if (error.empty()) error = check_sides(c.g, "design", sides);
+        if (error.empty()) error = check_design(c.g, "design", sides, line);
+        line.command = Command::design;
+    } else if (name == "profile") {
+        error = check_profile(c.g, line);
+        line.command = Command::profile;
+    } else if (name == "batch") {
+        error = check_batch(c.g, line, cores);
+        line.command = Command::batch;
+    }
+    if (!error.empty()) line.command = Command::none;
+    return error;
+}
+
+}  // namespace mobrelva_host

@@ -1,0 +1,34 @@
+// The profile command: the ARL curves of given or designed schemes, as a
+// table and, on request, as an SVG picture.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+
+#include "cli/command_line.h"
+#include "cli/command_report.h"
+#include "cli/module_arl.h"
+#include "host/module_loader.h"
+#include "cli/profile_table.h"
+#include "cli/svg_plot.h"
+
+namespace mobrelva_host {
+
+// The picture of a profile: one curve per scheme (and dashed/dotted ones for
+// the upper/lower sides), the requirements marked.
+Plot profile_plot(const Profile& profile);
+
+struct ProfileReport {
+    CommandReport report;            // the table, or why no scheme was designed
+    std::optional<Profile> profile;  // absent when no scheme was designed
+};
+
+// The profile that `line` asks for: of line.schemes, or of the scheme(s)
+// designed for line.design by `module` (which may be null otherwise).
+ProfileReport profile_report(const Module* module, ModuleArlEvaluator& evaluator, const CommandLine& line);
+
+// Writes the picture of `profile` to `path`; false (with errno) when the
+// file cannot be written.
+bool write_profile_svg(const Profile& profile, const std::string& path);
+
+}  // namespace mobrelva_host

@@ -1,0 +1,40 @@
+#include "cli/scheme.h"
+
+#include <fmt/format.h>
+
+#include "cli/text_util.h"
+
+namespace mobrelva_host {
+
+std::optional<Sides> parse_sides(std::string_view text) {
+    const std::string word = ascii_upper(text);
+    if (word == "ONE" || word == "O" || word == "ONESIDED") return Sides::one;
+    if (word == "TWO" || word == "T" || word == "TWOSIDED") return Sides::two;
+    return std::nullopt;
+}
+
+const char* sides_name(Sides sides) { return sides == Sides::one ? "one-sided" : "two-sided"; }
+
+const char* module_type_text(Sides sides) { return sides == Sides::one ? "ONESIDED" : "TWOSIDED"; }
+
+std::string check_design_request(const DesignRequest& r, std::string_view name_prefix) {
+    const std::string p(name_prefix);
+    if (!(r.arl0 > 1) || !(r.arl1 > 1))
+        return "the ARL requirements " + p + "arl0 and " + p + "arl1 must be larger than 1 (every scheme's ARL is)";
+    if (!(r.arl0 > r.arl1))
+        return p + "arl0 (" + fmt::format("{:g}", r.arl0) +
+               ", the ARL wanted at the in-control mean) must be larger than " + p + "arl1 (" +
+               fmt::format("{:g}", r.arl1) + ", the ARL wanted at the shifted mean)";
+    if (!(r.mu1 > r.mu0)) {
+        const std::string why = p + "mu1 (" + fmt::format("{:g}", r.mu1) + ") must be larger than " + p + "mu0 (" +
+                                fmt::format("{:g}", r.mu0) + "): the scheme signals an increase of the mean";
+        return r.sides == Sides::one ? why + "; for a decrease, negate both means"
+                                     : why +
+                                           "; a two-sided scheme's ARL is symmetric about 0, so for a decrease "
+                                           "negate both means";
+    }
+    if (r.h0 && !(*r.h0 > 0)) return "the start h " + p + "h0 must be positive";
+    return {};
+}
+
+}  // namespace mobrelva_host

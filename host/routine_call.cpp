@@ -1,0 +1,42 @@
+#include "host/routine_call.h"
+
+#include "host/record_layout.h"
+
+namespace mobrelva_host {
+
+std::string check_arguments(const Routine& routine, const std::vector<ArgumentKind>& kinds) {
+    const FunctionRecordInfo& info = routine.info;
+    const int n = static_cast<int>(kinds.size());
+    if (n < info.min_args || n > info.max_args)
+        return info.name + " takes " + std::to_string(info.min_args) + " to " + std::to_string(info.max_args) +
+               " arguments, not " + std::to_string(n);
+    for (int i = 1; i <= n; ++i) {
+        const unsigned wanted = info.type_of(i);
+        const unsigned given = kinds[i - 1] == ArgumentKind::character ? layout::argument_type_character
+                                                                       : layout::argument_type_numeric;
+        if (wanted != given)
+            return "argument " + std::to_string(i) + " of " + info.name + " must be " +
+                   (wanted == layout::argument_type_character ? "a text"
+                    : wanted == layout::argument_type_numeric ? "a number"
+                                                              : "of type code " + std::to_string(wanted));
+    }
+    return {};
+}
+
+RoutineCall call_routine(const Routine& routine, ServiceVector& services, ArgumentBlock& block,
+                         double timeout_seconds) {
+    RoutineCall result;
+    const std::size_t first_message = services.messages().size();
+    int32_t status = 0;
+    RoutineEntry entry = routine.entry;
+    void* data = block.data();
+    result.fault = run_guarded([&] { status = entry(data); }, timeout_seconds);
+    result.status = result.fault == FaultKind::none ? status : 0;
+    result.status_flags = block.status_flags();
+    const std::vector<std::string>& messages = services.messages();
+    if (messages.size() > first_message)
+        result.messages.assign(messages.begin() + static_cast<std::ptrdiff_t>(first_message), messages.end());
+    return result;
+}
+
+}  // namespace mobrelva_host

@@ -1,0 +1,172 @@
+// The batch command's CSV: splitting lines into fields, the header, one
+// request per row, and the result rows written back.
+#include "cli/batch_csv.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+using namespace mobrelva_host;
+using Fields = std::vector<std::string>;
+
+TEST(BatchCsv, SplitsRecordsIntoFields) {
+    struct Case {
+        std::string line;
+        Fields fields;  // empty: an error is expected
+    };
+    const Case cases[] = {
+        {"one,0,1,500,10", {"one", "0", "1", "500", "10"}},
+        {"", {""}},
+        {",", {"", ""}},
+        {"a,b\r", {"a", "b"}},
+        {"\"a,b\",c", {"a,b", "c"}},
+        {"\"say \"\"hi\"\"\",x", {"say \"hi\"", "x"}},
+        {"\"\",\"\"", {"", ""}},
+        {"\"a\r\",b", {"a\r", "b"}},
+        {"x,\"unterminated", {}},
+        {"a\"b,c", {}},
+        {"\"a\"b,c", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto split = split_csv_line(c.line);
+        if (c.fields.empty()) {
+            ASSERT_TRUE(std::holds_alternative<std::string>(split));
+            EXPECT_FALSE(std::get<std::string>(split).empty());
+        } else {
+            ASSERT_TRUE(std::holds_alternative<Fields>(split)) << std::get<std::string>(split);
+            EXPECT_EQ(std::get<Fields>(split), c.fields);
+        }
+    }
+}
+
+TEST(BatchCsv, ReadsTheHeaderInAnyOrder) {
+    struct Case {
+        std::string line;
+        std::array<int, batch_column_count> position;  // position[0] < 0: an error naming `says`
+        std::string says;
+    };
+    const Case cases[] = {
+        {"sides,mu0,mu1,arl0,arl1", {0, 1, 2, 3, 4, -1}, ""},
+        {"sides,mu0,mu1,arl0,arl1,h0\r", {0, 1, 2, 3, 4, 5}, ""},
+        {"\xEF\xBB\xBF"
+         "ARL1, Arl0 ,mu1,\"mu0\",SIDES",
+         {4, 3, 2, 1, 0, -1},
+         ""},
+        {"sides,mu0,mu1,arl0", {-1}, "arl1"},
+        {"id, sides,mu0,mu1,arl0,arl1,note", {1, 2, 3, 4, 5, -1}, ""},
+        {"sides,mu0,mu1,arl0,arl1,k", {-1}, "'k'"},
+        {"sides,mu0,mu1,arl0,arl1,Status", {-1}, "'Status'"},
+        {"sides,mu0,mu0,arl0,arl1", {-1}, "twice"},
+        {"", {-1}, "''"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto header = parse_batch_header(c.line);
+        if (c.position[0] < 0) {
+            ASSERT_TRUE(std::holds_alternative<std::string>(header));
+            EXPECT_NE(std::get<std::string>(header).find(c.says), std::string::npos) << std::get<std::string>(header);
+        } else {
+            ASSERT_TRUE(std::holds_alternative<BatchHeader>(header)) << std::get<std::string>(header);
+            EXPECT_EQ(std::get<BatchHeader>(header).position, c.position);
+        }
+    }
+}
+
+TEST(BatchCsv, ReadsRequestsStrictly) {
+    const BatchHeader header = std::get<BatchHeader>(parse_batch_header("sides,mu0,mu1,arl0,arl1,h0"));
+    const auto good = parse_batch_request("TWO,\"-0.5\",1e0,500,10,8", header);
+    ASSERT_TRUE(std::holds_alternative<DesignRequest>(good)) << std::get<std::string>(good);
+    const DesignRequest& r = std::get<DesignRequest>(good);
+    EXPECT_EQ(r.sides, Sides::two);
+    EXPECT_EQ(r.mu0, -0.5);
+    EXPECT_EQ(r.mu1, 1.0);
+    EXPECT_EQ(r.arl0, 500.0);
+    EXPECT_EQ(r.arl1, 10.0);
+    EXPECT_EQ(r.h0, 8.0);
+    const auto padded = parse_batch_request(" two ,\t-0.5, 1e0 ,500,10, 8 ", header);
+    ASSERT_TRUE(std::holds_alternative<DesignRequest>(padded)) << std::get<std::string>(padded);
+    EXPECT_EQ(std::get<DesignRequest>(padded).mu1, 1.0) << "blanks around values are ignored";
+    EXPECT_EQ(std::get<DesignRequest>(padded).h0, 8.0);
+    const auto no_start = parse_batch_request("o,0,1,500,10,", header);
+    ASSERT_TRUE(std::holds_alternative<DesignRequest>(no_start));
+    EXPECT_FALSE(std::get<DesignRequest>(no_start).h0.has_value());
+
+    struct Bad {
+        std::string line, says;
+    };
+    const Bad bad[] = {
+        {"", "empty row"},
+        {"one,0,1,500", "4 fields"},
+        {"three,0,1,500,10,", "sides"},
+        {"one,5oo,1,500,10,", "mu0: invalid number '5oo'"},
+        {"one,0,1 x,500,10,", "mu1: invalid number '1 x'"},
+        {"one,0x1p0,1,500,10,", "mu0: invalid number '0x1p0'"},
+        {"one,0,1,nan,10,", "arl0"},
+        {"one,0,1,500,1e999,", "arl1"},
+        {"one,0,1,500,,", "arl1: invalid number ''"},
+        {"one,0,1,500,10,abc", "h0"},
+        {"one,0,1,500,10,-1", "h0"},
+        {"one,0,1,10,500,", "arl0 (10"},
+        {"one,1,0,500,10,", "negate both means"},
+        {"one,0,1,500,1,", "larger than 1"},
+        {"one,\"0,5\",1,500,10,", "'0,5'"},
+        {"one,\x01\xFF,1,500,10,", "'\\x01\\xFF'"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.line);
+        const auto request = parse_batch_request(b.line, header);
+        ASSERT_TRUE(std::holds_alternative<std::string>(request));
+        EXPECT_NE(std::get<std::string>(request).find(b.says), std::string::npos) << std::get<std::string>(request);
+    }
+}
+
+TEST(BatchCsv, ResultRowsQuoteWhatNeedsIt) {
+    EXPECT_EQ(csv_field("plain text."), "plain text.");
+    EXPECT_EQ(csv_field("a, b"), "\"a, b\"");
+    EXPECT_EQ(csv_field("say \"hi\""), "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(csv_field(" padded"), "\" padded\"");
+    EXPECT_EQ(csv_field(""), "");
+
+    BatchResult designed{BatchStatus::designed, 3.0559531996095446, 0.75630560685003756,
+                         500.001959248,         10.0000133859,      ""};
+    EXPECT_EQ(format_batch_result(designed),
+              "designed,3.0559531996095446,0.75630560685003756,500.001959248,10.0000133859,");
+    // Every row reads back as six fields, the message and the numbers intact.
+    for (const std::string message : {"mu0: invalid number '0,5'", "The \"bad\" line, twice, \"\"", "", " a "}) {
+        BatchResult r{BatchStatus::invalid, std::nullopt, 0.1, std::nullopt, std::nullopt, message};
+        const auto fields = split_csv_line(format_batch_result(r));
+        ASSERT_TRUE(std::holds_alternative<Fields>(fields)) << message;
+        EXPECT_EQ(std::get<Fields>(fields), (Fields{"invalid", "", "0.10000000000000001", "", "", message}));
+        EXPECT_EQ(std::strtod(std::get<Fields>(fields)[2].c_str(), nullptr), 0.1);
+    }
+    const std::string header = batch_result_header;
+    EXPECT_EQ(header, "status,h,k,arl_mu0,arl_mu1,message");
+}
+
+// Any bytes: a request or a one-line error that shows no control bytes.
+TEST(BatchCsv, AnyBytesGiveARequestOrAReadableError) {
+    const BatchHeader header = std::get<BatchHeader>(parse_batch_header("sides,mu0,mu1,arl0,arl1,h0"));
+    std::mt19937 random(20240601);
+    const std::string alphabet = std::string("one,two\"0123456789.e-+ \r\n\t", 27) + std::string(1, '\0') + "\xFF\x80";
+    for (int i = 0; i < 20000; ++i) {
+        std::string line;
+        const int length = static_cast<int>(random() % 40);
+        for (int j = 0; j < length; ++j)
+            line += random() % 4 == 0 ? static_cast<char>(random() % 256) : alphabet[random() % alphabet.size()];
+        std::vector<std::string> errors;
+        const auto request = parse_batch_request(line, header);
+        if (const std::string* e = std::get_if<std::string>(&request)) errors.push_back(*e);
+        const auto as_header = parse_batch_header(line);
+        if (const std::string* e = std::get_if<std::string>(&as_header)) errors.push_back(*e);
+        for (const std::string& error : errors) {
+            EXPECT_FALSE(error.empty());
+            for (unsigned char c : error) ASSERT_TRUE(c >= 0x20 && c < 0x7F) << "in an error for line " << i;
+        }
+    }
+}
+
+}  // namespace

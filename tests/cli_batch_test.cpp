@@ -1,0 +1,185 @@
+// The batch command run in this process with the built module: every row
+// answered in order, whatever happens to the others.
+#include "cli/batch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "cli/design_search.h"
+#include "tests/support/loaded_module.h"
+
+namespace {
+
+using namespace mobrelva_host;
+using Fields = std::vector<std::string>;
+
+std::string read_all(std::FILE* file) {
+    std::rewind(file);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+    return text;
+}
+
+class Batch : public mobrelva::testing::LoadedModuleTest {
+protected:
+
+    struct Row {
+        std::string line;  // the request's line number in the input
+        Fields inputs;     // the request's fields as read
+        Fields result;     // status, h, k, arl_mu0, arl_mu1, message
+    };
+    struct Run {
+        int code;
+        std::string error;
+        Fields header;          // the output's header, split
+        std::vector<Row> rows;  // the output's records after the header
+        std::string output, progress;
+    };
+
+    Run run(const std::string& input) {
+        Run r;
+        std::FILE* out = std::tmpfile();
+        std::FILE* progress = std::tmpfile();
+        r.code = run_batch(module_, evaluator_, input, settings_, out, progress, r.error);
+        r.output = read_all(out);
+        r.progress = read_all(progress);
+        std::fclose(out);
+        std::fclose(progress);
+        std::istringstream lines(r.output);
+        std::string line;
+        if (std::getline(lines, line)) r.header = std::get<Fields>(split_csv_line(line));
+        while (std::getline(lines, line)) {
+            const auto fields = split_csv_line(line);
+            EXPECT_TRUE(std::holds_alternative<Fields>(fields)) << line;
+            if (const Fields* f = std::get_if<Fields>(&fields)) {
+                EXPECT_EQ(f->size(), r.header.size()) << line;
+                if (f->size() < 7) continue;
+                r.rows.push_back({f->front(), Fields(f->begin() + 1, f->end() - 6), Fields(f->end() - 6, f->end())});
+            }
+        }
+        return r;
+    }
+
+    ModuleArlEvaluator evaluator_{services_, 60};
+    BatchSettings settings_;
+};
+
+TEST_F(Batch, MixedRowsKeepTheirOrderAndCount) {
+    const std::string input =
+        "sides,mu0,mu1,arl0,arl1,h0\r\n"
+        "one,0,1,500,10,\r\n"                       // designed (the root from h = 4)
+        "one,0,5oo,500,10,\r\n"                     // malformed number
+        "one,0,1,500,5,\r\n"                        // no scheme
+        "one,-40,-39,500,10,\r\n"                   // a division-by-zero fault
+        "\"one\",\"0\",\"1\",\"500\",\"10\",8\r\n"  // quoted fields; the root from h = 8
+        "\r\n"                                      // a blank line in the middle: skipped
+        "one,\"0,5\",1,500,10,\r\n"                 // a comma in a field
+        "one,0,1\r\n"                               // too few fields
+        "two, 0 ,1,500,12,\r\n"                     // after the fault, still designed; blanks trimmed
+        "  \r\n\r\n";                               // blank lines at the end: skipped alike
+    const Run r = run(input);
+    SCOPED_TRACE(r.output);
+    EXPECT_EQ(r.code, 4) << "the largest row code: the fault";
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.header, (Fields{"row", "sides", "mu0", "mu1", "arl0", "arl1", "h0", "status", "h", "k", "arl_mu0",
+                                "arl_mu1", "message"}));
+    ASSERT_EQ(r.rows.size(), 8u);
+    const char* statuses[] = {"designed", "invalid", "no_scheme", "fault", "designed", "invalid", "invalid", "designed"};
+    const char* lines[] = {"2", "3", "4", "5", "6", "8", "9", "10"};
+    for (std::size_t i = 0; i < r.rows.size(); ++i) {
+        EXPECT_EQ(r.rows[i].result[0], statuses[i]) << "row " << i + 1;
+        EXPECT_EQ(r.rows[i].line, lines[i]) << "row " << i + 1;
+    }
+    EXPECT_EQ(r.rows[1].inputs, (Fields{"one", "0", "5oo", "500", "10", ""})) << "the request echoed as read";
+    EXPECT_EQ(r.rows[6].inputs, (Fields{"one", "0", "1", "", "", ""})) << "missing fields echoed empty";
+    EXPECT_EQ(r.rows[7].inputs[1], " 0 ");
+
+    // The designed rows are the module's results to the last bit.
+    struct Designed {
+        std::size_t row;
+        XcusumhkInputs inputs;
+    };
+    for (const Designed& d : {Designed{0, {"O", 0, 1, 500, 10, std::nullopt}}, Designed{4, {"O", 0, 1, 500, 10, 8.0}},
+                              Designed{7, {"T", 0, 1, 500, 12, std::nullopt}}}) {
+        const CallResult call = call_xcusumhk(module_, d.inputs);
+        ASSERT_TRUE(call.designed());
+        const Fields& result = r.rows[d.row].result;
+        EXPECT_EQ(std::strtod(result[1].c_str(), nullptr), call.h) << "row " << d.row + 1;
+        EXPECT_EQ(std::strtod(result[2].c_str(), nullptr), call.k) << "row " << d.row + 1;
+        const ModuleArl at_mu0 =
+            evaluator_.evaluate({d.inputs.type == "T" ? Sides::two : Sides::one, call.k, call.h}, d.inputs.mean1);
+        EXPECT_NEAR(std::strtod(result[3].c_str(), nullptr) / at_mu0.arl, 1, 1e-11);
+        EXPECT_NEAR(std::strtod(result[4].c_str(), nullptr), d.inputs.arl2, 1e-4 * d.inputs.arl2);
+        EXPECT_EQ(result[5], "");
+    }
+    EXPECT_NE(r.rows[0].result[2], r.rows[4].result[2]) << "two starts, two roots";
+
+    EXPECT_EQ(r.rows[1].result[5], "mu1: invalid number '5oo'");
+    EXPECT_NE(r.rows[2].result[5].find("The value specified for the rejection level is low. A minimum value around "
+                                       "9.248659e+00 is critical."),
+              std::string::npos);
+    EXPECT_NE(r.rows[2].result[5].find("larger arl1"), std::string::npos);
+    EXPECT_NE(r.rows[3].result[5].find("division by zero"), std::string::npos);
+    EXPECT_EQ(r.rows[5].result[5], "mu0: invalid number '0,5'");
+    EXPECT_NE(r.output.find(",\"mu0: invalid number '0,5'\"\n"), std::string::npos) << "quoted, as it holds a comma";
+    for (const Row& row : r.rows) {
+        if (row.result[0] != "designed") {
+            EXPECT_TRUE(row.result[1].empty() && row.result[2].empty() && row.result[3].empty() &&
+                        row.result[4].empty())
+                << row.result[0];
+        }
+    }
+    EXPECT_EQ(r.progress, "") << "a small input reports no progress";
+}
+
+// The user's own columns travel with their rows, unchanged, wherever they are.
+TEST_F(Batch, ExtraColumnsAreKept) {
+    const Run r = run("id,sides,mu0,mu1,arl0,arl1,note\nA-7,one,0,1,500,10,\" first, \"\"kept\"\" \"\n"
+                      "B-8,one,0,1,10,500,x\n");
+    SCOPED_TRACE(r.output);
+    EXPECT_EQ(r.header, (Fields{"row", "id", "sides", "mu0", "mu1", "arl0", "arl1", "note", "status", "h", "k",
+                                "arl_mu0", "arl_mu1", "message"}));
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.rows[0].inputs, (Fields{"A-7", "one", "0", "1", "500", "10", " first, \"kept\" "}));
+    EXPECT_EQ(r.rows[0].result[0], "designed");
+    EXPECT_EQ(r.rows[1].inputs.front(), "B-8");
+    EXPECT_EQ(r.rows[1].result[0], "invalid");
+}
+
+TEST_F(Batch, InputsWithoutAHeaderAreRefused) {
+    for (const std::string input : {"", "\n\n", "one,0,1,500,10\n", "sides,mu0,mu1,arl0\none,0,1,500\n"}) {
+        const Run r = run(input);
+        EXPECT_EQ(r.code, 2) << input;
+        EXPECT_NE(r.error, "") << input;
+        EXPECT_EQ(r.output, "") << input;
+    }
+}
+
+TEST_F(Batch, LargeInputsReportProgress) {
+    std::string input = "sides,mu0,mu1,arl0,arl1\n";
+    for (int i = 0; i < 250; ++i) input += i == 100 ? "one,0,1,500,10\n" : "one,0,1,5,10\n";
+    const Run r = run(input);
+    ASSERT_EQ(r.rows.size(), 250u);
+    EXPECT_EQ(r.rows[100].result[0], "designed");
+    EXPECT_EQ(r.code, 2);
+    // Every twentieth of the rows: rows done, the rate, the time left.
+    std::vector<std::string> lines;
+    std::istringstream progress(r.progress);
+    for (std::string line; std::getline(progress, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 22u) << r.progress;
+    for (int i = 0; i < 21; ++i) {
+        const int done = i < 20 ? 12 * (i + 1) : 250;
+        const std::string head = "batch: " + std::to_string(done) + " of 250 rows, ";
+        EXPECT_EQ(lines[i].rfind(head, 0), 0u) << lines[i];
+        double rate = 0, left = -1;
+        EXPECT_EQ(std::sscanf(lines[i].c_str() + head.size(), "%lf rows/s, %lf s left", &rate, &left), 2) << lines[i];
+        EXPECT_GT(rate, 0);
+        EXPECT_GE(left, 0);
+    }
+    EXPECT_EQ(lines[21], "batch: 250 rows: 1 designed, 0 no_scheme, 249 invalid, 0 failure, 0 fault, 0 timeout");
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+// The design commands of mobrelva-host run as the separate program: help,
+// command-line errors, exit codes, standard input and output files.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+int count_lines(const std::string& text) {
+    int n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+}
+
+class Command : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/host_cli_command_XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir_ = name;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+    struct Run {
+        int code = -1;  // -1: ended by a signal
+        std::string out, err;
+    };
+
+    // Runs the host with `args` (each passed as one argument) and standard
+    // input from `input` (or nothing).
+    Run run(const std::vector<std::string>& args, const std::string& input = "/dev/null") const {
+        std::string command = "'" MOBRELVA_HOST_PATH "'";
+        for (const std::string& a : args) command += " '" + a + "'";
+        command += " <'" + input + "' >'" + path("out") + "' 2>'" + path("err") + "'";
+        const int status = std::system(command.c_str());
+        Run r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = slurp(path("out"));
+        r.err = slurp(path("err"));
+        return r;
+    }
+
+    void write(const std::string& name, const std::string& text) const { std::ofstream(path(name)) << text; }
+
+    std::string dir_;
+};
+
+// The overview names every command and exit code; each command's help (by
+// COMMAND --help or help COMMAND, the same text) shows its own options only.
+TEST_F(Command, HelpOverviewAndPerCommandHelp) {
+    const Run overview = run({"--help"});
+    EXPECT_EQ(overview.code, 0);
+    for (const char* part : {"records", "call XCUSUMHK TYPE MEAN1 MEAN2 ARL1 ARL2 [H0]",
+                             "arl --sides one|two --k K --h H MEAN...",
+                             "design --sides one|two --mu0 M0 --mu1 M1 --arl0 A0 --arl1 A1 [--h0 H0|--both]",
+                             "profile --sides one|two (--k K --h H)...|DESIGN", "batch FILE|- [--out FILE] [--jobs N]",
+                             "--timeout", "--module", "--upcase", "--version", "Exit codes", "\n  6  ", "\n  7  "})
+        EXPECT_TRUE(contains(overview.out, part)) << part;
+
+    struct Case {
+        std::string command;
+        std::vector<std::string> shows, hides;
+    };
+    const Case cases[] = {
+        {"design", {"--mu0 M0", "--arl1 A1", "--both", "mu0 < mu1", "ARL0 > ARL1"}, {"--svg", "--jobs", "--each-side"}},
+        {"profile", {"--from F", "--to T", "--step S", "--each-side", "--svg FILE", "--k K"}, {"--jobs", "--out"}},
+        {"batch",
+         {"--out FILE", "--jobs N", "sides,mu0,mu1,arl0,arl1[,h0]", "status,h,k,arl_mu0,arl_mu1,message",
+          "mu0 < mu1", "ARL0 > ARL1"},
+         {"--mu0", "--svg"}},
+        {"call", {"either order"}, {"--sides", "--jobs"}},
+        {"arl", {"--k K", "--h H", "MEAN"}, {"--mu0", "--svg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Run own = run({c.command, "--help"});
+        const Run asked = run({"help", c.command});
+        EXPECT_EQ(own.code, 0);
+        EXPECT_EQ(asked.code, 0);
+        EXPECT_EQ(own.out, asked.out);
+        for (const std::string& part : c.shows) EXPECT_TRUE(contains(own.out, part)) << part;
+        for (const std::string& part : c.hides) EXPECT_FALSE(contains(own.out, part)) << part;
+    }
+    const Run unknown = run({"help", "plot"});
+    EXPECT_EQ(unknown.code, 2);
+    EXPECT_TRUE(contains(unknown.err, "unknown command 'plot'")) << unknown.err;
+}
+
+// The program's version and the module's release and build, from the
+// module's version record.
+TEST_F(Command, VersionNamesTheProgramAndTheModule) {
+    const Run version = run({"--version"});
+    ASSERT_EQ(version.code, 0) << version.err;
+    EXPECT_EQ(version.out.rfind("mobrelva-host ", 0), 0u) << version.out;
+    EXPECT_EQ(count_lines(version.out), 2) << version.out;
+    const Run records = run({"records"});
+    const std::size_t at = records.out.find("field  0  \"");
+    ASSERT_NE(at, std::string::npos) << records.out;
+    const std::string release = records.out.substr(at + 11, records.out.find('"', at + 11) - at - 11);
+    EXPECT_TRUE(contains(version.out, "release " + release + ", build ")) << version.out;
+    EXPECT_EQ(run({"--module", path("none.so"), "--version"}).code, 5);
+}
+
+// Refused before the module is looked at (it does not exist here): exit 2,
+// one line on standard error naming the problem, nothing on standard output.
+TEST_F(Command, CommandLineErrorsAreRefusedUpFront) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::vector<std::string> design = {"design", "--sides", "one", "--mu0", "0", "--mu1", "1", "--arl0", "500"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> a = design;
+        a.insert(a.end(), extra.begin(), extra.end());
+        return a;
+    };
+    const Case cases[] = {
+        {{"arl", "--sides", "one", "--k", "0.5", "0"}, "--k K --h H"},
+        {{"arl", "--sides", "one", "--k", "0.5", "--h", "4"}, "at least one MEAN"},
+        {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "1x"}, "'1x'"},
+        {{"arl", "--sides", "one", "--k", "0.5", "--h", "-1", "0"}, "'-1' for --h"},
+        {{"arl", "--sides", "three", "--k", "0.5", "--h", "4", "0"}, "'three' for --sides"},
+        {{"arl", "--k", "0.5", "--h", "4", "0"}, "--sides"},
+        {with({}), "missing: --arl1"},
+        {with({"--arl1", "1e999"}), "'1e999' for --arl1"},
+        {with({"--arl1", "1000"}), "must be larger than --arl1"},
+        {{"design", "--sides", "two", "--mu0", "1", "--mu1", "0", "--arl0", "500", "--arl1", "10"},
+         "negate both means"},
+        {with({"--arl1", "10", "--h0", "4", "--both"}), "leave out --h0"},
+        {with({"--arl1", "10", "--k", "1"}), "--k does not apply to design"},
+        {with({"--arl1", "10", "--mu0", "0"}), "--mu0 given twice"},
+        {with({"--arl1", "10", "--both=yes"}), "disallowed flag override"},
+        {with({"--arl1", "0x1p3"}), "'0x1p3' for --arl1"},
+        {{"batch", "a.csv", "--jobs", "0"}, "'0' for --jobs"},
+        {with({"--arl1", "10", "extra"}), "'extra'"},
+        {{"profile", "--sides", "one", "--k", "0.5", "--h", "4", "--mu0", "0"}, "not both"},
+        {{"profile", "--sides", "one", "--k", "0.5", "--k", "1", "--h", "4"}, "2 --k, 1 --h"},
+        {{"profile", "--sides", "one"}, "needs a scheme"},
+        {{"profile", "--sides", "one", "--k", "0.5", "--h", "4", "--step", "0"}, "--step must be positive"},
+        {{"profile", "--sides", "one", "--k", "0.5", "--h", "4", "--from", "2", "--to", "1"}, "empty"},
+        {{"profile", "--sides", "one", "--k", "0.5", "--h", "4", "--step", "1e-6"}, "too many means"},
+        {{"profile", "--sides", "one", "--k", "0.5", "--h", "4", "--each-side"}, "two-sided"},
+        {{"batch"}, "input file"},
+        {{"batch", "a.csv", "b.csv"}, "'b.csv'"},
+        {{"batch", "a.csv", "--svg", "x.svg"}, "--svg does not apply to batch"},
+        {{"plot"}, "unknown command 'plot'"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--module", "/nonexistent/mobrelva.so"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Run r = run(args);
+        SCOPED_TRACE(c.args[0] + ": " + r.err);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(count_lines(r.err), 1);
+        EXPECT_TRUE(contains(r.err, c.says)) << c.says;
+        EXPECT_FALSE(contains(r.err, "/nonexistent")) << "the module was looked at";
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(Command, ExitCodesFollowTheCallCommand) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string says;
+    };
+    auto design = [&](const char* mu0, const char* mu1, const char* arl1) {
+        return std::vector<std::string>{"design", "--sides", "one", "--mu0",  mu0, "--mu1",
+                                        mu1,      "--arl0",  "500", "--arl1", arl1};
+    };
+    const Case cases[] = {
+        {design("0", "1", "10"), 0, "  h = 3.05595"},
+        {design("0", "1", "5"), 1, "A minimum value around 9.248659e+00 is critical."},
+        {design("-40", "-39", "10"), 4, "ERROR: floating-point division by zero in XCUSUMHK."},
+        {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--", "-40", "0"}, 4, "division by zero"},
+        {{"--module", "/nonexistent/mobrelva.so", "arl", "--sides", "one", "--k", "0.5", "--h", "4", "0"},
+         0,
+         "335.367577627"},
+        {{"--module", "/nonexistent/mobrelva.so", "design", "--sides", "one", "--mu0", "0", "--mu1", "1", "--arl0",
+          "500", "--arl1", "10"},
+         5,
+         ""},
+    };
+    for (const Case& c : cases) {
+        const Run r = run(c.args);
+        SCOPED_TRACE(r.out + r.err);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_TRUE(contains(r.out, c.says)) << c.says;
+    }
+}
+
+TEST_F(Command, BatchFromStandardInputAndToAFile) {
+    write("in.csv", "sides,mu0,mu1,arl0,arl1\none,0,1,500,10\none,0,1,500,5\n");
+    const Run to_stdout = run({"batch", "-"}, path("in.csv"));
+    EXPECT_EQ(to_stdout.code, 1);
+    EXPECT_EQ(count_lines(to_stdout.out), 3);
+    EXPECT_TRUE(contains(to_stdout.out, "row,sides,mu0,mu1,arl0,arl1,status,h,k,arl_mu0,arl_mu1,message\n"
+                                        "2,one,0,1,500,10,designed,3.05595"));
+    EXPECT_TRUE(contains(to_stdout.out, "\n3,one,0,1,500,5,no_scheme,,,,,"));
+    EXPECT_EQ(to_stdout.err, "");
+
+    const Run to_file = run({"batch", path("in.csv"), "--out", path("results.csv")});
+    EXPECT_EQ(to_file.code, 1);
+    EXPECT_EQ(to_file.out, "");
+    EXPECT_EQ(slurp(path("results.csv")), to_stdout.out);
+
+    const Run missing = run({"batch", path("missing.csv")});
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_TRUE(contains(missing.err, "cannot read")) << missing.err;
+}
+
+TEST_F(Command, ProfileWritesTheSvgFile) {
+    const Run r = run({"profile", "--sides", "one", "--k", "0.5", "--h", "4", "--svg", path("curve.svg")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(count_lines(r.out), 16) << "two heading lines and a header, then 13 means: " << r.out;
+    const std::string svg = slurp(path("curve.svg"));
+    EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+    EXPECT_TRUE(contains(svg, "</svg>\n"));
+
+    const Run unwritable = run({"profile", "--sides", "one", "--k", "0.5", "--h", "4", "--svg", path("no/dir.svg")});
+    EXPECT_EQ(unwritable.code, 7);
+    EXPECT_TRUE(contains(unwritable.err, "cannot write")) << unwritable.err;
+}
+
+}  // namespace
