@@ -32,6 +32,9 @@ enum class FaultKind {
 // MXCSR of the module's mode derived from `mxcsr`: all six mask bits
 // replaced by 0x1900 and the six status flags cleared; rounding and the
 // flush-to-zero/denormals-are-zero bits stay.
+// Twin of numeric/fp_control.h (the module's own MXCSR access), kept
+// separate because the host sets the module's mode as any host would,
+// without the module's code.
 inline constexpr uint32_t module_mxcsr(uint32_t mxcsr) { return (mxcsr & ~uint32_t{0x1FBF}) | 0x1900u; }
 uint32_t read_mxcsr();
 void write_mxcsr(uint32_t mxcsr);

@@ -2,6 +2,10 @@
 // offsets and widths only.  A host knows the module through these offsets,
 // not through the module's own declarations, so everything here is read with
 // memcpy from raw bytes (little-endian x86-64, 8-byte pointers).
+//
+// Twin of binding/records.h (the module's own declarations of these
+// records), kept separate on purpose: a real host has only the bytes, and
+// the tests that compare the two catch either side drifting.
 #pragma once
 
 #include <bit>

@@ -1,4 +1,7 @@
 // The host service vector that the host hands the module's mcn_main.
+// Twin of the slot and entry numbers in binding/host_services.h (the
+// module's side of the same vector), kept separate because the host must
+// provide the services from the interface alone, as a real host does.
 //
 //   slot 0   service group table: groups[g] points to the entry table of
 //            group g (groups 0 .. group_count-1; every table has
