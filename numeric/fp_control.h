@@ -36,6 +36,23 @@ void write_control(uint32_t control);
 inline constexpr uint32_t module_mode_of(uint32_t control) { return (control & ~all_masks) | module_masks; }
 void set_module_mode();
 
+// The module's mode for the lifetime of the object: the constructor saves
+// the caller's control and sets the module's mode; the destructor gives the
+// caller back its exception masks, rounding and flush settings, keeping the
+// status flags the caller had and those raised since (they are sticky, as
+// IEEE 754 has them).  A trapped exception leaves without the destructor;
+// the host, which catches it, restores its own control.
+class module_mode_scope {
+public:
+    module_mode_scope() : entry_(read_control()) { write_control(module_mode_of(entry_)); }
+    ~module_mode_scope() { write_control((entry_ & ~all_flags) | ((entry_ | read_control()) & all_flags)); }
+    module_mode_scope(const module_mode_scope&) = delete;
+    module_mode_scope& operator=(const module_mode_scope&) = delete;
+
+private:
+    uint32_t entry_;
+};
+
 // Raise a genuine floating-point exception of the given kind: only that
 // exception is unmasked and one operation that produces it is executed.  If
 // the host resumes, the previous control is restored and the call returns.

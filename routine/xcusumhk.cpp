@@ -12,8 +12,11 @@
 
 #include "binding/compare_padded.h"
 #include "binding/host_services.h"
+#include "numeric/fp_control.h"
 #include "numeric/module_log.h"
 #include "routine/argument_block.h"
+#include "routine/argument_check.h"
+#include "routine/design_check.h"
 #include "runlength/rl_record.h"
 #include "runlength/run_length_eval.h"
 
@@ -116,32 +119,43 @@ search_end run_search(search_state& st, rl_record& record) {
 
 }  // namespace
 
-int32_t xcusumhk_routine(void* argument_block) {
-    auto* block = static_cast<unsigned char*>(argument_block);
+namespace {
+
+int32_t design(unsigned char* block) {
     const int32_t count = ab::count(block);
     if (count != 7 && count != 8) return xcusumhk_failure;
 
-    search_state st{};
-    st.h = count == 8 ? *ab::argument<double>(block, 8) : default_start_h;
+    xcusumhk_numbers numbers{};
+    numbers.start_h_given = count == 8;
+    numbers.start_h = numbers.start_h_given ? *ab::argument<double>(block, 8) : default_start_h;
 
     double* h_out = ab::argument<double>(block, 6);
     double* k_out = ab::argument<double>(block, 7);
     *h_out = ab::missing_value;
     *k_out = ab::missing_value;
 
-    const double m2 = *ab::argument<double>(block, 2), m3 = *ab::argument<double>(block, 3);
-    const double r4 = *ab::argument<double>(block, 4), r5 = *ab::argument<double>(block, 5);
-    st.mu0 = std::min(m2, m3);
-    st.mu1 = std::max(m2, m3);
-    st.a0 = std::max(r4, r5);
-    st.a1 = std::min(r4, r5);
-    st.k = 0.5 * st.mu1;  // half the larger mean, not the midpoint
+    numbers.mean_2 = *ab::argument<double>(block, 2);
+    numbers.mean_3 = *ab::argument<double>(block, 3);
+    numbers.arl_4 = *ab::argument<double>(block, 4);
+    numbers.arl_5 = *ab::argument<double>(block, 5);
 
     const scheme kind = decode_type(ab::argument<ab::text_descriptor>(block, 1));
     if (kind == scheme::invalid) {
         ab::set_error_flag(block);
         return xcusumhk_failure;
     }
+    if (!check_xcusumhk_numbers(numbers)) return xcusumhk_failure;
+
+    search_state st{};
+    st.h = numbers.start_h;
+    st.mu0 = std::min(numbers.mean_2, numbers.mean_3);
+    st.mu1 = std::max(numbers.mean_2, numbers.mean_3);
+    st.a0 = std::max(numbers.arl_4, numbers.arl_5);
+    st.a1 = std::min(numbers.arl_4, numbers.arl_5);
+    // The midpoint of the two means, where the optimal k lies for a shift
+    // from mu0 to mu1 (half of mu1 in the usual standardised case mu0 = 0,
+    // bit for bit; each half is taken first, so that no sum can overflow).
+    st.k = 0.5 * st.mu0 + 0.5 * st.mu1;
 
     // One record and one work area for every evaluation of this call.
     double work[rl_work_doubles];
@@ -150,10 +164,13 @@ int32_t xcusumhk_routine(void* argument_block) {
     record.work = work;
 
     switch (run_search(st, record)) {
-        case search_end::converged:
+        case search_end::converged: {
+            const design_to_check found{kind == scheme::two_sided, st.mu0, st.mu1, st.a0, st.a1, st.h, st.k};
+            if (!design_meets_requirements(found, record)) return xcusumhk_failure;
             *k_out = st.k;
             *h_out = st.h;
             return 0;
+        }
         case search_end::slope_changed_sign:
             host_print("The value specified for the rejection level is low.");
             host_print("A minimum value around %e is critical.", st.last_arl);
@@ -170,6 +187,15 @@ int32_t xcusumhk_routine(void* argument_block) {
             return xcusumhk_failure;
     }
     return xcusumhk_failure;
+}
+
+}  // namespace
+
+int32_t xcusumhk_routine(void* argument_block) {
+    // The module computes in its own mode whatever the caller's, and gives
+    // the caller its own back on every return with a status.
+    const fp::module_mode_scope mode;
+    return design(static_cast<unsigned char*>(argument_block));
 }
 
 }  // namespace mobrelva

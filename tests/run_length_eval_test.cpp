@@ -239,6 +239,25 @@ TEST_F(RunLength, UpperSideThatNeverSignalsOneSided) {
         "bad +5\\.00000000000000000e-01 +4\\.00000000000000000e\\+00\n");
 }
 
+// Two-sided with both sides far below their reference value: neither
+// signals, and the lower side's N / (1 - P) divides by zero after the upper
+// side's line.  A run length of 0 or of one side alone would be wrong.
+TEST_F(RunLength, TwoSidedSchemeThatNeverSignals) {
+    EXPECT_EXIT(
+        {
+            mobrelva::testing::run_expecting_fpe(
+                [&] {
+                    rl_record r = fresh(1, 1);
+                    run_length_eval(0.0, 45.0, 4.0, &r);
+                },
+                [&] {
+                    for (const std::string& m : services_.messages()) std::fputs(m.c_str(), stderr);
+                });
+        },
+        ::testing::ExitedWithCode(mobrelva::testing::exit_code_for_fpe(FPE_FLTDIV)),
+        "^bad +4\\.50000000000000000e\\+01 +4\\.00000000000000000e\\+00\n$");
+}
+
 // Two-sided, that side adds nothing to the signal rate: the scheme's run
 // length and derivatives are those of the lower side alone.
 TEST_F(RunLength, UpperSideThatNeverSignalsTwoSided) {

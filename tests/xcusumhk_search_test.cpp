@@ -119,8 +119,9 @@ TEST_F(Search, ArgumentOrderAndStartingH) {
 // that says what failed.
 TEST_F(Search, FailuresSayWhatFailed) {
     // The first evaluation fails (N(0) < 0 at h = 52, mean 0.5): the line
-    // names the first k, half the larger mean 1.5 (not the midpoint 1.0).
-    CallResult r = design("O", 0.5, 1.5, 500, 10, 52.0);
+    // names the first k, the midpoint 0.75 of the means (not half the
+    // larger mean, 0.5).
+    CallResult r = design("O", 0.5, 1, 500, 10, 52.0);
     EXPECT_EQ(r.status, failure);
     EXPECT_TRUE(r.h_missing && r.k_missing);
     ASSERT_EQ(r.messages.size(), 2u);  // the evaluation's diagnostic line, then the failure
@@ -176,14 +177,15 @@ TEST_F(Search, CyclingSearchEndsOnItsBound) {
 // A floating-point fault in the search reaches the host as the exception of
 // its kind, after the lines written so far; the host reports it and goes on.
 TEST_F(Search, FaultReachesTheHostAndTheHostGoesOn) {
-    // Means -40 and -39: the upper side's P(0) rounds to 1 and 1/(1 - P)
-    // divides by zero.
-    CallResult r = design("O", -40, -39, 500, 10);
+    // The search reaches k = 709.72 at h = 10.08, where the upper side's
+    // P(0) rounds to 1 and N / (1 - P) divides by zero.
+    CallResult r = design("O", 0, 3.197, 5676.6, 4.81, 29.39);
     EXPECT_EQ(r.fault, FaultKind::divide_by_zero);
-    ASSERT_EQ(r.messages.size(), 1u);
-    char bad[80];
-    std::snprintf(bad, sizeof bad, "bad %25.17e %25.17e\n", -19.5, 4.0);
-    EXPECT_EQ(r.messages[0], bad);
+    ASSERT_FALSE(r.messages.empty());
+    double k = 0, h = 0;
+    ASSERT_EQ(std::sscanf(r.messages.back().c_str(), "bad %lf %lf\n", &k, &h), 2) << r.messages.back();
+    EXPECT_NEAR(k, 709.7212, 1e-4);
+    EXPECT_NEAR(h, 10.08077, 1e-5);
 
     r = design("O", 0, 1, 500, 10);
     EXPECT_TRUE(r.designed());

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "runlength/rl_record.h"
+
+namespace mobrelva {
+
+// A design about to be returned and the requirements it answers.
+struct design_to_check {
+    bool two_sided;
+    double mu0, mu1;  // acceptable mean and mean to detect
+    double a0, a1;    // run lengths required there
+    double h, k;
+};
+
+// The widest decision interval on which the search's 24-point rule is
+// trusted for the check, and the relative miss of a requirement that refuses
+// a design.
+inline constexpr double single_rule_h_max = 12.0;
+inline constexpr double design_check_tolerance = 1e-3;
+
+// True when the scheme's run lengths at mu0 and mu1, evaluated accurately at
+// exactly the h and k to be returned, meet both requirements to
+// design_check_tolerance.  Otherwise prints one message through the host
+// saying which requirement is missed and by how much, and returns false.
+// `record` (with its work area) serves the 24-point evaluations.
+bool design_meets_requirements(const design_to_check& design, rl_record& record);
+
+}  // namespace mobrelva
