@@ -188,7 +188,7 @@ int run_batch(const Module& module, ModuleArlEvaluator& evaluator, std::string_v
     for (std::size_t i = 1; i < lines.size(); ++i)
         if (!is_blank_line(lines[i].text)) requests.push_back(lines[i]);
 
-    fmt::print(out, "{}\n", format_batch_header(columns));
+    put(out, format_batch_header(columns) + "\n");
     Progress report(progress, requests.size());
     std::size_t counts[batch_status_count] = {};
     int code = exit_designed;
@@ -217,8 +217,8 @@ int run_batch(const Module& module, ModuleArlEvaluator& evaluator, std::string_v
     };
     tasks.emit = [&](std::size_t i, const std::string& encoded) {
         tally(static_cast<BatchStatus>(encoded.front() - '0'));
-        std::fwrite(encoded.data() + 1, 1, encoded.size() - 1, out);
-        std::fputc('\n', out);
+        put(out, std::string_view(encoded).substr(1));
+        put(out, "\n");
         report.row_done(i + 1);
     };
     if (!run_in_workers(tasks)) {

@@ -75,7 +75,7 @@ CommandReport run_profile(const Module& module, ModuleArlEvaluator& evaluator, c
             std::fputs(profile.report.text.c_str(), stderr);
             profile.report.text.clear();
         }
-        std::fputs(render_svg(profile_plot(*profile.profile)).c_str(), svg.file());
+        put(svg.file(), render_svg(profile_plot(*profile.profile)));
         failure = svg.commit();
     }
     if (failure) {
@@ -90,7 +90,7 @@ CommandReport run_profile(const Module& module, ModuleArlEvaluator& evaluator, c
 // exit_output, with a one-line message unless the pipe was closed.
 int finish(const CommandReport& report) {
     if (report.exit_code == exit_output) return exit_output;  // reported where it happened
-    std::fwrite(report.text.data(), 1, report.text.size(), stdout);
+    put(stdout, report.text);
     const WriteFailure failure = check_written(stdout, "the standard output");
     if (!failure) return report.exit_code;
     if (const std::string message = write_failure_message(failure); !message.empty())

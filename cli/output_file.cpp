@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <map>
 
 namespace mobrelva_host {
 
@@ -20,6 +21,10 @@ char g_pending[PATH_MAX];
 volatile sig_atomic_t g_pending_set = 0;
 volatile pid_t g_owner = 0;
 constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The errno of the first write that failed on each stream since it was last
+// checked.
+std::map<std::FILE*, int> g_first_errors;
 
 void remove_pending_and_end(int signal_number) {
     if (g_pending_set && getpid() == g_owner) unlink(g_pending);
@@ -60,13 +65,22 @@ std::string write_failure_message(const WriteFailure& failure) {
     return "cannot write " + failure.name + ": " + std::strerror(failure.error);
 }
 
+void put(std::FILE* file, std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), file) != text.size() && g_first_errors.count(file) == 0)
+        g_first_errors[file] = errno;
+}
+
 WriteFailure check_written(std::FILE* file, const std::string& name) {
     errno = 0;
     const bool flushed = std::fflush(file) == 0;
+    const int flush_error = errno;
+    const auto first = g_first_errors.find(file);
+    const int earlier = first == g_first_errors.end() ? 0 : first->second;
+    if (first != g_first_errors.end()) g_first_errors.erase(first);
     if (flushed && std::ferror(file) == 0) return {};
-    // A write that failed earlier left the stream's error flag and possibly a
-    // stale errno; EIO stands in when none is known.
-    return {errno != 0 ? errno : EIO, name};
+    // EIO stands in when the failed write's errno is not known.
+    if (earlier != 0) return {earlier, name};
+    return {!flushed && flush_error != 0 ? flush_error : EIO, name};
 }
 
 OutputFile::~OutputFile() { discard(); }

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace mobrelva_host {
 
@@ -27,6 +28,11 @@ struct WriteFailure {
 // left on device"); empty for a closed pipe (EPIPE), which ends the
 // command quietly, as a reader such as `head` expects.
 std::string write_failure_message(const WriteFailure& failure);
+
+// Writes `text` to `file`; a write that fails keeps its errno for
+// check_written (by the time the stream is checked, errno may tell of
+// something else).
+void put(std::FILE* file, std::string_view text);
 
 // Flushes `file` and reports whether anything written to it was lost.
 WriteFailure check_written(std::FILE* file, const std::string& name);

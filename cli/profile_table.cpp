@@ -135,6 +135,14 @@ std::string profile_text(const Profile& profile) {
                 (cause.empty() ? "" : "; " + cause) + "\n";
         }
     }
+    std::size_t side_problems = 0;
+    for (const ProfileCurve& c : profile.curves)
+        for (const std::vector<ModuleArl>* side : {&c.upper, &c.lower})
+            side_problems += std::count_if(side->begin(), side->end(), [](const ModuleArl& a) { return !a.ok(); });
+    if (side_problems > 0 && profile_exit_code(profile) == exit_designed)
+        notes += fmt::format(
+            "note: {} point{} of the side curves did not evaluate; the main curve did, so the exit code is 0\n",
+            side_problems, side_problems == 1 ? "" : "s");
     if (problems > max_problem_notes)
         notes += fmt::format("... and {} more evaluations that did not succeed\n", problems - max_problem_notes);
     return text + notes;
@@ -143,9 +151,8 @@ std::string profile_text(const Profile& profile) {
 int profile_exit_code(const Profile& profile) {
     int code = exit_designed;
     for (const ProfileCurve& c : profile.curves)
-        for (const std::vector<ModuleArl>* values : {&c.arl, &c.upper, &c.lower})
-            for (const ModuleArl& a : *values)
-                if (!a.ok()) code = std::max(code, a.fault != FaultKind::none ? exit_fault : exit_failure_status);
+        for (const ModuleArl& a : c.arl)
+            if (!a.ok()) code = std::max(code, evaluation_exit_code(a.fault));
     return code;
 }
 

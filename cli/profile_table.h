@@ -47,7 +47,8 @@ Profile compute_profile(ModuleArlEvaluator& evaluator, const std::vector<Scheme>
 // contradicts.
 std::string profile_text(const Profile& profile);
 
-// 0, or 4 when an evaluation faulted, 3 when one failed.
+// The exit code of the main curves (the sides alone do not count): 0, or
+// the largest of a point that did not evaluate (3 failed, 4 fault, 6 time).
 int profile_exit_code(const Profile& profile);
 
 }  // namespace mobrelva_host

@@ -82,14 +82,9 @@ Axes axes_for(const Plot& plot) {
         x0 = std::min(x0, x), x1 = std::max(x1, x);
         y0 = std::min(y0, y), y1 = std::max(y1, y);
     };
-    // The solid series and the markers set the range; the others (the sides
-    // of a two-sided scheme, whose ARLs soar away from their own side) may
-    // leave the plot area, clipped.
-    bool any_solid = false;
-    for (const PlotSeries& s : plot.series) any_solid = any_solid || s.style == LineStyle::solid;
+    // Every series drawn and every marker lies inside the range.
     for (const PlotSeries& s : plot.series)
-        if (s.style == LineStyle::solid || !any_solid)
-            for (std::size_t i = 0; i < s.x.size() && i < s.y.size(); ++i) take(s.x[i], s.y[i]);
+        for (std::size_t i = 0; i < s.x.size() && i < s.y.size(); ++i) take(s.x[i], s.y[i]);
     for (const PlotMarker& m : plot.markers) take(m.x, m.y);
     if (!(x0 <= x1)) x0 = 0, x1 = 1, y0 = 1, y1 = 10;
     if (x0 == x1) x0 -= 0.5, x1 += 0.5;
@@ -164,8 +159,27 @@ std::string series_svg(const PlotSeries& series, const Axes& a) {
         points.clear();
     };
     for (std::size_t i = 0; i < n; ++i) {
-        if (!plottable(series.y[i]) || !std::isfinite(series.x[i])) {
+        if (!std::isfinite(series.x[i])) {
             flush();
+            continue;
+        }
+        if (!plottable(series.y[i])) {
+            // A point that failed (NaN) is crossed out on the x axis; one off
+            // the logarithmic scale (infinite, or not positive) gets a
+            // triangle at the edge it lies beyond.
+            flush();
+            const double x = a.px(series.x[i]);
+            const double y = series.y[i];
+            if (std::isnan(y))
+                dots += fmt::format(
+                    "<path class=\"failed-point\" d=\"M {0:.2f} {1:.2f} l 8 8 m 0 -8 l -8 8\" stroke-width=\"2\" "
+                    "fill=\"none\"><title>mean {2:g}: not evaluated</title></path>\n",
+                    x - 4, bottom - 12, series.x[i]);
+            else
+                dots += fmt::format(
+                    "<path class=\"off-scale\" d=\"M {0:.2f} {1:.2f} l 5 {2} l -10 0 z\" stroke=\"none\">"
+                    "<title>mean {3:g}: ARL {4} is off the scale</title></path>\n",
+                    x, y > 0 ? top + 2 : bottom - 2, y > 0 ? 9 : -9, series.x[i], y);
             continue;
         }
         const double x = a.px(series.x[i]), y = a.py(series.y[i]);

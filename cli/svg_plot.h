@@ -10,7 +10,7 @@ enum class LineStyle { solid, dashed, dotted };
 
 struct PlotSeries {
     std::string label;         // shown in the legend and as the line's tooltip
-    std::vector<double> x, y;  // points with y not positive and finite are left out (a gap in the line)
+    std::vector<double> x, y;  // y NaN: the point failed; infinite or not positive: off the scale
     int colour = 0;            // index into the palette
     LineStyle style = LineStyle::solid;
 };
@@ -27,10 +27,12 @@ struct Plot {
 };
 
 // The SVG text: axes with ticks and labels (y in powers of ten with minor
-// ticks; its range taken from the solid series and the markers), a light
-// grid, one <polyline class="curve"> per unbroken run of a
-// series (with a dot at each point when there are few), the markers and a
-// legend.  Texts are escaped; the document is well-formed XML.
+// ticks; its range covers every series and marker), a light grid, one
+// <polyline class="curve"> per unbroken run of a series (with a dot at each
+// point when there are few), a cross (class "failed-point") on the x axis
+// for each point that failed and a triangle (class "off-scale") at the edge
+// for each point off the logarithmic scale, the markers and a legend.
+// Texts are escaped; the document is well-formed XML.
 std::string render_svg(const Plot& plot);
 
 }  // namespace mobrelva_host

@@ -28,7 +28,7 @@ std::string fault_report(FaultKind kind, std::string_view routine, double timeou
     case FaultKind::timeout: {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%g", timeout_seconds);
-        return "ERROR: " + name + " did not return within " + seconds + " seconds.";
+        return "ERROR: " + name + " did not finish within " + seconds + " s.";
     }
     }
     return {};

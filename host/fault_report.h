@@ -13,7 +13,7 @@ const char* fault_name(FaultKind kind);
 
 // The one-line report of a faulted call of `routine`, e.g.
 //   "ERROR: floating-point division by zero in XCUSUMHK."
-//   "ERROR: XCUSUMHK did not return within 60 seconds."
+//   "ERROR: XCUSUMHK did not finish within 60 s."
 // Empty for FaultKind::none.
 std::string fault_report(FaultKind kind, std::string_view routine, double timeout_seconds);
 

@@ -1,15 +1,24 @@
 // The design commands of mobrelva-host run as the separate program: help,
 // command-line errors, exit codes, standard input and output files.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -59,6 +68,51 @@ protected:
     }
 
     void write(const std::string& name, const std::string& text) const { std::ofstream(path(name)) << text; }
+
+    // Starts the host with `args`, standard output on `out_fd` and standard
+    // error to the file "err"; returns its process id.
+    pid_t start(const std::vector<std::string>& args, int out_fd) const {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+        posix_spawn_file_actions_addopen(&actions, 2, path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<std::string> copies = args;
+        std::string program = MOBRELVA_HOST_PATH;
+        std::vector<char*> argv = {program.data()};
+        for (std::string& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+    static int wait_code(pid_t pid) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // A batch input of `rows` requests of a few kinds, with a column of the
+    // user's own.
+    std::string batch_input(int rows) const {
+        std::string text = "sides,mu0,mu1,arl0,arl1,id\n";
+        const char* kinds[] = {"one,0,1,500,10", "two,0,1,500,12", "one,0,1,500,5", "one,0,5oo,500,10",
+                               "two,0,0.5,1000,40"};
+        for (int i = 0; i < rows; ++i) text += std::string(kinds[i % 5]) + ",id-" + std::to_string(i) + "\n";
+        return text;
+    }
+
+    // The files of the test's folder.
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(dir_.c_str())) {
+            while (const dirent* e = readdir(d))
+                if (e->d_name[0] != '.' || (e->d_name[1] != '\0' && e->d_name[1] != '.')) names.push_back(e->d_name);
+            closedir(d);
+        }
+        return names;
+    }
 
     std::string dir_;
 };
@@ -189,7 +243,10 @@ TEST_F(Command, ExitCodesFollowTheCallCommand) {
     const Case cases[] = {
         {design("0", "1", "10"), 0, "  h = 3.05595"},
         {design("0", "1", "5"), 1, "A minimum value around 9.248659e+00 is critical."},
-        {design("-40", "-39", "10"), 4, "ERROR: floating-point division by zero in XCUSUMHK."},
+        {{"design", "--sides", "one", "--mu0", "0", "--mu1", "3.197", "--arl0", "5676.6", "--arl1", "4.81", "--h0",
+          "29.39"},
+         4,
+         "floating-point division by zero"},
         {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--", "-40", "0"}, 4, "division by zero"},
         {{"--module", "/nonexistent/mobrelva.so", "arl", "--sides", "one", "--k", "0.5", "--h", "4", "0"},
          0,
@@ -235,9 +292,138 @@ TEST_F(Command, ProfileWritesTheSvgFile) {
     EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
     EXPECT_TRUE(contains(svg, "</svg>\n"));
 
+    const Run to_stdout = run({"profile", "--sides", "one", "--k", "0.5", "--h", "4", "--svg", "-"});
+    EXPECT_EQ(to_stdout.code, 0);
+    EXPECT_EQ(to_stdout.out, svg) << "the picture alone on standard output";
+    EXPECT_EQ(to_stdout.err, r.out) << "the table on standard error";
+
     const Run unwritable = run({"profile", "--sides", "one", "--k", "0.5", "--h", "4", "--svg", path("no/dir.svg")});
     EXPECT_EQ(unwritable.code, 7);
     EXPECT_TRUE(contains(unwritable.err, "cannot write")) << unwritable.err;
+}
+
+// Every command, --help and --version included, checks its writes: a full
+// disk ends it with exit code 7 and one line on standard error, a closed
+// pipe with exit code 7 quietly.
+TEST_F(Command, LostOutputEndsWithTheOutputCode) {
+    write("in.csv", batch_input(3));
+    const std::vector<std::vector<std::string>> commands = {
+        {"--help"},
+        {"design", "--help"},
+        {"--version"},
+        {"records"},
+        {"call", "XCUSUMHK", "O", "0", "1", "500", "10"},
+        {"arl", "--sides", "one", "--k", "0.5", "--h", "4", "0", "1"},
+        {"design", "--sides", "one", "--mu0", "0", "--mu1", "1", "--arl0", "500", "--arl1", "10"},
+        {"profile", "--sides", "one", "--k", "0.5", "--h", "4"},
+        {"profile", "--sides", "one", "--k", "0.5", "--h", "4", "--svg", "-"},
+        {"batch", path("in.csv")},
+    };
+    for (const std::vector<std::string>& args : commands) {
+        SCOPED_TRACE(args[0] + " " + (args.size() > 1 ? args[1] : ""));
+        const int full = open("/dev/full", O_WRONLY);
+        ASSERT_GE(full, 0);
+        const int on_full = wait_code(start(args, full));
+        close(full);
+        std::string err = slurp(path("err"));
+        if (args.back() == "-") err.erase(0, err.rfind('\n', err.size() - 2) + 1);  // after the table, there
+        EXPECT_EQ(on_full, 7) << err;
+        EXPECT_EQ(count_lines(err), 1) << err;
+        EXPECT_TRUE(contains(err, "cannot write the standard output: No space left on device")) << err;
+
+        int pipe_ends[2];
+        ASSERT_EQ(pipe(pipe_ends), 0);
+        close(pipe_ends[0]);  // the reader has gone
+        const int on_closed = wait_code(start(args, pipe_ends[1]));
+        close(pipe_ends[1]);
+        EXPECT_EQ(on_closed, 7) << "ended by a signal when -1";
+        if (args.back() != "-") {
+            EXPECT_EQ(slurp(path("err")), "");
+        }
+    }
+}
+
+TEST_F(Command, BatchRefusesToWriteOverItsInput) {
+    const std::string input = batch_input(2);
+    write("in.csv", input);
+    ASSERT_EQ(mkdir(path("sub").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(path("in.csv").c_str(), path("sub/link.csv").c_str()), 0);
+    for (const std::string& out : {path("in.csv"), dir_ + "/sub/../in.csv", path("sub/link.csv")}) {
+        const Run r = run({"batch", path("in.csv"), "--out", out});
+        EXPECT_EQ(r.code, 2) << out;
+        EXPECT_TRUE(contains(r.err, "is the input file itself")) << r.err;
+        EXPECT_EQ(slurp(path("in.csv")), input) << out;
+    }
+}
+
+// Killed or interrupted midway, a batch leaves the file that was there
+// before as it was; an interruption also takes its temporary file away.
+TEST_F(Command, BatchStoppedMidwayLeavesTheOldFile) {
+    write("in.csv", batch_input(20000));
+    for (int signal_number : {SIGKILL, SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal_number);
+        write("results.csv", "the old results\n");
+        const int out = open("/dev/null", O_WRONLY);
+        const pid_t pid = start({"batch", path("in.csv"), "--out", path("results.csv"), "--jobs", "2"}, out);
+        close(out);
+        // Until the temporary file has rows in it.
+        bool writing = false;
+        for (int i = 0; i < 400 && !writing; ++i) {
+            usleep(20000);
+            for (const std::string& f : files())
+                if (f.rfind(".results.csv.", 0) == 0 && slurp(path(f)).size() > 1000) writing = true;
+        }
+        EXPECT_TRUE(writing) << "the batch never started writing";
+        kill(pid, signal_number);
+        EXPECT_EQ(wait_code(pid), -1);
+        EXPECT_EQ(slurp(path("results.csv")), "the old results\n");
+        const std::vector<std::string> left = files();
+        const bool temporary_left = std::any_of(left.begin(), left.end(), [](const std::string& f) {
+            return f.rfind(".results.csv.", 0) == 0;
+        });
+        EXPECT_EQ(temporary_left, signal_number == SIGKILL) << "SIGKILL cannot be caught; the others clean up";
+        for (const std::string& f : left)
+            if (f.rfind(".results.csv.", 0) == 0) unlink(path(f).c_str());
+    }
+    // Completed, the results replace the old file whole.
+    write("small.csv", batch_input(5));
+    const Run done = run({"batch", path("small.csv"), "--out", path("results.csv")});
+    EXPECT_EQ(done.code, 2) << done.err;
+    EXPECT_EQ(count_lines(slurp(path("results.csv"))), 6);
+}
+
+// Worker processes give the same bytes as one process, in the input's
+// order, with the user's own column carried along.
+TEST_F(Command, BatchJobsGiveTheSameOutput) {
+    write("in.csv", batch_input(40));
+    const Run one = run({"batch", path("in.csv"), "--jobs", "1"});
+    const Run four = run({"batch", path("in.csv"), "--jobs", "4"});
+    EXPECT_EQ(one.code, 2) << one.err;
+    EXPECT_EQ(four.code, one.code);
+    EXPECT_EQ(four.out, one.out);
+    EXPECT_EQ(count_lines(one.out), 41);
+    EXPECT_TRUE(contains(one.out, "row,sides,mu0,mu1,arl0,arl1,id,status,h,k,arl_mu0,arl_mu1,message\n"));
+    EXPECT_TRUE(contains(one.out, "\n2,one,0,1,500,10,id-0,designed,"));
+    EXPECT_TRUE(contains(one.out, "\n41,two,0,0.5,1000,40,id-39,designed,"));
+    EXPECT_TRUE(contains(one.out, "\n5,one,0,5oo,500,10,id-3,invalid,"));
+}
+
+// A call ended by the time limit is not a floating-point fault.
+TEST_F(Command, TimeoutHasItsOwnWordsAndCode) {
+    const Run r = run({"--timeout", "0.0001", "design", "--sides", "two", "--mu0", "0", "--mu1", "0.5", "--arl0",
+                       "100000", "--arl1", "30"});
+    EXPECT_EQ(r.code, 6) << r.out;
+    EXPECT_TRUE(contains(r.out, "did not finish within 0.0001 s")) << r.out;
+    EXPECT_FALSE(contains(r.out, "floating-point")) << r.out;
+    const Run call = run({"--timeout", "0.0001", "call", "XCUSUMHK", "T", "0", "0.5", "100000", "30"});
+    EXPECT_EQ(call.code, 6) << call.out;
+    EXPECT_TRUE(contains(call.out, "ERROR: XCUSUMHK did not finish within 0.0001 s.")) << call.out;
+}
+
+// Inputs are echoed with the digits that read back as the same number.
+TEST_F(Command, InputsAreEchoedInFull) {
+    const Run r = run({"design", "--sides", "one", "--mu0", "0", "--mu1", "1", "--arl0", "500", "--arl1", "1.0000001"});
+    EXPECT_TRUE(contains(r.out, "ARL 500 at mu0 = 0 and ARL 1.0000001 at mu1 = 1")) << r.out;
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(FaultGuard, CallThatDoesNotReturnIsAbandoned) {
         for (;;) g_sink = g_sink + 1.0;
     }, 0.05);
     EXPECT_EQ(kind, FaultKind::timeout);
-    EXPECT_EQ(fault_report(kind, "XCUSUMHK", 0.05), "ERROR: XCUSUMHK did not return within 0.05 seconds.");
+    EXPECT_EQ(fault_report(kind, "XCUSUMHK", 0.05), "ERROR: XCUSUMHK did not finish within 0.05 s.");
     EXPECT_EQ(run_guarded([] { g_sink = 2.0; }, 0.05), FaultKind::none);
     // A short call is not cut off by a timer left over from an earlier one.
     timespec pause{0, 100'000'000};
@@ -136,7 +136,7 @@ TEST_F(FaultGuard, ModuleFaultIsReportedAndTheNextCallWorks) {
     ASSERT_TRUE(module.load(MOBRELVA_MODULE_PATH, error)) << error;
     const uint32_t host_mxcsr = read_mxcsr();
 
-    const CallResult faulted = call_xcusumhk(module, {"ONESIDED", 0.0, 1.0, 0.0, 0.0, std::nullopt});
+    const CallResult faulted = call_xcusumhk(module, {"ONESIDED", 0.0, 3.197, 5676.6, 4.81, 29.39});
     EXPECT_TRUE(faulted.called);
     EXPECT_EQ(faulted.fault, FaultKind::divide_by_zero);
     EXPECT_EQ(read_mxcsr(), host_mxcsr);
