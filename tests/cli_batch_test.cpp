@@ -73,7 +73,7 @@ TEST_F(Batch, MixedRowsKeepTheirOrderAndCount) {
         "one,0,1,500,10,\r\n"                       // designed (the root from h = 4)
         "one,0,5oo,500,10,\r\n"                     // malformed number
         "one,0,1,500,5,\r\n"                        // no scheme
-        "one,-40,-39,500,10,\r\n"                   // a division-by-zero fault
+        "one,0,3.197,5676.6,4.81,29.39\r\n"         // a division-by-zero fault
         "\"one\",\"0\",\"1\",\"500\",\"10\",8\r\n"  // quoted fields; the root from h = 8
         "\r\n"                                      // a blank line in the middle: skipped
         "one,\"0,5\",1,500,10,\r\n"                 // a comma in a field

@@ -214,7 +214,7 @@ TEST(HostCommand, CallPrintsTheResultsInFullPrecision) {
 }
 
 TEST(HostCommand, FloatingPointFaultIsReported) {
-    const HostRun run = run_host({"call", "XCUSUMHK", "ONESIDED", "0", "1", "0", "0"});
+    const HostRun run = run_host({"call", "XCUSUMHK", "ONESIDED", "0", "3.197", "5676.6", "4.81", "29.39"});
     ASSERT_TRUE(run.exited) << "the host died of the fault";
     EXPECT_EQ(run.code, 4);
     EXPECT_TRUE(contains(run.out, "ERROR: floating-point division by zero in XCUSUMHK.\n")) << run.out;
