@@ -2,51 +2,39 @@
 // step, with k solved at the previous h, and the 24-point rule it relies on
 // loses the kernel for wide decision intervals.  Either can leave a
 // "converged" design that misses its requirements, so the run lengths are
-// evaluated once more at the very h and k to be returned:
-//   - h <= 12: the 24-point rule itself (within 1e-5 relative of an accurate
-//     evaluation there, for run lengths up to 1e9);
-//   - 12 < h <= 48: the composite rule of ceil(h / 12) panels of 24 points,
-//     which keeps every panel as narrow as the trusted single rule;
-//   - wider: no evaluation of ours is trusted, and the design is refused.
-// The tolerance 1e-3 is loose on purpose: it refuses only results that are
-// plainly off, and a design that passes is returned bit for bit as found.
+// evaluated once more at the very h and k to be returned, by the Nystroem
+// method on ceil(h / 12) panels of the 24-point rule (one panel, the
+// search's own nodes, up to h = 12), solving directly for the probability
+// of crossing h, so that no cancellation in 1 - P limits large run lengths.
+// Panels of at most 12 keep the run length within 1e-8 relative for run
+// lengths up to 1e9; beyond four panels (h > 48) no evaluation of ours is
+// trusted and the design is refused.  The tolerance 1e-3 is loose on
+// purpose: it refuses only results that are plainly off, and a design that
+// passes is returned bit for bit as found.
 #include "routine/design_check.h"
 
 #include <cmath>
 
 #include "binding/host_services.h"
 #include "runlength/composite_run_length.h"
-#include "runlength/run_length_eval.h"
 
 namespace mobrelva {
 
 namespace {
 
-constexpr double composite_h_max = single_rule_h_max * composite_max_panels;
+constexpr double composite_h_max = check_panel_width_max * composite_max_panels;
 
 // Run length at `mean` of the design; false when it cannot be evaluated.
-bool single_rule_arl(const design_to_check& d, double mean, rl_record& record, double* arl) {
-    record.skip_dh = 1;
-    if (run_length_eval(mean, d.k, d.h, &record) != 0) return false;
-    *arl = record.arl;
-    return true;
-}
-
-bool composite_arl(const design_to_check& d, double mean, int32_t panels, double* arl) {
-    // About 78 KB of the caller's stack, taken only for wide intervals.
+bool accurate_arl(const design_to_check& d, double mean, double* arl) {
+    // About 78 KB of the caller's stack at four panels.
     double storage[composite_storage_doubles(composite_max_panels)];
+    const auto panels = d.h > check_panel_width_max ? static_cast<int32_t>(std::ceil(d.h / check_panel_width_max)) : 1;
     return composite_run_length(mean, d.k, d.h, d.two_sided, panels, storage, arl) == 0;
-}
-
-bool accurate_arl(const design_to_check& d, double mean, rl_record& record, double* arl) {
-    if (d.h <= single_rule_h_max) return single_rule_arl(d, mean, record, arl);
-    const auto panels = static_cast<int32_t>(std::ceil(d.h / single_rule_h_max));
-    return composite_arl(d, mean, panels, arl);
 }
 
 }  // namespace
 
-bool design_meets_requirements(const design_to_check& d, rl_record& record) {
+bool design_meets_requirements(const design_to_check& d) {
     // The lines below are the only word the user gets of why a search that
     // settled returns no scheme.
     if (!(d.h <= composite_h_max)) {
@@ -56,7 +44,7 @@ bool design_meets_requirements(const design_to_check& d, rl_record& record) {
         return false;
     }
     double arl0 = 0.0, arl1 = 0.0;
-    if (!accurate_arl(d, d.mu0, record, &arl0) || !accurate_arl(d, d.mu1, record, &arl1)) {
+    if (!accurate_arl(d, d.mu0, &arl0) || !accurate_arl(d, d.mu1, &arl1)) {
         host_print("XCUSUMHK: the run lengths of the design h = %.6g, k = %.6g cannot be evaluated; "
                    "no scheme reported.",
                    d.h, d.k);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "runlength/rl_record.h"
-
 namespace mobrelva {
 
 // A design about to be returned and the requirements it answers.
@@ -12,17 +10,15 @@ struct design_to_check {
     double h, k;
 };
 
-// The widest decision interval on which the search's 24-point rule is
-// trusted for the check, and the relative miss of a requirement that refuses
-// a design.
-inline constexpr double single_rule_h_max = 12.0;
+// The widest panel on which the 24-point rule is trusted for the check, and
+// the relative miss of a requirement that refuses a design.
+inline constexpr double check_panel_width_max = 12.0;
 inline constexpr double design_check_tolerance = 1e-3;
 
 // True when the scheme's run lengths at mu0 and mu1, evaluated accurately at
 // exactly the h and k to be returned, meet both requirements to
 // design_check_tolerance.  Otherwise prints one message through the host
 // saying which requirement is missed and by how much, and returns false.
-// `record` (with its work area) serves the 24-point evaluations.
-bool design_meets_requirements(const design_to_check& design, rl_record& record);
+bool design_meets_requirements(const design_to_check& design);
 
 }  // namespace mobrelva

@@ -56,9 +56,13 @@ int32_t side_run_length(double d, double h, const composite_rule& rule, double* 
     double* a = storage;
     double* b = a + static_cast<std::ptrdiff_t>(n) * n;
     double* solver_work = b + 2 * n;
+    // Row i holds the steps x_j - x_i - d, then their densities in place
+    // (two lanes at a time), then the weighted kernel.
     for (int32_t i = 0; i < n; ++i) {
         double* row = a + static_cast<std::ptrdiff_t>(i) * n;
-        for (int32_t j = 0; j < n; ++j) row[j] = -(rule.w[j] * inv_sqrt_2pi) * guarded_density(rule.x[j] - rule.x[i] - d);
+        for (int32_t j = 0; j < n; ++j) row[j] = rule.x[j] - rule.x[i] - d;
+        guarded_density(row, row, n);
+        for (int32_t j = 0; j < n; ++j) row[j] = -(rule.w[j] * inv_sqrt_2pi) * row[j];
         row[i] += 1.0;
         b[2 * i] = normal_cdf(rule.x[i] + d - h);
         b[2 * i + 1] = 1.0;

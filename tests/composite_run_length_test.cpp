@@ -1,6 +1,5 @@
-// Where each of the module's run-length evaluations can be trusted: the
-// 24-point rule on [0, h] for h <= 12, the composite rule of ceil(h / 12)
-// panels up to h = 48.  Both against the composite rule on panels two to
+// Where the run length on panels of the 24-point rule can be trusted: one
+// panel for h <= 12, ceil(h / 12) panels up to h = 48.  Both against the composite rule on panels two to
 // four times narrower (self-convergence; its agreement with the textbook values
 // is checked with the 24-point rule's in run_length_eval_test), over a grid
 // of step means d = mean - k and decision intervals, for run lengths up to
@@ -64,7 +63,7 @@ protected:
     Worst worst_on_grid(double h_from, double h_to, double h_step, int refinement, Evaluate evaluate) {
         Worst worst;
         for (double h = h_to; h > h_from; h -= h_step) {
-            const int fine_panels = refinement * static_cast<int>(std::ceil(h / mobrelva::single_rule_h_max));
+            const int fine_panels = refinement * static_cast<int>(std::ceil(h / mobrelva::check_panel_width_max));
             for (double d = -3.0; d <= 3.0; d += 0.125) {
                 const double reference = composite(d, h, fine_panels);
                 if (!(reference <= 1e9)) continue;
@@ -78,25 +77,29 @@ protected:
     std::vector<double> storage_;
 };
 
-TEST_F(CompositeRunLength, SingleRuleIsTrustedUpToTwelve) {
-    const Worst w = worst_on_grid(0.0, mobrelva::single_rule_h_max, 0.25, 4, [&](double d, double h) { return single_rule(d, h); });
-    std::printf("24-point rule, h <= 12: worst relative error %.3g at d = %g, h = %g\n", w.error, w.d, w.h);
-    EXPECT_LT(w.error, 1e-5);
+TEST_F(CompositeRunLength, OnePanelIsTrustedUpToTwelve) {
+    const Worst w = worst_on_grid(0.0, 12.0, 0.25, 4, [&](double d, double h) { return composite(d, h, 1); });
+    std::printf("one panel, h <= 12: worst relative error %.3g at d = %g, h = %g\n", w.error, w.d, w.h);
+    EXPECT_LT(w.error, 1e-8);
 }
 
 TEST_F(CompositeRunLength, PanelsOfTwelveAreTrustedUpToFortyEight) {
-    const Worst w = worst_on_grid(mobrelva::single_rule_h_max, 48.0, 1.25, 2, [&](double d, double h) {
-        return composite(d, h, static_cast<int>(std::ceil(h / mobrelva::single_rule_h_max)));
+    const Worst w = worst_on_grid(12.0, 48.0, 1.25, 2, [&](double d, double h) {
+        return composite(d, h, static_cast<int>(std::ceil(h / mobrelva::check_panel_width_max)));
     });
     std::printf("panels of at most 12, 12 < h <= 48: worst relative error %.3g at d = %g, h = %g\n", w.error, w.d,
                 w.h);
     EXPECT_LT(w.error, 1e-8);
 }
 
-// Beyond 12 the single rule is no longer good enough for the check's 1e-3.
-TEST_F(CompositeRunLength, SingleRuleFailsBeyondItsRange) {
-    const Worst w = worst_on_grid(17.0, 20.0, 1.0, 2, [&](double d, double h) { return single_rule(d, h); });
-    EXPECT_GT(w.error, 1e-3);
+// Wider panels are not good enough, and the search's own evaluation, which
+// forms 1 - P from P, is worse still: both lose the 1e-3 of the check on
+// h around 20.
+TEST_F(CompositeRunLength, WiderPanelsAndTheSearchsRuleFailBeyondTwelve) {
+    const Worst one_panel = worst_on_grid(20.0, 24.0, 1.0, 2, [&](double d, double h) { return composite(d, h, 1); });
+    EXPECT_GT(one_panel.error, 1e-3);
+    const Worst search = worst_on_grid(17.0, 20.0, 1.0, 2, [&](double d, double h) { return single_rule(d, h); });
+    EXPECT_GT(search.error, 1e-3);
 }
 
 // Two-sided: the rates of the sides add; a side that never signals adds none.
