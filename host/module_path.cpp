@@ -23,7 +23,12 @@ std::string executable_directory() {
 std::string default_module_path() {
     const std::string directory = executable_directory();
     if (directory.empty()) return std::string("./") + module_file_name;
-    return directory + (directory.back() == '/' ? "" : "/") + module_file_name;
+    const std::string here = directory + (directory.back() == '/' ? "" : "/");
+    // The build tree keeps the module beside the host; an installed host
+    // finds it in its lib folder.
+    const std::string beside = here + module_file_name;
+    const std::string installed = here + MOBRELVA_INSTALLED_MODULE_DIR + "/" + module_file_name;
+    return access(beside.c_str(), F_OK) == 0 || access(installed.c_str(), F_OK) != 0 ? beside : installed;
 }
 
 }  // namespace mobrelva_host

@@ -11,8 +11,10 @@ inline constexpr char module_file_name[] = "mobrelva.so";
 // it cannot be read.
 std::string executable_directory();
 
-// mobrelva.so beside the running executable (falls back to the current
-// directory when the executable's location is unknown).
+// mobrelva.so beside the running executable (the build tree), else in the
+// lib/mobrelva folder that the install rules put it in, relative to the
+// executable (bin/../lib/mobrelva); the one beside when neither exists.  The
+// current directory when the executable's location is unknown.
 std::string default_module_path();
 
 }  // namespace mobrelva_host

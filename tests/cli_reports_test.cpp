@@ -12,6 +12,7 @@
 #include "cli/design_report.h"
 #include "cli/profile_command.h"
 #include "cli/svg_plot.h"
+#include "cli/text_util.h"
 #include "numeric/fp_control.h"
 #include "runlength/rl_record.h"
 #include "runlength/run_length_eval.h"
@@ -346,8 +347,52 @@ TEST_F(SvgPlot, GapsEscapesAndDecades) {
     for (const char* decade : {">1<", ">10<", ">100<", ">1000<", ">10000<", ">100000<"})
         EXPECT_TRUE(contains(svg, decade)) << decade;
     EXPECT_FALSE(contains(svg, ">1e6<"));
+    EXPECT_EQ(count(svg, "class=\"failed-point\""), 1) << "the NaN point is marked";
+    EXPECT_EQ(count(svg, "class=\"off-scale\""), 1) << "the point at 0 is marked";
+
+    // The range takes in every curve drawn, the dashed ones too.
+    plot.series.push_back({"side", {0, 5}, {3, 3e8}, 0, LineStyle::dashed});
+    const std::string wide = render_svg(plot);
+    EXPECT_EQ(xml_problem(wide), "");
+    EXPECT_TRUE(contains(wide, ">1e8<") || contains(wide, ">1e9<")) << "decades up to the dashed curve's top";
     EXPECT_EQ(xml_problem("<svg><g></svg></g>"), "</svg> does not close the open element");
     EXPECT_NE(xml_problem("<svg>a & b</svg>"), "");
+}
+
+// A side curve that fails somewhere does not fail the profile; the main
+// curve does, with the code of how it failed.
+TEST(ProfileExitCode, FollowsTheMainCurves) {
+    ModuleArl good;
+    good.arl = 100;
+    ModuleArl fault = good, late = good;
+    fault.fault = FaultKind::divide_by_zero;
+    late.fault = FaultKind::timeout;
+    Profile p;
+    p.means = {0, 1};
+    p.each_side = true;
+    ProfileCurve c;
+    c.scheme = {Sides::two, 0.5, 4};
+    c.arl = {good, good};
+    c.upper = {good, good};
+    c.lower = {good, fault};
+    p.curves = {c};
+    EXPECT_EQ(profile_exit_code(p), 0);
+    EXPECT_TRUE(contains(profile_text(p), "note: 1 point of the side curves did not evaluate")) << profile_text(p);
+    p.curves[0].arl[1] = fault;
+    EXPECT_EQ(profile_exit_code(p), 4);
+    EXPECT_FALSE(contains(profile_text(p), "note: ")) << profile_text(p);
+    p.curves[0].arl[0] = late;
+    EXPECT_EQ(profile_exit_code(p), 6);
+}
+
+// A line the module prints again and again is shown once, with its count,
+// where it first came.
+TEST(MessageLines, RepeatedLinesShownOnceWithTheirCount) {
+    std::vector<std::string> printed = {"first\n", "bad 1 2\n"};
+    for (int i = 0; i < 3991; ++i) printed.push_back(i % 2 ? "bad 1 2\n" : "bad 1 2");
+    printed.push_back("last  \n");
+    EXPECT_EQ(message_lines(printed), (std::vector<std::string>{"first", "bad 1 2 (printed 3992 times)", "last"}));
+    EXPECT_EQ(message_lines({"once\n"}), std::vector<std::string>{"once"});
 }
 
 }  // namespace

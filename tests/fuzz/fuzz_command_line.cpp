@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/strict_number.h"
 
 namespace {
 

@@ -1,0 +1,19 @@
+# The install_and_design test: cmake --install into PREFIX, then a design
+# by PREFIX/BINDIR/mobrelva-host with the module it finds by itself.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+                RESULT_VARIABLE installed OUTPUT_QUIET)
+if(NOT installed EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed (${installed})")
+endif()
+execute_process(COMMAND ${PREFIX}/${BINDIR}/mobrelva-host design --sides one --mu0 0 --mu1 1 --arl0 500 --arl1 10
+                WORKING_DIRECTORY ${PREFIX}
+                RESULT_VARIABLE designed OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT designed EQUAL 0 OR NOT out MATCHES "h = 3\\.0559")
+  message(FATAL_ERROR "the installed host did not design the scheme (exit ${designed}):\n${out}${err}")
+endif()
+execute_process(COMMAND ${PREFIX}/${BINDIR}/mobrelva-host --version OUTPUT_VARIABLE version)
+if(NOT version MATCHES "module ${PREFIX}/[^:]*/mobrelva/mobrelva.so: release")
+  message(FATAL_ERROR "the installed host did not load the installed module:\n${version}")
+endif()
+file(REMOVE_RECURSE ${PREFIX})
