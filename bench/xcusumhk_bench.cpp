@@ -87,7 +87,11 @@ void design(benchmark::State& state, design_request d) {
 
 BENCHMARK_CAPTURE(design, one_sided_0_1_500_10, design_request{"ONESIDED", 0, 1, 500, 10})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(design, one_sided_0_2_1000_5, design_request{"ONESIDED", 0, 2, 1000, 5})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(design, two_sided_0_1_370_12, design_request{"TWOSIDED", 0, 1, 370, 12})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(design, two_sided_0_half_500_40, design_request{"TWOSIDED", 0, 0.5, 500, 40})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
