@@ -1,0 +1,257 @@
+// Designs along the curve ARL(mu0) = arl0.
+//
+// Method: for fixed h the ARL increases with k (the drift mean - k falls)
+// and for fixed k it increases with h, so the curve ARL(mu0; k, h) = arl0 is
+// the graph of a decreasing function k(h) on [0, 200]: at h = 0 the chart is
+// a Shewhart chart, 1 / Phi(mu0 - k) = arl0 (one-sided), and k(h) falls from
+// there to small or negative values at large h.  The design follows the
+// curve by its parameter h:
+//   1. Scan: k(h_i) and G(h_i) = log ARL(mu1; k(h_i), h_i) at screening
+//      resolution on h_i = 200 (i / 32)^2, which is densest at small h,
+//      where k(h) bends fastest.  Each k(h_i) is a bracketed root (Brent),
+//      started from the extrapolation of the previous two.
+//   2. Minimum: each local minimum of the sampled G is polished by Brent's
+//      minimiser between its neighbours; the least of these and the two
+//      ends is the least ARL at mu1 reachable on the curve.
+//   3. Schemes: every sign change of G - log arl1 between consecutive points
+//      of the scan and the polished minima brackets one scheme; it is found
+//      by Brent at screening resolution, then again at the accurate
+//      resolution inside a bracket of relative width 1e-6 around it (the
+//      whole bracket if the tight one does not change sign).
+// Two roots closer together than the scan spacing lie on both sides of a
+// local minimum, which step 2 resolves, so neither is missed.  Every search
+// is bracketed; none takes an undamped Newton step.
+#include "designer/design.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "designer/arguments.h"
+#include "designer/normal.h"
+#include "designer/root_finding.h"
+#include "designer/scheme_arl.h"
+
+namespace mobrelva_designer {
+
+namespace {
+
+constexpr int scan_intervals = 32;
+// log ARL beyond the double range (ARL > 1.8e308) counts as this.
+constexpr double log_arl_cap = 710.0;
+constexpr double k_tolerance = 1e-12;
+constexpr double h_tolerance = 1e-12;
+
+double log_arl(Sides sides, double k, double h, double mean, double start, Resolution resolution) {
+    const double value = scheme_arl({sides, k, h}, mean, start, resolution);
+    return value <= std::numeric_limits<double>::max() ? std::log(value) : log_arl_cap;
+}
+
+double safe_log(double x) { return x > 0 ? std::log(x) : -746.0; }
+
+// k with ARL(mean; k, 0) = exp(log_target): one-sided 1 / Phi(mean - k),
+// two-sided 1 / (Phi(mean - k) + Phi(-mean - k)).
+double k_at_zero_h(Sides sides, double mean, double target) {
+    const double one_sided = mean - normal_quantile(1.0 / target);
+    if (sides == Sides::one) return one_sided;
+    // The upper side alone signals less often, and each side alone at
+    // probability 1 / (2 target) brackets the two-sided root from above.
+    const double upper = std::fabs(mean) - normal_quantile(0.5 / target);
+    const double log_rate = -std::log(target);
+    auto f = [&](double k) { return safe_log(normal_cdf(mean - k) + normal_cdf(-mean - k)) - log_rate; };
+    return brent_root(f, one_sided, f(one_sided), upper, f(upper), k_tolerance, k_tolerance);
+}
+
+// k with ARL(mean; k, h) = target at `resolution`, from a guess and a first
+// step; the bracket grows by doubling (the ARL increases with k).
+double solve_k(Sides sides, double h, double mean, double target, Resolution resolution, double guess,
+               double step) {
+    if (h == 0) return k_at_zero_h(sides, mean, target);
+    const double log_target = std::log(target);
+    auto f = [&](double k) { return log_arl(sides, k, h, mean, 0.0, resolution) - log_target; };
+    double a = guess, fa = f(a);
+    if (fa == 0) return a;
+    double b = a, fb = fa;
+    for (int expansion = 0; expansion < 200; ++expansion) {
+        b = fa > 0 ? a - step : a + step;
+        fb = f(b);
+        if ((fb > 0) != (fa > 0) || fb == 0) break;
+        a = b;
+        fa = fb;
+        step *= 2;
+    }
+    return brent_root(f, a, fa, b, fb, k_tolerance, k_tolerance);
+}
+
+struct CurvePoint {
+    double h, k, g;  // g = log ARL(mu1; k, h)
+};
+
+class Curve {
+public:
+    explicit Curve(const DesignRequest& r) : r_(r), log_arl1_(std::log(r.arl1)) {}
+
+    double log_arl1() const { return log_arl1_; }
+
+    CurvePoint at(double h, Resolution resolution, double k_guess, double k_step) const {
+        const double k = solve_k(r_.sides, h, r_.mu0, r_.arl0, resolution, k_guess, k_step);
+        return {h, k, log_arl(r_.sides, k, h, r_.mu1, 0.0, resolution)};
+    }
+
+    // The point with the engine's reported ARLs.
+    DesignPoint design_point(const CurvePoint& p) const {
+        const double a0 = scheme_arl({r_.sides, p.k, p.h}, r_.mu0, 0.0, Resolution::accurate);
+        const double a1 = scheme_arl({r_.sides, p.k, p.h}, r_.mu1, 0.0, Resolution::accurate);
+        return {p.k, p.h, a0, a1};
+    }
+
+    std::vector<CurvePoint> scan() const {
+        std::vector<CurvePoint> points;
+        points.reserve(scan_intervals + 1);
+        for (int i = 0; i <= scan_intervals; ++i) {
+            const double t = static_cast<double>(i) / scan_intervals;
+            const double h = design_max_h * t * t;
+            double guess = 0, step = 0.05;
+            if (i >= 1) guess = points[i - 1].k;
+            if (i >= 2) {
+                const CurvePoint& p = points[i - 1];
+                const CurvePoint& q = points[i - 2];
+                const double slope = (p.k - q.k) / (p.h - q.h);
+                guess = p.k + slope * (h - p.h);
+                step = std::max(1e-4, 0.05 * std::fabs(slope * (h - p.h)));
+            }
+            points.push_back(at(h, Resolution::screening, guess, step));
+        }
+        return points;
+    }
+
+    // Brent's minimiser of g between two scan points, then the accurate
+    // value at the minimiser.
+    CurvePoint polish_minimum(const CurvePoint& left, const CurvePoint& right) const {
+        auto g = [&](double h) {
+            return at(h, Resolution::screening, interpolate_k(left, right, h), k_step(left, right)).g;
+        };
+        const Minimum m = brent_minimum(g, left.h, right.h, 1e-9, 1e-7);
+        return at(m.x, Resolution::accurate, interpolate_k(left, right, m.x), 1e-7 * (1 + std::fabs(left.k)));
+    }
+
+    // The root of g - log arl1 between a and b (opposite signs).
+    CurvePoint root(const CurvePoint& a, const CurvePoint& b) const {
+        auto screening = [&](double h) {
+            return at(h, Resolution::screening, interpolate_k(a, b, h), k_step(a, b)).g - log_arl1_;
+        };
+        const double hs = brent_root(screening, a.h, a.g - log_arl1_, b.h, b.g - log_arl1_, 1e-11, 1e-11);
+        const double ks = interpolate_k(a, b, hs);
+        auto accurate_at = [&](double h) { return at(h, Resolution::accurate, ks, 1e-7 * (1 + std::fabs(ks))); };
+        auto accurate = [&](double h) { return accurate_at(h).g - log_arl1_; };
+        const double width = 1e-6 * std::max(hs, 1e-3);
+        double lo = std::max(a.h, hs - width), hi = std::min(b.h, hs + width);
+        double flo = accurate(lo), fhi = accurate(hi);
+        if ((flo > 0) == (fhi > 0) && flo != 0 && fhi != 0) {
+            lo = a.h;
+            hi = b.h;
+            flo = accurate(lo);
+            fhi = accurate(hi);
+            if ((flo > 0) == (fhi > 0) && flo != 0 && fhi != 0)
+                // Screening and accurate values disagree on the sign at the
+                // bracket's ends: the root is one of its ends to within the
+                // accuracy of the values.
+                return accurate_at(std::fabs(flo) < std::fabs(fhi) ? lo : hi);
+        }
+        return accurate_at(brent_root(accurate, lo, flo, hi, fhi, h_tolerance, h_tolerance));
+    }
+
+private:
+    static double interpolate_k(const CurvePoint& a, const CurvePoint& b, double h) {
+        if (b.h == a.h) return a.k;
+        return a.k + (b.k - a.k) * (h - a.h) / (b.h - a.h);
+    }
+    static double k_step(const CurvePoint& a, const CurvePoint& b) {
+        return std::max(1e-9, 0.02 * std::fabs(b.k - a.k));
+    }
+
+    DesignRequest r_;
+    double log_arl1_;
+};
+
+void require_request(const DesignRequest& r) {
+    constexpr const char* f = "design";
+    if (r.sides != Sides::one && r.sides != Sides::two) throw std::invalid_argument("design: sides must be one or two");
+    require_moderate(f, "mu0", r.mu0);
+    require_moderate(f, "mu1", r.mu1);
+    require_arl_target(f, "arl0", r.arl0);
+    require_arl_target(f, "arl1", r.arl1);
+    if (!(r.mu0 < r.mu1)) throw std::invalid_argument("design: mu0 must be less than mu1");
+    if (!(r.arl0 > r.arl1)) throw std::invalid_argument("design: arl0 must be greater than arl1");
+}
+
+}  // namespace
+
+DesignResult design(const DesignRequest& request) {
+    require_request(request);
+    const Curve curve(request);
+    const std::vector<CurvePoint> scan = curve.scan();
+    const double target = curve.log_arl1();
+    const int last = static_cast<int>(scan.size()) - 1;
+
+    // Points in h order: the scan, with each local minimum polished and
+    // inserted between its neighbours.
+    std::vector<CurvePoint> points;
+    CurvePoint least = scan[0].g <= scan[last].g ? scan[0] : scan[last];
+    for (int i = 0; i <= last; ++i) {
+        points.push_back(scan[i]);
+        if (i == 0 || i == last || scan[i].g > scan[i - 1].g || scan[i].g > scan[i + 1].g) continue;
+        const CurvePoint m = curve.polish_minimum(scan[i - 1], scan[i + 1]);
+        if (m.h < scan[i].h) points.insert(points.end() - 1, m);
+        else points.push_back(m);
+        if (m.g < least.g) least = m;
+    }
+
+    DesignResult result;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const double fa = points[i - 1].g - target, fb = points[i].g - target;
+        if (fa == 0) result.schemes.push_back(curve.design_point(points[i - 1]));
+        if ((fa > 0) != (fb > 0) && fa != 0 && fb != 0)
+            result.schemes.push_back(curve.design_point(curve.root(points[i - 1], points[i])));
+    }
+    if (points.back().g == target) result.schemes.push_back(curve.design_point(points.back()));
+    std::sort(result.schemes.begin(), result.schemes.end(),
+              [](const DesignPoint& a, const DesignPoint& b) { return a.h < b.h; });
+
+    if (least.h == 0 || least.h == design_max_h) {
+        // An end of the curve: its k at the accurate resolution.
+        least = curve.at(least.h, Resolution::accurate, least.k, 1e-7 * (1 + std::fabs(least.k)));
+    }
+    result.minimum = curve.design_point(least);
+    return result;
+}
+
+double h_for_k(Sides sides, double k, double mu0, double arl0, double start) {
+    constexpr const char* f = "h_for_k";
+    if (sides != Sides::one && sides != Sides::two) throw std::invalid_argument("h_for_k: sides must be one or two");
+    require_moderate(f, "k", k);
+    require_moderate(f, "mu0", mu0);
+    require_arl_target(f, "arl0", arl0);
+    if (!std::isfinite(start) || start < 0 || start >= design_max_h)
+        throw std::invalid_argument("h_for_k: start must lie in [0, 200)");
+    const double log_target = std::log(arl0);
+    auto g = [&](double h) { return log_arl(sides, k, h, mu0, start, Resolution::accurate) - log_target; };
+    const double g_low = g(start), g_high = g(design_max_h);
+    if (g_low > 0) throw std::invalid_argument("h_for_k: no h in [0, 200] gives ARL(mu0) = arl0: every h gives more");
+    if (g_high < 0) throw std::invalid_argument("h_for_k: no h in [0, 200] gives ARL(mu0) = arl0: every h gives less");
+    return brent_root(g, start, g_low, design_max_h, g_high, h_tolerance, h_tolerance);
+}
+
+double k_for_h(Sides sides, double h, double mu0, double arl0) {
+    constexpr const char* f = "k_for_h";
+    require_scheme(f, {sides, 0.0, h});
+    require_moderate(f, "mu0", mu0);
+    require_arl_target(f, "arl0", arl0);
+    // k(h) <= k(0): the Shewhart end bounds the root from above.
+    const double upper = k_at_zero_h(sides, mu0, arl0);
+    return solve_k(sides, h, mu0, arl0, Resolution::accurate, upper, 0.25);
+}
+
+}  // namespace mobrelva_designer

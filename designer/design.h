@@ -1,0 +1,48 @@
+// Designs of CUSUM schemes for ARL requirements at two means, and the
+// decision interval or reference value for one requirement.
+#pragma once
+
+#include <vector>
+
+#include "designer/scheme.h"
+
+namespace mobrelva_designer {
+
+// ARL(mu0) = arl0 and ARL(mu1) = arl1 (zero state), mu0 < mu1, arl0 > arl1 > 1.
+struct DesignRequest {
+    Sides sides;
+    double mu0, mu1, arl0, arl1;
+};
+
+struct DesignPoint {
+    double k, h, arl_mu0, arl_mu1;  // the ARLs at the engine's accuracy (run_length.h)
+};
+
+// The decision intervals searched: the curve ARL(mu0) = arl0 is followed
+// for h in [0, design_max_h].
+inline constexpr double design_max_h = 200.0;
+
+struct DesignResult {
+    // Every scheme with h <= design_max_h meeting both requirements, sorted by
+    // h ascending; empty when none does.
+    std::vector<DesignPoint> schemes;
+    // The least ARL at mu1 along the curve ARL(mu0) = arl0, h in
+    // [0, design_max_h], with its k and h.
+    DesignPoint minimum;
+};
+
+// Throws std::invalid_argument for invalid requests; "no scheme" is an
+// empty list.  h and k of the schemes within 1e-9 relative (k within 1e-10
+// absolute near 0).
+DesignResult design(const DesignRequest& request);
+
+// The h in [0, design_max_h] with ARL(mu0) = arl0 from the head start
+// `start` (0 <= start < design_max_h; h > start) for reference value k.
+// Throws std::invalid_argument when no such h exists or an argument is invalid.
+double h_for_k(Sides sides, double k, double mu0, double arl0, double start = 0.0);
+
+// The k with ARL(mu0) = arl0 (zero state) for decision interval h.  Throws
+// std::invalid_argument for invalid arguments.
+double k_for_h(Sides sides, double h, double mu0, double arl0);
+
+}  // namespace mobrelva_designer

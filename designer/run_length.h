@@ -1,0 +1,27 @@
+// Average run lengths of one- and two-sided CUSUM schemes.
+#pragma once
+
+#include "designer/scheme.h"
+
+namespace mobrelva_designer {
+
+struct ArlValue {
+    double arl;
+    double error_estimate;  // absolute estimate of |arl - truth|
+};
+
+// The ARL at N(mean, 1) data from the head start `start` (0, or 0 < start < h).
+// Two-sided: both sides start at `start`; the zero-state ARL combines the
+// sides as 1/L = 1/L+ + 1/L-, a head start by the formula of Lucas and
+// Crosier (1982).  +infinity (with an infinite estimate) beyond the double
+// range.  Throws std::invalid_argument for invalid arguments.
+//
+// Accuracy: within 1e-10 relative for ARL <= 1e6 and h <= 200, within 1e-9
+// up to 1e300 (for a head start as for the zero state).
+ArlValue arl(const Scheme& scheme, double mean, double start = 0.0);
+
+// The two-sided combination of the sides' ARLs from the head start and
+// from 0 (Lucas and Crosier 1982); 1/L = 1/L+ + 1/L- when the start is 0.
+double combine_sides(double upper_start, double lower_start, double upper_zero, double lower_zero);
+
+}  // namespace mobrelva_designer

@@ -1,0 +1,193 @@
+#include "designer/side_operator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "designer/normal.h"
+
+namespace mobrelva_designer {
+
+namespace {
+
+// Kernel entries with |x_j - x - d| > band_half_width(d, h) are dropped.
+// A dropped transition of probability p moves the ARL by about p ARL
+// relative (the mass stays in the state, and the rare paths to a signal are
+// the ones that matter); with ARL < exp(2 |d| (h + 1.2)) for d < 0
+// (Siegmund 1985) the width keeps p ARL below 1e-17.  Entries beyond 38
+// underflow anyway.
+double band_half_width(double d, double h) {
+    const double rare = d < 0 ? -4.0 * d * (h + 1.2) : 0.0;
+    return std::min(38.5, std::sqrt(100.0 + rare));
+}
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// a / b for a >= 0, b >= 0, +infinity where the quotient leaves the double
+// range (no division by zero or overflow is raised).
+double safe_quotient(double a, double b) {
+    if (a == 0) return 0;
+    if (b == 0 || a / std::numeric_limits<double>::max() > b) return infinity;
+    return a / b;
+}
+
+}  // namespace
+
+SideOperator::SideOperator(const Grid& grid, double drift)
+    : grid_(grid),
+      d_(drift),
+      band_half_width_(band_half_width(drift, grid.h)),
+      n_(static_cast<int>(grid.nodes.size())),
+      stride_(static_cast<std::size_t>(n_) + 1) {
+    a_.reset(new double[stride_ * stride_]);
+    lo_.resize(n_);
+    hi_.resize(n_);
+    signal_.resize(n_ + 1);
+    pivot_.resize(n_ + 1);
+    for (int i = 0; i <= n_; ++i) {
+        const double x = i < n_ ? grid_.nodes[i] : 0.0;
+        const StepRow row = step_row(x);
+        double* r = &at(i, 0);
+        if (i == n_) std::fill(r, r + n_, 0.0);
+        std::copy(row.to_node.begin(), row.to_node.end(), r + row.first);
+        r[n_] = row.to_atom;
+        signal_[i] = row.signal;
+        if (i < n_) {
+            lo_[i] = row.first;
+            hi_[i] = row.last - 1;
+        }
+    }
+    // Column k (< n) is nonzero in the node rows i > k with lo_i <= k <= hi_i;
+    // lo and hi do not decrease, so these rows form an interval.
+    row_end_.resize(n_);
+    int end = 0;
+    for (int k = 0; k < n_; ++k) {
+        while (end < n_ && lo_[end] <= k) ++end;
+        row_end_[k] = end;
+    }
+}
+
+StepRow SideOperator::step_row(double x) const {
+    StepRow row;
+    const double centre = x + d_;
+    row.to_atom = normal_cdf(-centre);
+    row.signal = normal_cdf(centre - grid_.h);
+    const auto& nodes = grid_.nodes;
+    const double band_half_width = band_half_width_;
+    row.first = static_cast<int>(std::lower_bound(nodes.begin(), nodes.end(), centre - band_half_width) - nodes.begin());
+    row.last = static_cast<int>(std::upper_bound(nodes.begin(), nodes.end(), centre + band_half_width) - nodes.begin());
+    if (row.last < row.first) row.last = row.first;
+    row.to_node.resize(row.last - row.first);
+    for (int j = row.first; j < row.last; ++j)
+        row.to_node[j - row.first] = grid_.weights[j] * normal_density(nodes[j] - centre);
+    return row;
+}
+
+std::vector<double> SideOperator::dense_kernel() const {
+    const std::size_t size = stride_;
+    std::vector<double> k(size * size, 0.0);
+    for (int i = 0; i <= n_; ++i) {
+        double* r = &k[i * size];
+        if (i == n_) {
+            std::copy(&at(n_, 0), &at(n_, 0) + size, r);
+        } else {
+            for (int j = lo_[i]; j <= hi_[i]; ++j) r[j] = at(i, j);
+            r[n_] = at(i, n_);
+        }
+        double off_diagonal = 0;
+        for (std::size_t j = 0; j < size; ++j)
+            if (j != static_cast<std::size_t>(i)) off_diagonal += r[j];
+        r[i] = std::max(0.0, (1.0 - signal_[i]) - off_diagonal);
+    }
+    return k;
+}
+
+void SideOperator::factor() {
+    if (factored_) return;
+    for (int k = 0; k < n_; ++k) {
+        const int jb = std::max(k + 1, lo_[k]), je = hi_[k];
+        const double* rk = &at(k, 0);
+        double diagonal = signal_[k] + rk[n_];
+        for (int j = jb; j <= je; ++j) diagonal += rk[j];
+        pivot_[k] = diagonal;
+        const double sk = signal_[k], ak = rk[n_];
+        auto eliminate = [&](int i) {
+            double* ri = &at(i, 0);
+            const double f = ri[k] / diagonal;
+            ri[k] = f;
+            if (f == 0) return;
+            for (int j = jb; j <= je; ++j) ri[j] += f * rk[j];
+            ri[n_] += f * ak;
+            signal_[i] += f * sk;
+        };
+        for (int i = k + 1; i < row_end_[k]; ++i)
+            if (hi_[i] >= k) eliminate(i);
+        eliminate(n_);
+    }
+    pivot_[n_] = signal_[n_];
+    factored_ = true;
+}
+
+void SideOperator::forward(std::vector<double>& b) const {
+    for (int k = 0; k < n_; ++k) {
+        const double bk = b[k];
+        if (bk == 0) continue;
+        for (int i = k + 1; i < row_end_[k]; ++i)
+            if (hi_[i] >= k) b[i] += at(i, k) * bk;
+        b[n_] += at(n_, k) * bk;
+    }
+}
+
+double SideOperator::zero_state_arl() const {
+    std::vector<double> b(n_ + 1, 1.0);
+    forward(b);
+    return safe_quotient(b[n_], pivot_[n_]);
+}
+
+std::vector<double> SideOperator::solve(std::vector<double> b) const {
+    forward(b);
+    b[n_] = safe_quotient(b[n_], pivot_[n_]);
+    if (b[n_] == infinity) {
+        std::fill(b.begin(), b.end(), infinity);
+        return b;
+    }
+    for (int i = n_ - 1; i >= 0; --i) {
+        double sum = b[i] + at(i, n_) * b[n_];
+        for (int j = std::max(i + 1, lo_[i]); j <= hi_[i]; ++j) sum += at(i, j) * b[j];
+        b[i] = sum / pivot_[i];
+    }
+    return b;
+}
+
+std::vector<double> SideOperator::solve_transposed(std::vector<double> b) const {
+    // U^T w = b, row by row of U.
+    for (int k = 0; k < n_; ++k) {
+        const double wk = b[k] / pivot_[k];
+        b[k] = wk;
+        if (wk == 0) continue;
+        for (int j = std::max(k + 1, lo_[k]); j <= hi_[k]; ++j) b[j] += at(k, j) * wk;
+        b[n_] += at(k, n_) * wk;
+    }
+    b[n_] = safe_quotient(b[n_], pivot_[n_]);
+    if (b[n_] == infinity) {
+        std::fill(b.begin(), b.end(), infinity);
+        return b;
+    }
+    // L^T v = w.
+    for (int k = n_ - 1; k >= 0; --k) {
+        double sum = b[k] + at(n_, k) * b[n_];
+        for (int i = k + 1; i < row_end_[k]; ++i)
+            if (hi_[i] >= k) sum += at(i, k) * b[i];
+        b[k] = sum;
+    }
+    return b;
+}
+
+double SideOperator::extend(double x, const std::vector<double>& v, double c) const {
+    const StepRow row = step_row(x);
+    double sum = c + row.to_atom * v[n_];
+    for (int j = row.first; j < row.last; ++j) sum += row.to_node[j - row.first] * v[j];
+    return sum;
+}
+
+}  // namespace mobrelva_designer
