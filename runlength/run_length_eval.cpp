@@ -4,6 +4,9 @@
 // 1/L = 1/L+ + 1/L-.
 #include "runlength/run_length_eval.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "binding/host_services.h"
 #include "numeric/normal_cdf.h"
 #include "runlength/normal_density.h"
@@ -74,10 +77,21 @@ int32_t run_length_eval(double mean, double ref_value, double decision_interval,
     }
 
     side_result upper{}, lower{};
-    if (!evaluate_side(side::upper, mean - k, k, h, c, true, record, &upper)) return 1;
-    // When the upper side never signals, the lower side must: if its 1 - P(0)
-    // is 0 as well, its division raises the division-by-zero exception.
-    if (!evaluate_side(side::lower, -(mean + k), k, h, c, !upper.never_signals, record, &lower)) return 1;
+    const double d_upper = mean - k, d_lower = -(mean + k);
+    if (!evaluate_side(side::upper, d_upper, k, h, c, true, record, &upper)) return 1;
+    if (!upper.never_signals && std::bit_cast<uint64_t>(d_lower) == std::bit_cast<uint64_t>(d_upper)) {
+        // At mean +-0 (or any mean too small to move k) the two drifts are
+        // the same double, so the lower side's evaluation would repeat the
+        // upper side's operation for operation: same results, same record,
+        // no exception the upper side did not raise, and no line (only the
+        // upper side writes one).
+        lower = upper;
+    } else if (!evaluate_side(side::lower, d_lower, k, h, c, !upper.never_signals, record, &lower)) {
+        // When the upper side never signals, the lower side must: if its
+        // 1 - P(0) is 0 as well, its division raises the division-by-zero
+        // exception.
+        return 1;
+    }
 
     if (upper.never_signals || lower.never_signals) {
         const side_result& only = upper.never_signals ? lower : upper;
