@@ -18,6 +18,8 @@ inline constexpr uint32_t flag_overflow = 0x0008;
 inline constexpr uint32_t flag_underflow = 0x0010;
 inline constexpr uint32_t flag_inexact = 0x0020;
 inline constexpr uint32_t all_flags = 0x003F;
+// The flags of the exceptions the module traps.
+inline constexpr uint32_t fault_flags = flag_invalid | flag_divide_by_zero | flag_overflow;
 inline constexpr uint32_t mask_invalid = 0x0080;
 inline constexpr uint32_t mask_divide_by_zero = 0x0200;
 inline constexpr uint32_t mask_overflow = 0x0400;

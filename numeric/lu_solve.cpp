@@ -15,6 +15,7 @@
 
 #include "numeric/dot_product.h"
 #include "numeric/exp_rational.h"
+#include "numeric/fp_control.h"
 #include "numeric/module_log.h"
 #include "numeric/row_axpy.h"
 
@@ -72,13 +73,13 @@ double largest_magnitude(const double* row, int32_t n) {
     return m;
 }
 
-// Factors a in place.  Returns 0, or the code of the first test that failed.
-int32_t factor(double* a, int32_t n, double* s, row_order perm, double& sign) {
-    // Scales from the rows as given; they are not updated during elimination.
+// Scales from the rows as given (they are not updated during elimination)
+// and the identity row order.  True when a row is entirely zero.
+bool row_scales(const double* a, int32_t n, double* s, row_order perm) {
     bool zero_row = false;
     for (int32_t i = 0; i < n; ++i) {
         perm.set(i, i);
-        const double m = largest_magnitude(row_of(a, n, i), n);
+        const double m = largest_magnitude(a + static_cast<std::ptrdiff_t>(i) * n, n);
         if (m == 0.0) {
             s[i] = 0.0;
             zero_row = true;
@@ -86,30 +87,67 @@ int32_t factor(double* a, int32_t n, double* s, row_order perm, double& sign) {
             s[i] = 1.0 / m;
         }
     }
+    return zero_row;
+}
 
+// The pivot of column k, moved to position k of the row order.  The winner
+// starts at position k and is replaced only by a strictly larger candidate:
+// equal candidates keep the lowest position, and a NaN candidate never wins,
+// so the winner is always a valid position.  False when the pivot is too
+// small.
+bool choose_pivot(const double* a, int32_t n, int32_t k, const double* s, row_order perm, double& sign) {
+    auto entry = [&](int32_t R) { return a[static_cast<std::ptrdiff_t>(R) * n + k]; };
+    int32_t winner = k;
+    double largest = std::fabs(entry(perm[k]) * s[perm[k]]);
+    for (int32_t r = k + 1; r < n; ++r) {
+        const int32_t R = perm[r];
+        const double v = std::fabs(entry(R) * s[R]);
+        if (v > largest) {
+            largest = v;
+            winner = r;
+        }
+    }
+    if (largest < lu_pivot_limit) return false;
+    if (winner != k) {
+        const int32_t t = perm[k];
+        perm.set(k, perm[winner]);
+        perm.set(winner, t);
+        sign = -sign;
+    }
+    return true;
+}
+
+// The multipliers of column k below the pivot.  The divisions are
+// independent: two to an SSE2 division.
+void column_multipliers(double* a, int32_t n, int32_t k, row_order perm, double pivot) {
+    const __m128d pivots = _mm_set1_pd(pivot);
+    int32_t r = k + 1;
+    for (; r + 1 < n; r += 2) {
+        double* first = row_of(a, n, perm[r]) + k;
+        double* second = row_of(a, n, perm[r + 1]) + k;
+        const __m128d m = _mm_div_pd(_mm_set_pd(*second, *first), pivots);
+        _mm_storel_pd(first, m);
+        _mm_storeh_pd(second, m);
+    }
+    if (r < n) {
+        double* row = row_of(a, n, perm[r]);
+        row[k] = row[k] / pivot;
+    }
+}
+
+// How the BLAS row updates of the elimination are masked.
+enum class masking {
+    per_column,  // each column's updates in a masked section of their own, in the module's mode otherwise
+    by_caller,   // every exception masked by the caller for the whole elimination
+};
+
+// Eliminates columns 0 .. n-2 and tests the last pivot.  Returns 0, or the
+// code of the first test that failed.
+template <masking M>
+int32_t eliminate(double* a, int32_t n, const double* s, row_order perm, double& sign) {
     sign = 1.0;
     for (int32_t k = 0; k + 1 < n; ++k) {
-        // The winner starts at position k and is replaced only by a strictly
-        // larger candidate: equal candidates keep the lowest position, and a
-        // NaN candidate never wins, so the winner is always a valid position.
-        int32_t winner = k;
-        double largest = std::fabs(row_of(a, n, perm[k])[k] * s[perm[k]]);
-        for (int32_t r = k + 1; r < n; ++r) {
-            const int32_t R = perm[r];
-            const double v = std::fabs(row_of(a, n, R)[k] * s[R]);
-            if (v > largest) {
-                largest = v;
-                winner = r;
-            }
-        }
-        if (largest < lu_pivot_limit) return LU_SMALL_PIVOT;
-        if (winner != k) {
-            const int32_t t = perm[k];
-            perm.set(k, perm[winner]);
-            perm.set(winner, t);
-            sign = -sign;
-        }
-
+        if (!choose_pivot(a, n, k, s, perm, sign)) return LU_SMALL_PIVOT;
         const double* pivot_row = row_of(a, n, perm[k]);
         const double pivot = pivot_row[k];
         const int32_t rest = n - k - 1;
@@ -122,34 +160,70 @@ int32_t factor(double* a, int32_t n, double* s, row_order perm, double& sign) {
             }
             continue;
         }
-        // The multipliers of this column first, in the module's mode; then
-        // the BLAS updates of columns k+1 .. n-1, which do not touch column k,
-        // in one masked section.  Every value is the one that the updates
-        // row by row give.
-        // The divisions are independent: two to an SSE2 division.
-        const __m128d pivots = _mm_set1_pd(pivot);
-        int32_t r = k + 1;
-        for (; r + 1 < n; r += 2) {
-            double* first = row_of(a, n, perm[r]) + k;
-            double* second = row_of(a, n, perm[r + 1]) + k;
-            const __m128d m = _mm_div_pd(_mm_set_pd(*second, *first), pivots);
-            _mm_storel_pd(first, m);
-            _mm_storeh_pd(second, m);
+        // The multipliers of this column first; then the BLAS updates of
+        // columns k+1 .. n-1, which do not touch column k.  Every value is
+        // the one that the updates row by row give.
+        column_multipliers(a, n, k, perm, pivot);
+        if constexpr (M == masking::per_column) {
+            masked_row_updates updates;
+            for (int32_t r = k + 1; r < n; ++r) {
+                double* row = row_of(a, n, perm[r]);
+                updates.axpy(row + k + 1, pivot_row + k + 1, rest, -row[k]);
+            }
+            updates.finish();
+        } else {
+            for (int32_t r = k + 1; r < n; ++r) {
+                double* row = row_of(a, n, perm[r]);
+                blas_row_update(row + k + 1, pivot_row + k + 1, rest, -row[k]);
+            }
         }
-        if (r < n) {
-            double* row = row_of(a, n, perm[r]);
-            row[k] = row[k] / pivot;
-        }
-        masked_row_updates updates;
-        for (int32_t r = k + 1; r < n; ++r) {
-            double* row = row_of(a, n, perm[r]);
-            updates.axpy(row + k + 1, pivot_row + k + 1, rest, -row[k]);
-        }
-        updates.finish();
     }
-
     const int32_t last = perm[n - 1];
     if (std::fabs(row_of(a, n, last)[n - 1]) * s[last] < lu_pivot_limit) return LU_SMALL_LAST_PIVOT;
+    return LU_OK;
+}
+
+// Orders whose elimination runs first in one masked section.
+constexpr int32_t one_section_order_min = 4;  // below it no column has BLAS updates
+constexpr int32_t one_section_order_max = 32;
+
+// The elimination in one masked section: every exception masked from the
+// first pivot search to the last pivot test, so that the control is written
+// twice instead of twice per column.  It keeps its result only when nothing
+// could have gone otherwise column by column: no fault flag, no small pivot,
+// and a control on entry that rounds to nearest without flushing (the
+// per-column sections compute the BLAS updates so, and the rest in the
+// entry's rounding).  Otherwise the matrix, the row order and the control
+// are put back as they were and the column-by-column elimination runs, so
+// that every fault is raised where and as it is there.  True when the
+// factorisation is complete.
+bool eliminate_in_one_section(double* a, int32_t n, const double* s, row_order perm, double& sign) {
+    const uint32_t entry = fp::read_control();
+    if ((entry & ~(fp::all_masks | fp::all_flags)) != 0) return false;
+    double saved[one_section_order_max * one_section_order_max];
+    const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    std::memcpy(saved, a, bytes);
+    fp::write_control(fp::control_all_masked);
+    const int32_t code = eliminate<masking::by_caller>(a, n, s, perm, sign);
+    const uint32_t after = fp::read_control();
+    if (code == LU_OK && (after & fp::fault_flags) == 0) {
+        fp::write_control(fp::module_mode_of(after));
+        return true;
+    }
+    std::memcpy(a, saved, bytes);
+    for (int32_t i = 0; i < n; ++i) perm.set(i, i);
+    fp::write_control(entry);
+    return false;
+}
+
+// Factors a in place.  Returns 0, or the code of the first test that failed.
+int32_t factor(double* a, int32_t n, double* s, row_order perm, double& sign) {
+    const bool zero_row = row_scales(a, n, s, perm);
+    if (!zero_row && n >= one_section_order_min && n <= one_section_order_max &&
+        eliminate_in_one_section(a, n, s, perm, sign))
+        return LU_OK;
+    const int32_t code = eliminate<masking::per_column>(a, n, s, perm, sign);
+    if (code != LU_OK) return code;
     if (zero_row) return LU_ZERO_ROW;
     return LU_OK;
 }

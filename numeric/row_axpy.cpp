@@ -2,13 +2,6 @@
 
 #include "numeric/fp_control.h"
 
-// The BLAS is bound through its Fortran interface: the symbol daxpy_ with
-// every argument passed by reference and 32-bit integers (LP64), which both
-// the reference BLAS and OpenBLAS export.  The CBLAS layer is not needed and
-// not every BLAS package ships it.
-extern "C" void daxpy_(const int32_t* n, const double* alpha, const double* x, const int32_t* incx, double* y,
-                       const int32_t* incy);
-
 namespace mobrelva {
 
 // The library is not built to run with exceptions unmasked, so the calls
@@ -17,15 +10,9 @@ namespace mobrelva {
 // raised as a genuine exception, and the module's mode re-established.
 masked_row_updates::masked_row_updates() { fp::write_control(fp::control_all_masked); }
 
-void masked_row_updates::axpy(double* y, const double* x, int32_t count, double alpha) {
-    if (alpha == 0.0) return;  // true for -0 as well
-    const int32_t one = 1;
-    daxpy_(&count, &alpha, x, &one, y, &one);
-}
-
 void masked_row_updates::finish() {
     const uint32_t after = fp::read_control();
-    if ((after & (fp::flag_overflow | fp::flag_divide_by_zero | fp::flag_invalid)) == 0) {
+    if ((after & fp::fault_flags) == 0) {
         // The usual case.  The control just read is the one that stands, so
         // the module's mode is formed from it without reading it again.
         fp::write_control(fp::module_mode_of(after));

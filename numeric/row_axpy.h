@@ -25,4 +25,24 @@ public:
     void finish();
 };
 
+// The BLAS is bound through its Fortran interface: the symbol daxpy_ with
+// every argument passed by reference and 32-bit integers (LP64), which both
+// the reference BLAS and OpenBLAS export.  The CBLAS layer is not needed and
+// not every BLAS package ships it.
+extern "C" void daxpy_(const int32_t* n, const double* alpha, const double* x, const int32_t* incx, double* y,
+                       const int32_t* incy);
+
+// y += alpha x by daxpy, nothing when alpha is 0, for a caller that has
+// masked every exception and checks the flags afterwards.  Defined here so
+// that the elimination calls the BLAS straight from its loop.
+inline void blas_row_update(double* y, const double* x, int32_t count, double alpha) {
+    if (alpha == 0.0) return;  // true for -0 as well
+    const int32_t one = 1;
+    daxpy_(&count, &alpha, x, &one, y, &one);
+}
+
+inline void masked_row_updates::axpy(double* y, const double* x, int32_t count, double alpha) {
+    blas_row_update(y, x, count, alpha);
+}
+
 }  // namespace mobrelva

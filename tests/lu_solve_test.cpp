@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -392,6 +393,69 @@ TEST_F(LuSolveTest, OverflowInTheEliminationIsRaised) {
     fp::write_control(fp::control_all_masked | fp::flag_inexact);
     EXPECT_EQ(lu_solve(a.data(), b.data(), 4, 1, work.data(), LU_FACTOR_SOLVE), LU_OK);
     EXPECT_EQ(fp::read_control() & fp::all_masks, fp::module_masks);
+}
+
+// --- Faulting and failing systems of the BLAS orders -------------------------
+
+// Systems of order 24 (the run-length systems) and 6: the identity with a
+// few entries set.  Each either ends in a genuine exception of one kind, or
+// returns a code without one, exactly where and as the elimination column by
+// column has it, whether the exceptions were masked on entry or not.
+struct patched_system {
+    std::string name;
+    int32_t n;
+    std::vector<std::pair<int32_t, std::vector<double>>> rows;  // row i replaced, from column 0
+    int si_code;   // the exception, or 0
+    int32_t code;  // without an exception: the result code
+};
+
+TEST_F(LuSolveTest, FaultingSystemsFaultAsColumnByColumn) {
+    const double big = 1.5e308;
+    const std::vector<patched_system> cases = {
+        // Row 1 less row 0 is -big - big in three columns.
+        {"overflow in the first column's updates", 24, {{0, {1e308, big, big, big}}, {1, {1e308, -big, -big, -big}}},
+         FPE_FLTOVF, 0},
+        {"overflow in a later column's updates", 24,
+         {{10, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1e308, big, big, big}},
+          {11, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1e308, -big, -big, -big}}},
+         FPE_FLTOVF, 0},
+        {"overflow in the updates of order 6", 6, {{2, {0, 0, 1e308, big, big, big}}, {3, {0, 0, 1e308, -big, -big, -big}}},
+         FPE_FLTOVF, 0},
+        // Scale 1/inf = 0 and the candidate inf * 0 of column 3.
+        {"infinite entry: a NaN candidate", 24, {{15, {0, 0, 0, inf}}}, FPE_FLTINV, 0},
+        // A NaN that the first pivot search meets: with the exceptions masked
+        // on entry, the next column's search raises it.
+        {"NaN entry", 24, {{5, {nan}}}, FPE_FLTINV, 0},
+        {"two equal rows", 24, {{7, {0, 0, 0, 0, 0, 0, 0, 0, 1}}}, 0, LU_SMALL_PIVOT},
+        {"small last pivot", 24,
+         {{23, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1e-20}}}, 0,
+         LU_SMALL_LAST_PIVOT},
+        {"zero row", 24, {{12, std::vector<double>(24, 0.0)}}, 0, LU_SMALL_PIVOT},
+    };
+    for (const patched_system& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> a(static_cast<std::size_t>(c.n) * c.n, 0.0);
+        for (int32_t i = 0; i < c.n; ++i) a[static_cast<std::size_t>(i) * c.n + i] = 1.0;
+        for (const auto& [i, row] : c.rows) std::copy(row.begin(), row.end(), a.begin() + static_cast<std::ptrdiff_t>(i) * c.n);
+        for (const uint32_t entry : {fp::module_mode_of(fp::control_all_masked), fp::control_all_masked}) {
+            auto solve = [&] {
+                std::vector<double> m = a, b(c.n, 1.0), work(work_doubles(c.n));
+                fp::write_control(entry);
+                const int32_t code = lu_solve(m.data(), b.data(), c.n, 1, work.data(), LU_FACTOR_SOLVE);
+                fp::write_control(fp::control_all_masked);
+                return std::make_pair(code, b);
+            };
+            if (c.si_code != 0) {
+                EXPECT_EXIT(testing::run_expecting_fpe([&] { solve(); }),
+                            ::testing::ExitedWithCode(testing::exit_code_for_fpe(c.si_code)), "")
+                    << std::hex << "entry 0x" << entry;
+            } else {
+                const auto [code, b] = solve();
+                EXPECT_EQ(code, c.code) << std::hex << "entry 0x" << entry;
+                EXPECT_EQ(b, std::vector<double>(c.n, 1.0));
+            }
+        }
+    }
 }
 
 }  // namespace
