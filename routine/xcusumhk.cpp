@@ -4,7 +4,10 @@
 // at the current h, for the k whose run length at the acceptable mean mu0 is
 // the larger requirement A0 (Newton steps on ln ARL in k), then moves h by one
 // Newton step on ln ARL at mu1 towards A1, along the curve on which the run
-// length at mu0 stays A0 (dk/dh = -a_h / a_k).
+// length at mu0 stays A0 (dk/dh = -a_h / a_k).  Numbers that describe no
+// scheme are refused before the search, and a design is returned only after
+// its run lengths at both means, evaluated once more at the h and k found,
+// meet the requirements (routine/design_check.cpp).
 #include "routine/xcusumhk.h"
 
 #include <algorithm>
