@@ -13,6 +13,7 @@
 
 #include "designer/run_length.h"
 #include "designer/scheme_arl.h"
+#include "tests/designer/brook_evans.h"
 
 namespace {
 
@@ -93,32 +94,9 @@ TEST(DesignerArl, ZeroDecisionIntervalIsGeometric) {
     EXPECT_LE(worst, 100 * std::numeric_limits<double>::epsilon());
 }
 
-// Brook and Evans (1972): the sum rounded to t states of width
-// w = h / (t - 1/2) (state 0 is [0, w/2), state j the interval around j w),
-// in long double.  The chain's ARL has error O(w^2), which Richardson
-// extrapolation from t = 67 and t = 200 (w in the ratio 3) removes.
 double brook_evans(double d, double h, double start, int t) {
-    const double w = h / (t - 0.5);
-    std::vector<long double> a(static_cast<std::size_t>(t) * t), v(t, 1.0L);
-    auto cdf = [](long double x) { return 0.5L * std::erfc(-x / std::sqrt(2.0L)); };
-    for (int i = 0; i < t; ++i)
-        for (int j = 0; j < t; ++j) {
-            const long double lo = j == 0 ? -1e300L : (j - 0.5L) * w, hi = (j + 0.5L) * w;
-            const long double p = cdf(hi - i * w - d) - (j == 0 ? 0.0L : cdf(lo - i * w - d));
-            a[i * t + j] = (i == j ? 1.0L : 0.0L) - p;
-        }
-    for (int c = 0; c < t; ++c)
-        for (int r = c + 1; r < t; ++r) {
-            const long double f = a[r * t + c] / a[c * t + c];
-            for (int j = c; j < t; ++j) a[r * t + j] -= f * a[c * t + j];
-            v[r] -= f * v[c];
-        }
-    for (int r = t - 1; r >= 0; --r) {
-        long double s = v[r];
-        for (int j = r + 1; j < t; ++j) s -= a[r * t + j] * v[j];
-        v[r] = s / a[r * t + r];
-    }
-    return static_cast<double>(v[static_cast<int>(std::lround(start / w))]);
+    const std::vector<long double> v = designer_test::brook_evans_arls(designer_test::brook_evans_transitions(d, h, t), t);
+    return static_cast<double>(v[static_cast<int>(std::lround(start / designer_test::state_width(h, t)))]);
 }
 
 TEST(DesignerArl, AgreesWithExtrapolatedBrookEvansChain) {
@@ -132,7 +110,7 @@ TEST(DesignerArl, AgreesWithExtrapolatedBrookEvansChain) {
     for (const Case& c : cases) {
         const double coarse = brook_evans(c.mean - c.k, c.h, c.start, 67);
         const double fine = brook_evans(c.mean - c.k, c.h, c.start, 200);
-        const double extrapolated = (9 * fine - coarse) / 8;
+        const double extrapolated = designer_test::extrapolate(coarse, fine);
         const double engine = arl({Sides::one, c.k, c.h}, c.mean, c.start).arl;
         worst = std::max(worst, std::fabs(engine - extrapolated) / engine);
     }

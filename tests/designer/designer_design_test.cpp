@@ -1,0 +1,173 @@
+// Designs: schemes re-evaluated against both requirements, both branches of
+// the curve, shifted means, two-sided, no scheme against a dense scan, and
+// the one-requirement searches.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "designer/design.h"
+#include "designer/run_length.h"
+
+namespace {
+
+using mobrelva_designer::arl;
+using mobrelva_designer::design;
+using mobrelva_designer::DesignRequest;
+using mobrelva_designer::DesignResult;
+using mobrelva_designer::h_for_k;
+using mobrelva_designer::k_for_h;
+using mobrelva_designer::Scheme;
+using mobrelva_designer::Sides;
+
+struct DesignCase {
+    DesignRequest request;
+    std::size_t schemes;
+    double least;       // least ARL at mu1, or 0 when not checked
+    double least_tol;
+};
+
+// 223.04 / 71.65: one scheme, on the large-h branch (the h = 0 end already
+// gives 31.3); the least ARL, 11.31, is far below.  100000 / 70: one scheme on
+// each branch, close to the least ARL.  A two-sided chart responds to |mean|,
+// so from mu0 = -0.5 to mu1 = 0.25 no scheme shortens the run and the least
+// ARL is at the Shewhart end h = 0, 1 / (Phi(0.25 - k) + Phi(-0.25 - k)).
+const std::vector<DesignCase> design_cases = {
+    {{Sides::one, 0, 0.7606, 223.04, 71.65}, 1, 11.31, 0.005},
+    {{Sides::one, 0, 0.5, 100000, 70}, 2, 0, 0},
+    {{Sides::one, 0, 1, 370, 10}, 2, 0, 0},
+    {{Sides::two, 0, 1, 370, 10}, 2, 0, 0},
+    {{Sides::two, -0.5, 0.25, 1000, 60}, 0, 0, 0},
+    {{Sides::one, 0, 0.25, 500, 100}, 2, 0, 0},
+};
+
+TEST(DesignerDesign, SchemesMeetBothRequirementsOnBothBranches) {
+    double worst = 0;
+    for (const DesignCase& c : design_cases) {
+        const DesignRequest& r = c.request;
+        const DesignResult d = design(r);
+        ASSERT_EQ(d.schemes.size(), c.schemes) << "arl0 " << r.arl0 << " arl1 " << r.arl1;
+        for (std::size_t i = 0; i < d.schemes.size(); ++i) {
+            const auto& p = d.schemes[i];
+            if (i > 0) {
+                EXPECT_LT(d.schemes[i - 1].h, p.h);
+            }
+            EXPECT_LE(p.h, 200.0);
+            const Scheme s{r.sides, p.k, p.h};
+            worst = std::max({worst, std::fabs(arl(s, r.mu0).arl / r.arl0 - 1), std::fabs(arl(s, r.mu1).arl / r.arl1 - 1),
+                              std::fabs(p.arl_mu0 / r.arl0 - 1), std::fabs(p.arl_mu1 / r.arl1 - 1)});
+        }
+        // The least ARL is no more than any scheme's and at most arl1 when one exists.
+        if (!d.schemes.empty()) {
+            EXPECT_LE(d.minimum.arl_mu1, r.arl1 * (1 + 1e-12));
+        }
+        EXPECT_NEAR(d.minimum.arl_mu0 / r.arl0, 1.0, 1e-9);
+        if (c.least > 0) {
+            EXPECT_NEAR(d.minimum.arl_mu1, c.least, c.least_tol);
+        }
+        if (r.sides == Sides::two && r.mu0 < 0) {
+            const double k = d.minimum.k, up = 0.5 * std::erfc(-(r.mu1 - k) / std::sqrt(2.0));
+            const double down = 0.5 * std::erfc(-(-r.mu1 - k) / std::sqrt(2.0));
+            EXPECT_EQ(d.minimum.h, 0.0);
+            EXPECT_NEAR(d.minimum.arl_mu1 * (up + down), 1.0, 1e-12);
+        }
+    }
+    std::printf("%zu designs: worst relative residual of ARL(mu0) = arl0, ARL(mu1) = arl1: %.2e\n",
+                design_cases.size(), worst);
+    EXPECT_LE(worst, 1e-9);
+}
+
+TEST(DesignerDesign, ShiftedMeansShiftTheReferenceValue) {
+    // The chart sees X - k only, so mu0 + c, mu1 + c need k + c, the same h.
+    const DesignResult base = design({Sides::one, 0, 1, 370, 10});
+    const DesignResult shifted = design({Sides::one, 10, 11, 370, 10});
+    ASSERT_EQ(base.schemes.size(), 2u);
+    ASSERT_EQ(shifted.schemes.size(), base.schemes.size());
+    for (std::size_t i = 0; i < base.schemes.size(); ++i) {
+        EXPECT_NEAR(shifted.schemes[i].k - 10, base.schemes[i].k, 1e-9);
+        EXPECT_NEAR(shifted.schemes[i].h / base.schemes[i].h, 1.0, 1e-9);
+    }
+    EXPECT_NEAR(shifted.minimum.arl_mu1 / base.minimum.arl_mu1, 1.0, 1e-9);
+}
+
+TEST(DesignerDesign, WithoutASchemeTheLeastArlMatchesADenseScan) {
+    for (Sides sides : {Sides::one, Sides::two}) {
+        const DesignRequest r{sides, 0, 1, 370, 5};
+        const DesignResult d = design(r);
+        EXPECT_TRUE(d.schemes.empty());
+        // ARL(mu1) along the curve on a dense grid of h around the minimum
+        // and across [0, 30]; none may fall below the reported least value,
+        // and the best of them must come close to it.
+        double scan_least = std::numeric_limits<double>::infinity();
+        std::vector<double> hs;
+        for (int i = 0; i <= 60; ++i) hs.push_back(0.5 * i);
+        for (int i = -20; i <= 20; ++i) hs.push_back(d.minimum.h * (1 + 0.002 * i));
+        for (double h : hs) {
+            const double k = k_for_h(sides, h, r.mu0, r.arl0);
+            scan_least = std::min(scan_least, arl({sides, k, h}, r.mu1).arl);
+        }
+        std::printf("%s-sided: least ARL %.10f at k %.6f h %.6f, dense scan %.10f\n",
+                    sides == Sides::one ? "one" : "two", d.minimum.arl_mu1, d.minimum.k, d.minimum.h, scan_least);
+        EXPECT_GE(scan_least, d.minimum.arl_mu1 * (1 - 1e-10));
+        EXPECT_LE(scan_least, d.minimum.arl_mu1 * (1 + 1e-6));
+        EXPECT_NEAR(arl({sides, d.minimum.k, d.minimum.h}, r.mu0).arl / r.arl0, 1.0, 1e-9);
+    }
+}
+
+TEST(DesignerDesign, OneRequirementSearchesInvertTheArl) {
+    struct Case {
+        Sides sides;
+        double k, mu0, arl0, start;
+    };
+    double worst = 0;
+    for (const Case& c : std::vector<Case>{{Sides::one, 0.5, 0, 370, 0},
+                                           {Sides::one, -0.3, 0, 500, 0},
+                                           {Sides::two, 0.5, 0, 370, 0},
+                                           {Sides::one, 0.5, 0, 370, 2},
+                                           {Sides::two, 0.5, 0.2, 500, 2}}) {
+        const double h = h_for_k(c.sides, c.k, c.mu0, c.arl0, c.start);
+        worst = std::max(worst, std::fabs(arl({c.sides, c.k, h}, c.mu0, c.start).arl / c.arl0 - 1));
+        if (c.start == 0) {
+            const double k = k_for_h(c.sides, h, c.mu0, c.arl0);
+            EXPECT_NEAR(k, c.k, 1e-9 * std::max(1.0, std::fabs(c.k)));
+        }
+    }
+    std::printf("h_for_k, k_for_h: worst relative residual %.2e\n", worst);
+    EXPECT_LE(worst, 1e-9);
+    // The Shewhart end: h = 0 exactly where 1 / Phi(mu0 - k) = arl0.
+    const double k0 = k_for_h(Sides::one, 0.0, 0.0, 370);
+    EXPECT_NEAR(0.5 * std::erfc(k0 / std::sqrt(2.0)) * 370, 1.0, 1e-13);
+}
+
+TEST(DesignerDesign, RequestsWithoutAnswerOrInvalidThrow) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::function<void()>> calls = {
+        [] { h_for_k(Sides::one, 0.5, 0, 2.0); },     // h = 0 already gives 3.24
+        [] { h_for_k(Sides::one, 0.5, 0, 1e300); },   // h = 200 gives about 1e87
+        [] { h_for_k(Sides::one, -1.0, 0, 1e6); },    // h = 200 gives about 200
+        [] { design({Sides::one, 1, 0, 370, 10}); },  [] { design({Sides::one, 0, 1, 10, 370}); },
+        [] { design({Sides::one, 0, 1, 370, 1}); },   [nan] { design({Sides::one, 0, nan, 370, 10}); },
+        [] { k_for_h(Sides::one, -1, 0, 370); },      [] { k_for_h(Sides::one, 4, 0, 0.5); },
+        [] { h_for_k(Sides::one, 0.5, 0, 370, -1); },
+    };
+    for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_THROW(calls[i](), std::invalid_argument) << "call " << i;
+}
+
+TEST(DesignerDesign, ExtremeRequestsRaiseNoFloatingPointFaults) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const DesignResult a = design({Sides::one, 0, 3, 1e12, 1.01});
+    const DesignResult b = design({Sides::two, -1e3, 1e3, 1.5, 1.001});
+    const double h = h_for_k(Sides::two, 0.0, 0, 1e4);
+    const double k = k_for_h(Sides::one, 150, 0, 1e15);
+    EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0);
+    EXPECT_TRUE(std::isfinite(a.minimum.arl_mu1) && std::isfinite(b.minimum.arl_mu1));
+    EXPECT_TRUE(std::isfinite(h) && std::isfinite(k));
+}
+
+}  // namespace

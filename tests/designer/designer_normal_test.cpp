@@ -1,0 +1,48 @@
+// The normal quantile against the distribution function in long double,
+// over both tails down to 1e-300.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "designer/normal.h"
+
+namespace {
+
+using mobrelva_designer::normal_cdf;
+using mobrelva_designer::normal_quantile;
+
+TEST(DesignerNormal, QuantileInvertsTheDistributionFunctionInBothTails) {
+    // The quantile x is measured by the tail probability it gives, in long
+    // double: a relative change r of x moves the tail by about max(1, x^2) r,
+    // so the tail's relative error divided by that is x's relative error.
+    double worst = 0, worst_p = 0;
+    for (int e = -300; e <= 0; ++e)
+        for (double mantissa : {1.0, 2.5, 4.9}) {
+            const double p = mantissa * std::pow(10.0, e);
+            if (!(p < 0.5)) continue;
+            for (double q : {p, 1.0 - p}) {
+                const long double x = normal_quantile(q);
+                const long double lower = 0.5L * std::erfc(-x / std::sqrt(2.0L));
+                const long double tail = x < 0 ? lower : 1.0L - lower;
+                const long double target = x < 0 ? q : 1.0L - q;
+                const double error = static_cast<double>(std::fabs(tail / target - 1));
+                const double in_x = error / std::max(1.0, static_cast<double>(x * x));
+                if (in_x > worst) {
+                    worst = in_x;
+                    worst_p = q;
+                }
+            }
+        }
+    std::printf("normal_quantile: worst relative error of x %.2e at p = %.3g\n", worst, worst_p);
+    EXPECT_LE(worst, 2e-15);
+}
+
+TEST(DesignerNormal, FarTailsAreExactZerosAndOnes) {
+    EXPECT_EQ(normal_cdf(-41), 0.0);
+    EXPECT_EQ(normal_cdf(41), 1.0);
+    EXPECT_EQ(mobrelva_designer::normal_density(1e200), 0.0);
+    EXPECT_GT(normal_cdf(-37.5), 0.0);
+}
+
+}  // namespace
