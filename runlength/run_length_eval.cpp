@@ -77,8 +77,9 @@ int32_t run_length_eval(double mean, double ref_value, double decision_interval,
     }
 
     side_result upper{}, lower{};
-    const double d_upper = mean - k, d_lower = -(mean + k);
+    const double d_upper = mean - k;
     if (!evaluate_side(side::upper, d_upper, k, h, c, true, record, &upper)) return 1;
+    const double d_lower = -(mean + k);
     if (!upper.never_signals && std::bit_cast<uint64_t>(d_lower) == std::bit_cast<uint64_t>(d_upper)) {
         // At mean +-0 (or any mean too small to move k) the two drifts are
         // the same double, so the lower side's evaluation would repeat the
