@@ -5,6 +5,7 @@
 
 #include "binding/host_services.h"
 #include "host/service_vector.h"
+#include "numeric/cpu_features.h"
 #include "numeric/fp_control.h"
 #include "runlength/run_length_eval.h"
 
@@ -17,6 +18,7 @@ void BM_run_length_eval(benchmark::State& state) {
     std::vector<double> work(mobrelva::rl_work_doubles);
     mobrelva::rl_record record{};
     record.work = work.data();
+    record.avx2 = mobrelva::cpu_has_avx2() ? 1 : 0;
     record.two_sided = static_cast<int32_t>(state.range(0));
     record.skip_dh = static_cast<int32_t>(state.range(1));
     const double h = static_cast<double>(state.range(2));

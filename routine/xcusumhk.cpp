@@ -15,6 +15,7 @@
 
 #include "binding/compare_padded.h"
 #include "binding/host_services.h"
+#include "numeric/cpu_features.h"
 #include "numeric/fp_control.h"
 #include "numeric/module_log.h"
 #include "routine/argument_block.h"
@@ -165,6 +166,7 @@ int32_t design(unsigned char* block) {
     rl_record record{};
     record.two_sided = kind == scheme::two_sided ? 1 : 0;
     record.work = work;
+    record.avx2 = cpu_has_avx2() ? 1 : 0;
 
     switch (run_search(st, record)) {
         case search_end::converged: {

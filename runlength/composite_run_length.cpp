@@ -14,7 +14,9 @@
 // 1e7 (the test of the design check shows the bound on a grid of d and h).
 #include "runlength/composite_run_length.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "numeric/lu_solve.h"
@@ -61,7 +63,7 @@ int32_t side_run_length(double d, double h, const composite_rule& rule, double* 
     for (int32_t i = 0; i < n; ++i) {
         double* row = a + static_cast<std::ptrdiff_t>(i) * n;
         for (int32_t j = 0; j < n; ++j) row[j] = rule.x[j] - rule.x[i] - d;
-        guarded_density(row, row, n);
+        guarded_density(row, row, n, false);
         for (int32_t j = 0; j < n; ++j) row[j] = -(rule.w[j] * inv_sqrt_2pi) * row[j];
         row[i] += 1.0;
         b[2 * i] = normal_cdf(rule.x[i] + d - h);
@@ -90,14 +92,20 @@ int32_t composite_run_length(double mean, double k, double h, bool two_sided, in
     double* x = storage + composite_storage_doubles(panels) - 2 * static_cast<std::size_t>(n);
     const composite_rule rule = lay_out_rule(h, panels, x, x + n);
 
+    const double d_upper = mean - k;
     double upper = 0.0;
-    if (const int32_t status = side_run_length(mean - k, h, rule, storage, &upper); status != 0) return status;
+    if (const int32_t status = side_run_length(d_upper, h, rule, storage, &upper); status != 0) return status;
     if (!two_sided) {
         *arl = upper;
         return 0;
     }
-    double lower = 0.0;
-    if (const int32_t status = side_run_length(-(mean + k), h, rule, storage, &lower); status != 0) return status;
+    // At mean +-0 the lower side's drift is the upper side's double, and so
+    // is its run length.
+    const double d_lower = -(mean + k);
+    double lower = upper;
+    if (std::bit_cast<uint64_t>(d_lower) != std::bit_cast<uint64_t>(d_upper)) {
+        if (const int32_t status = side_run_length(d_lower, h, rule, storage, &lower); status != 0) return status;
+    }
     // 1/inf is 0: a side that never signals adds no rate.
     const double rate = 1.0 / upper + 1.0 / lower;
     *arl = rate > 0.0 ? 1.0 / rate : std::numeric_limits<double>::infinity();

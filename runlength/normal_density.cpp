@@ -73,7 +73,11 @@ inline __m128d scale(const density_chunk& c, int i) {
 
 }  // namespace
 
-void guarded_density(const double* z, double* out, int count) {
+void guarded_density(const double* z, double* out, int count, bool avx2) {
+    if (avx2) {
+        guarded_density_avx2(z, out, count);
+        return;
+    }
     density_chunk c;
     int i = 0;
     while (count - i >= 2) {

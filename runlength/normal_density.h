@@ -19,9 +19,14 @@ inline double guarded_density(double z) {
     return e > exp_underflow_limit ? exp_rational(e) : 0.0;
 }
 
-// out[i] = guarded_density(z[i]) for i < count, two at a time with SSE2.
-// Bit for bit the same values: the same operations on each lane.
-void guarded_density(const double* z, double* out, int count);
+// out[i] = guarded_density(z[i]) for i < count, two at a time with SSE2, or
+// with `avx2` (the caller has found the processor to have it, see
+// numeric/cpu_features.h) four at a time with AVX2.  Bit for bit the same
+// values and the same exceptions: the same operations on each lane.
+void guarded_density(const double* z, double* out, int count, bool avx2);
+
+// The four-lane form (normal_density_avx2.cpp); only for a processor with AVX2.
+void guarded_density_avx2(const double* z, double* out, int count);
 
 // Weight of node l of the 24 nodes in ascending order: the rule's entries run
 // from the centre outward, so the lower half takes them in reverse.

@@ -12,6 +12,7 @@ struct rl_record {
     int32_t skip_dh;           // nonzero: no derivatives with respect to h
     int32_t two_sided;         // 1: two-sided scheme; otherwise the upper one-sided scheme
     int32_t caller_flag;       // the caller's own; never touched by the evaluation
+    int32_t avx2;              // nonzero: the processor has AVX2 (numeric/cpu_features.h)
     double* nodes;             // x_0 .. x_{n-1}, ascending in [0, h]
     double* work;              // the caller's work area of rl_work_doubles doubles
     double* solver_work;       // lu_solve's scratch: y, p, s (n doubles each), perm (n int32)

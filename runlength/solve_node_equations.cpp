@@ -44,7 +44,7 @@ int32_t solve_node_equations(double d, double h, rl_record* record) {
     // x_j - d, the step from 0 to node j less the drift, serves every row.
     double shifted[n], z[n], density[n];
     for (int j = 0; j < n; ++j) shifted[j] = x[j] - d;
-    guarded_density(shifted, density, n);
+    guarded_density(shifted, density, n, record->avx2 != 0);
     for (int i = 0; i < n; ++i) record->start_row[i] = w[i] * density[i];
 
     double* kernel = record->kernel_matrix;
@@ -52,7 +52,7 @@ int32_t solve_node_equations(double d, double h, rl_record* record) {
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) z[j] = shifted[j] - x[i];
         z[i] = -d;
-        guarded_density(z, density, n);
+        guarded_density(z, density, n, record->avx2 != 0);
         double* krow = kernel + i * n;
         double* srow = system + i * n;
         for (int j = 0; j < n; ++j) {

@@ -84,7 +84,7 @@ int32_t solve_sensitivity_equations(double d, double h, rl_record* record) {
     // solution, so the stored factors solve them side by side.
     const int columns = with_dh ? 3 : 2;
     for (int m = 0; m < n; ++m) arg[m] = d + x[m];
-    guarded_density(arg, density, n);
+    guarded_density(arg, density, n, record->avx2 != 0);
     double s[3 * rl_nodes];
     for (int m = 0; m < n; ++m) {
         s[columns * m] = -c * sum_n[m];
@@ -118,7 +118,7 @@ int32_t solve_sensitivity_equations(double d, double h, rl_record* record) {
     double sum_boundary_n = 0.0, sum_boundary_p = 0.0;
     if (h != 0.0) {
         for (int l = 0; l < n; ++l) arg[l] = (x[l] - h) - d;
-        guarded_density(arg, density, n);
+        guarded_density(arg, density, n, record->avx2 != 0);
         for (int l = 0; l < n; ++l) density[l] = node_weight(l) * density[l];
     } else {
         for (int l = 0; l < n; ++l) density[l] = k[l];
