@@ -7,9 +7,10 @@
 // there to small or negative values at large h.  The design follows the
 // curve by its parameter h:
 //   1. Scan: k(h_i) and G(h_i) = log ARL(mu1; k(h_i), h_i) at screening
-//      resolution on h_i = 200 (i / 32)^2, which is densest at small h,
-//      where k(h) bends fastest.  Each k(h_i) is a bracketed root (Brent),
-//      started from the extrapolation of the previous two.
+//      resolution on h_i = 200 (i / 24)^2.5, which is densest at small h,
+//      where k(h) bends fastest, and sparse at large h, where the curve is
+//      flat and each evaluation costs most.  Each k(h_i) is a bracketed
+//      root (Brent), started from the extrapolation of the previous two.
 //   2. Minimum: each local minimum of the sampled G is polished by Brent's
 //      minimiser between its neighbours; the least of these and the two
 //      ends is the least ARL at mu1 reachable on the curve.
@@ -38,10 +39,13 @@ namespace mobrelva_designer {
 
 namespace {
 
-constexpr int scan_intervals = 32;
+constexpr int scan_intervals = 24;
+constexpr double scan_power = 2.5;
 // log ARL beyond the double range (ARL > 1.8e308) counts as this.
 constexpr double log_arl_cap = 710.0;
 constexpr double k_tolerance = 1e-12;
+// The scan needs k only to the accuracy of its screening ARLs.
+constexpr double screening_k_tolerance = 1e-9;
 constexpr double h_tolerance = 1e-12;
 
 double log_arl(Sides sides, double k, double h, double mean, double start, Resolution resolution) {
@@ -82,7 +86,8 @@ double solve_k(Sides sides, double h, double mean, double target, Resolution res
         fa = fb;
         step *= 2;
     }
-    return brent_root(f, a, fa, b, fb, k_tolerance, k_tolerance);
+    const double tolerance = resolution == Resolution::screening ? screening_k_tolerance : k_tolerance;
+    return brent_root(f, a, fa, b, fb, tolerance, tolerance);
 }
 
 struct CurvePoint {
@@ -112,7 +117,7 @@ public:
         points.reserve(scan_intervals + 1);
         for (int i = 0; i <= scan_intervals; ++i) {
             const double t = static_cast<double>(i) / scan_intervals;
-            const double h = design_max_h * t * t;
+            const double h = i == scan_intervals ? design_max_h : design_max_h * std::pow(t, scan_power);
             double guess = 0, step = 0.05;
             if (i >= 1) guess = points[i - 1].k;
             if (i >= 2) {

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "designer/gaussian_kernel.h"
 #include "designer/normal.h"
+#include "designer/two_lane.h"
 
 namespace mobrelva_designer {
 
@@ -46,15 +48,16 @@ SideOperator::SideOperator(const Grid& grid, double drift)
     pivot_.resize(n_ + 1);
     for (int i = 0; i <= n_; ++i) {
         const double x = i < n_ ? grid_.nodes[i] : 0.0;
-        const StepRow row = step_row(x);
+        const Band band = band_of(x);
         double* r = &at(i, 0);
         if (i == n_) std::fill(r, r + n_, 0.0);
-        std::copy(row.to_node.begin(), row.to_node.end(), r + row.first);
-        r[n_] = row.to_atom;
-        signal_[i] = row.signal;
+        gaussian_row(grid_.nodes.data() + band.first, grid_.weights.data() + band.first, band.last - band.first,
+                     x + d_, r + band.first);
+        r[n_] = normal_cdf(-(x + d_));
+        signal_[i] = normal_cdf((x + d_) - grid_.h);
         if (i < n_) {
-            lo_[i] = row.first;
-            hi_[i] = row.last - 1;
+            lo_[i] = band.first;
+            hi_[i] = band.last - 1;
         }
     }
     // Column k (< n) is nonzero in the node rows i > k with lo_i <= k <= hi_i;
@@ -67,19 +70,26 @@ SideOperator::SideOperator(const Grid& grid, double drift)
     }
 }
 
+SideOperator::Band SideOperator::band_of(double x) const {
+    const double centre = x + d_;
+    const auto& nodes = grid_.nodes;
+    Band band;
+    band.first = static_cast<int>(std::lower_bound(nodes.begin(), nodes.end(), centre - band_half_width_) - nodes.begin());
+    band.last = static_cast<int>(std::upper_bound(nodes.begin(), nodes.end(), centre + band_half_width_) - nodes.begin());
+    if (band.last < band.first) band.last = band.first;
+    return band;
+}
+
 StepRow SideOperator::step_row(double x) const {
     StepRow row;
-    const double centre = x + d_;
-    row.to_atom = normal_cdf(-centre);
-    row.signal = normal_cdf(centre - grid_.h);
-    const auto& nodes = grid_.nodes;
-    const double band_half_width = band_half_width_;
-    row.first = static_cast<int>(std::lower_bound(nodes.begin(), nodes.end(), centre - band_half_width) - nodes.begin());
-    row.last = static_cast<int>(std::upper_bound(nodes.begin(), nodes.end(), centre + band_half_width) - nodes.begin());
-    if (row.last < row.first) row.last = row.first;
+    const Band band = band_of(x);
+    row.to_atom = normal_cdf(-(x + d_));
+    row.signal = normal_cdf((x + d_) - grid_.h);
+    row.first = band.first;
+    row.last = band.last;
     row.to_node.resize(row.last - row.first);
-    for (int j = row.first; j < row.last; ++j)
-        row.to_node[j - row.first] = grid_.weights[j] * normal_density(nodes[j] - centre);
+    gaussian_row(grid_.nodes.data() + row.first, grid_.weights.data() + row.first, row.last - row.first, x + d_,
+                 row.to_node.data());
     return row;
 }
 
@@ -116,7 +126,7 @@ void SideOperator::factor() {
             const double f = ri[k] / diagonal;
             ri[k] = f;
             if (f == 0) return;
-            for (int j = jb; j <= je; ++j) ri[j] += f * rk[j];
+            add_scaled(ri + jb, rk + jb, f, je - jb + 1);
             ri[n_] += f * ak;
             signal_[i] += f * sk;
         };

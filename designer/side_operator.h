@@ -71,6 +71,10 @@ public:
     double extend(double x, const std::vector<double>& v, double c) const;
 
 private:
+    struct Band {
+        int first = 0, last = 0;  // nodes [first, last) within the kernel's band around x + d
+    };
+    Band band_of(double x) const;
     const double& at(int i, int j) const { return a_[static_cast<std::size_t>(i) * stride_ + j]; }
     double& at(int i, int j) { return a_[static_cast<std::size_t>(i) * stride_ + j]; }
     void forward(std::vector<double>& b) const;

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
+#include "designer/gaussian_kernel.h"
 #include "designer/normal.h"
 
 namespace {
@@ -36,6 +38,34 @@ TEST(DesignerNormal, QuantileInvertsTheDistributionFunctionInBothTails) {
         }
     std::printf("normal_quantile: worst relative error of x %.2e at p = %.3g\n", worst, worst_p);
     EXPECT_LE(worst, 2e-15);
+}
+
+TEST(DesignerNormal, KernelRowsMatchTheDensityInLongDouble) {
+    // w phi(x - c) from the two-lane exponential against expl of the same
+    // rounded exponent, over the whole range it serves, odd count included.
+    std::vector<double> nodes, weights;
+    for (int i = 0; i <= 150001; ++i) {
+        nodes.push_back(-37.5 + 75.0 * i / 150001);
+        weights.push_back(0.5 + 0.25 * (i % 3));
+    }
+    std::vector<double> out(nodes.size());
+    mobrelva_designer::gaussian_row(nodes.data(), weights.data(), static_cast<int>(nodes.size()), 0.0, out.data());
+    double worst = 0, worst_z = 0;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const double z = nodes[i];
+        const long double exact = weights[i] * 0.398942280401432677939946059934L * std::exp(static_cast<long double>(-0.5 * (z * z)));
+        const double ulps = static_cast<double>(std::fabs(out[i] - exact) / exact) / 2.220446049250313e-16;
+        if (ulps > worst) {
+            worst = ulps;
+            worst_z = z;
+        }
+    }
+    std::printf("gaussian_row: worst error %.2f ulp at z = %.4f\n", worst, worst_z);
+    EXPECT_LE(worst, 4.0);
+    const double beyond[] = {-40.0, 37.6, 50.0}, one[] = {1.0, 1.0, 1.0};
+    double zero[3];
+    mobrelva_designer::gaussian_row(beyond, one, 3, 0.0, zero);
+    EXPECT_EQ(zero[0] + zero[1] + zero[2], 0.0);
 }
 
 TEST(DesignerNormal, FarTailsAreExactZerosAndOnes) {

@@ -1,0 +1,65 @@
+// Timings of the design engine: accurate ARLs (with their error estimates)
+// at h = 4, 20 and 100, a profile of one scheme over 400 means, designs for
+// two requirements, and run-length quantiles of a long in-control run.
+#include <benchmark/benchmark.h>
+
+#include "designer/design.h"
+#include "designer/run_length.h"
+#include "designer/run_length_distribution.h"
+#include "designer/steady_state.h"
+
+namespace {
+
+using namespace mobrelva_designer;
+
+void arl_one_sided(benchmark::State& state) {
+    const Scheme s{Sides::one, 0.5, static_cast<double>(state.range(0))};
+    double mean = 1.0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(arl(s, mean));
+        mean = mean == 1.0 ? 1.0 + 1e-9 : 1.0;  // no reuse between iterations
+    }
+}
+BENCHMARK(arl_one_sided)->Arg(4)->Arg(20)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+void arl_two_sided(benchmark::State& state) {
+    const Scheme s{Sides::two, 0.5, static_cast<double>(state.range(0))};
+    for (auto _ : state) benchmark::DoNotOptimize(arl(s, 0.5));
+}
+BENCHMARK(arl_two_sided)->Arg(4)->Arg(20)->Unit(benchmark::kMicrosecond);
+
+void arl_profile_400_means(benchmark::State& state) {
+    const Scheme s{Sides::two, 0.5, 5.0};
+    for (auto _ : state)
+        for (int i = 0; i < 400; ++i) benchmark::DoNotOptimize(arl(s, -2.0 + 0.01 * i));
+}
+BENCHMARK(arl_profile_400_means)->Unit(benchmark::kMillisecond);
+
+void design_two_requirements(benchmark::State& state) {
+    const DesignRequest requests[] = {{Sides::one, 0, 1, 370, 10},
+                                      {Sides::one, 0, 0.5, 100000, 70},
+                                      {Sides::one, 0, 0.7606, 223.04, 71.65},
+                                      {Sides::two, 0, 1, 370, 10}};
+    const DesignRequest& r = requests[state.range(0)];
+    for (auto _ : state) benchmark::DoNotOptimize(design(r));
+}
+BENCHMARK(design_two_requirements)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void h_for_k_one_sided(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(h_for_k(Sides::one, 0.5, 0, 370));
+}
+BENCHMARK(h_for_k_one_sided)->Unit(benchmark::kMicrosecond);
+
+void quantiles_in_control_arl_1e6(benchmark::State& state) {
+    const Scheme s{Sides::one, 0.5, 12.0};
+    for (auto _ : state) benchmark::DoNotOptimize(run_length_quantile(s, 0, 0.99));
+}
+BENCHMARK(quantiles_in_control_arl_1e6)->Unit(benchmark::kMillisecond);
+
+void steady_state_one_sided(benchmark::State& state) {
+    const Scheme s{Sides::one, 0.5, 5.0};
+    for (auto _ : state) benchmark::DoNotOptimize(steady_state_arl(s, 1, 0));
+}
+BENCHMARK(steady_state_one_sided)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,10 @@
+// Rows of the Gaussian kernel: w_j phi(x_j - c) for a run of nodes.
+#pragma once
+
+namespace mobrelva_designer {
+
+// out[j] = weights[j] phi(nodes[j] - centre) for j in [0, count), where
+// phi(z) = exp(-z^2 / 2) / sqrt(2 pi); 0 where |z| > 37.5 (phi < 1e-305).
+void gaussian_row(const double* nodes, const double* weights, int count, double centre, double* out);
+
+}  // namespace mobrelva_designer
