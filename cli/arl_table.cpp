@@ -1,40 +1,104 @@
 #include "cli/arl_table.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
 
-#include "cli/arl_check.h"
-#include "cli/call_outcome.h"
 #include "cli/exit_codes.h"
+#include "cli/json_report.h"
 #include "cli/text_table.h"
 #include "cli/text_util.h"
 
 namespace mobrelva_host {
 
-CommandReport arl_report(ModuleArlEvaluator& evaluator, const Scheme& scheme, const std::vector<double>& means) {
-    std::string text =
-        fmt::format("{} CUSUM scheme k = {:.15g}, h = {:.15g}\n", sides_name(scheme.sides), scheme.k, scheme.h);
-    text += "ARL from 0 and its derivatives, by the module's run-length evaluation:\n";
-    TextTable table({"mean", "ARL", "dARL/dk", "dARL/dh"});
+namespace {
+
+template <class T>
+bool answered(const EngineAnswer<T>& a) {
+    return std::holds_alternative<T>(a);
+}
+
+std::string arl_cell(const EngineAnswer<mobrelva_designer::ArlValue>& a) {
+    if (const auto* v = std::get_if<mobrelva_designer::ArlValue>(&a)) return fmt::format("{:.12g}", v->arl);
+    return "failed";
+}
+
+std::string module_cell(const ArlPoint& p) {
+    if (!p.module) return "";
+    if (!p.module->ok()) return p.module->fault != FaultKind::none ? "fault" : "failed";
+    return fmt::format("{:.12g}", p.module->arl);
+}
+
+std::string difference_cell(const ArlPoint& p) {
+    if (!p.module || !p.module->ok() || p.engine_value() == nullptr) return p.flagged() ? "flagged" : "";
+    return fmt::format("{:.1e}{}", p.relative_difference, p.flagged() ? " flagged" : "");
+}
+
+std::string heading(const CommandLine& line) {
+    const Scheme& s = line.schemes.front();
+    std::string text = fmt::format("{} CUSUM scheme k = {}, h = {}\n", sides_name(s.sides), s.k, s.h);
+    text += line.start > 0 ? fmt::format("ARL from the head start {} by the design engine", line.start)
+                           : std::string("ARL from 0 by the design engine, and by the module's evaluation (24 nodes)");
+    if (line.steady_state_mean) text += fmt::format("; steady-state ARL after a long run at mean {}", *line.steady_state_mean);
+    if (!line.quantiles.empty()) text += "; run-length quantiles q(p), the least n with P(RL <= n) >= p";
+    return text + ":\n";
+}
+
+std::string text_report(const CommandLine& line, const std::vector<ArlRow>& rows) {
+    const bool with_module = line.start == 0;
+    std::vector<std::string> header = {"mean", "ARL", "error estimate"};
+    if (with_module) header.insert(header.end(), {"module", "rel. difference"});
+    if (line.steady_state_mean) header.push_back("steady-state ARL");
+    for (const std::string& p : line.quantile_texts) header.push_back("q(" + p + ")");
+    TextTable table(header);
     std::string notes;
-    int code = exit_designed;
-    for (double mean : means) {
-        const ArlCheck check = check_arl(evaluator, scheme, mean);
-        const ModuleArl& a = check.module;
-        if (a.ok()) {
-            table.add_row({fmt::format("{:g}", mean), fmt::format("{:.12g}", a.arl), fmt::format("{:.12g}", a.arl_dk),
-                           fmt::format("{:.12g}", a.arl_dh)});
-        } else {
-            table.add_row({fmt::format("{:g}", mean), a.fault != FaultKind::none ? "fault" : "failed"});
-            notes += fmt::format("at mean {:g}: ", mean) + evaluation_problem(a) + "\n";
-            code = std::max(code, evaluation_exit_code(a.fault));
-        }
-        for (const std::string& m : message_lines(a.messages))
-            notes += fmt::format("at mean {:g} the evaluation printed: ", mean) + m + "\n";
-        if (const std::string w = accuracy_warning(check, scheme); !w.empty()) notes += w + "\n";
+    for (const ArlRow& r : rows) {
+        const ArlPoint& p = r.point;
+        std::vector<std::string> cells = {fmt::format("{:g}", p.mean), arl_cell(p.engine),
+                                          p.engine_value() ? fmt::format("{:.1e}", p.engine_value()->error_estimate) : ""};
+        if (with_module) cells.insert(cells.end(), {module_cell(p), difference_cell(p)});
+        if (r.steady_state) cells.push_back(arl_cell(*r.steady_state));
+        for (const EngineAnswer<long long>& q : r.quantiles)
+            cells.push_back(answered(q) ? fmt::format("{}", std::get<long long>(q)) : "failed");
+        table.add_row(cells);
+
+        auto failed = [&](const std::string* why, const char* what) {
+            if (why != nullptr) notes += fmt::format("at mean {:g} the engine could not evaluate the {}: {}\n", p.mean, what, *why);
+        };
+        failed(std::get_if<std::string>(&p.engine), "ARL");
+        if (r.steady_state) failed(std::get_if<std::string>(&*r.steady_state), "steady-state ARL");
+        for (const EngineAnswer<long long>& q : r.quantiles) failed(std::get_if<std::string>(&q), "quantile");
+        if (const std::string note = module_flag_note(p, line.schemes.front()); !note.empty()) notes += note + "\n";
+        if (p.module)
+            for (const std::string& m : message_lines(p.module->messages))
+                notes += fmt::format("at mean {:g} the module's evaluation printed: ", p.mean) + m + "\n";
     }
-    return {text + table.render() + notes, code};
+    return heading(line) + table.render() + notes;
+}
+
+}  // namespace
+
+std::vector<ArlRow> arl_rows(ModuleArlEvaluator& evaluator, const CommandLine& line) {
+    const Scheme& scheme = line.schemes.front();
+    std::vector<ArlRow> rows;
+    for (double mean : line.means) {
+        ArlRow row;
+        row.point = compare_arl(evaluator, scheme, mean, line.start);
+        if (line.steady_state_mean) row.steady_state = engine_steady_state_arl(scheme, mean, *line.steady_state_mean);
+        for (double p : line.quantiles) row.quantiles.push_back(engine_quantile(scheme, mean, p, line.start));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+CommandReport arl_report(ModuleArlEvaluator& evaluator, const CommandLine& line) {
+    const std::vector<ArlRow> rows = arl_rows(evaluator, line);
+    int code = exit_designed;
+    for (const ArlRow& r : rows) {
+        bool all = answered(r.point.engine) && (!r.steady_state || answered(*r.steady_state));
+        for (const EngineAnswer<long long>& q : r.quantiles) all = all && answered(q);
+        if (!all) code = exit_failure_status;
+    }
+    if (line.format == OutputFormat::json) return {arl_json(line, rows) + "\n", code};
+    return {text_report(line, rows), code};
 }
 
 }  // namespace mobrelva_host

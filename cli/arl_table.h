@@ -1,17 +1,30 @@
-// The arl command: a scheme's ARL and its derivatives at given means.
+// The arl command: a scheme's ARL at given means by the engine, the
+// module's 24-node value beside it, and on request the steady-state ARL and
+// run-length quantiles.
 #pragma once
 
+#include <optional>
 #include <vector>
 
+#include "cli/arl_comparison.h"
+#include "cli/command_line.h"
 #include "cli/command_report.h"
-#include "cli/module_arl.h"
 
 namespace mobrelva_host {
 
-// The table, one row per mean ("fault" or "failed" where the evaluation did
-// not succeed, with a note below), and warnings where the accurate
-// evaluation disagrees.  Exit code 0, or the largest of an evaluation that did not
-// succeed: 3 failed, 4 faulted, 6 did not finish in time.
-CommandReport arl_report(ModuleArlEvaluator& evaluator, const Scheme& scheme, const std::vector<double>& means);
+struct ArlRow {
+    ArlPoint point;
+    std::optional<EngineAnswer<mobrelva_designer::ArlValue>> steady_state;  // with --steady-state
+    std::vector<EngineAnswer<long long>> quantiles;                         // one per --quantiles p
+};
+
+// One row per mean of line.means for the scheme line.schemes.front().
+std::vector<ArlRow> arl_rows(ModuleArlEvaluator& evaluator, const CommandLine& line);
+
+// The table (or the JSON document of --format json) with a note for each
+// flagged module value.  Exit code 0 when the engine evaluated everything
+// asked for, 3 when it could not evaluate something; the module's
+// failures are flagged and do not change it.
+CommandReport arl_report(ModuleArlEvaluator& evaluator, const CommandLine& line);
 
 }  // namespace mobrelva_host

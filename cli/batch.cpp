@@ -12,11 +12,11 @@
 
 #include <fmt/format.h>
 
-#include "cli/arl_check.h"
+#include "cli/arl_comparison.h"
 #include "cli/call_outcome.h"
 #include "cli/exit_codes.h"
-#include "cli/design_search.h"
-#include "cli/no_scheme_advice.h"
+#include "cli/json_report.h"
+#include "cli/module_design.h"
 #include "cli/output_file.h"
 #include "cli/text_util.h"
 #include "cli/worker_pool.h"
@@ -31,16 +31,13 @@ std::string joined_messages(const CallResult& c) {
     return text;
 }
 
-int row_code(BatchStatus status) {
-    switch (status) {
-    case BatchStatus::designed: return exit_designed;
-    case BatchStatus::no_scheme: return exit_no_scheme;
-    case BatchStatus::invalid: return exit_usage;
-    case BatchStatus::failure: return exit_failure_status;
-    case BatchStatus::fault: return exit_fault;
-    case BatchStatus::timeout: return exit_timeout;
-    }
-    return exit_usage;
+// A row's exit code follows the engine: 0 with a scheme, 1 without, 2 for
+// an invalid row, 3 when the engine could not design it.
+int row_code(const BatchResult& result) {
+    if (!result.engine) return exit_usage;
+    const auto* d = std::get_if<mobrelva_designer::DesignResult>(&*result.engine);
+    if (d == nullptr) return exit_failure_status;
+    return d->schemes.empty() ? exit_no_scheme : exit_designed;
 }
 
 // The input's lines, split at LF (a CR before it is the split function's
@@ -93,9 +90,11 @@ private:
     std::chrono::steady_clock::time_point start_;
 };
 
-// A row's status and its output line travel between processes as one text:
-// the status's number, then the line.
-std::string encode(BatchStatus status, const std::string& row) { return char('0' + static_cast<int>(status)) + row; }
+// A row's module status, its exit code and its output line travel between
+// processes as one text: the status's number, the code's, then the line.
+std::string encode(const BatchResult& result, const std::string& row) {
+    return std::string{char('0' + static_cast<int>(result.status)), char('0' + row_code(result))} + row;
+}
 
 bool same_file(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};
@@ -114,60 +113,58 @@ std::string crash_text(int wait_status) {
 BatchResult design_batch_row(const Module& module, ModuleArlEvaluator& evaluator, const DesignRequest& request,
                              const CallOptions& options) {
     BatchResult result;
+    result.engine = engine_design(request);
+    if (const std::string* why = std::get_if<std::string>(&*result.engine)) result.message = "engine: " + *why + ". ";
     const DesignAttempt attempt = attempt_design(module, request, options);
     const CallResult& c = attempt.call;
+    result.call = c;
+    result.timeout_seconds = options.timeout_seconds;
+    result.start_h = attempt.start_h;
     const std::string messages = joined_messages(c);
     const std::string printed = messages.empty() ? "" : " The module printed: " + messages;
     switch (outcome_of(c)) {
     case CallOutcome::not_called:
         result.status = BatchStatus::failure;
-        result.message = c.error;
+        result.message += c.error;
         break;
     case CallOutcome::fault:
     case CallOutcome::timeout:
         result.status = c.fault == FaultKind::timeout ? BatchStatus::timeout : BatchStatus::fault;
-        result.message = "XCUSUMHK: " + fault_text(c.fault, options.timeout_seconds) + "." + printed;
+        result.message += "XCUSUMHK: " + fault_text(c.fault, options.timeout_seconds) + "." + printed;
         break;
     case CallOutcome::failure_status:
         result.status = BatchStatus::failure;
-        result.message =
+        result.message +=
             fmt::format("XCUSUMHK returned the failure status {}.", c.status) + (messages.empty() ? "" : " " + messages);
         break;
-    case CallOutcome::no_scheme: {
+    case CallOutcome::no_scheme:
         result.status = BatchStatus::no_scheme;
-        result.message = messages;
-        const std::optional<double> critical = critical_arl(c.messages);
-        if (critical && *critical >= request.arl1)
-            result.message += fmt::format(
-                " (with ARL {} at mu0 the ARL at mu1 stays above about {:.3g}: ask for a "
-                "larger arl1, a smaller arl0, or means further apart)",
-                request.arl0, *critical);
-        else
-            result.message += " (a scheme may exist: try another h0, or design --both)";
+        result.message += messages;
         break;
-    }
     case CallOutcome::designed: {
         result.status = BatchStatus::designed;
         result.h = c.h;
         result.k = c.k;
+        // The module's ARLs of its scheme, flagged where the engine's differ.
         const Scheme scheme = attempt.scheme(request.sides);
         std::string notes;
-        const ArlCheck checks[] = {check_arl(evaluator, scheme, request.mu0),
-                                   check_arl(evaluator, scheme, request.mu1)};
+        const ArlPoint points[] = {compare_arl(evaluator, scheme, request.mu0), compare_arl(evaluator, scheme, request.mu1)};
         for (int i = 0; i < 2; ++i) {
-            if (!checks[i].module.ok()) {
+            const ModuleArl& m = *points[i].module;
+            if (!m.ok()) {
                 notes += fmt::format("{}the ARL at mu{} could not be evaluated: {}", notes.empty() ? "" : "; ", i,
-                                     evaluation_problem(checks[i].module));
+                                     evaluation_problem(m));
                 continue;
             }
-            (i == 0 ? result.arl_mu0 : result.arl_mu1) = checks[i].module.arl;
-            if (const std::string w = accuracy_warning(checks[i], scheme); !w.empty())
-                notes += (notes.empty() ? "" : "; ") + w;
+            (i == 0 ? result.arl_mu0 : result.arl_mu1) = m.arl;
+            if (const std::string note = module_flag_note(points[i], scheme); !note.empty())
+                notes += (notes.empty() ? "" : "; ") + note;
         }
-        result.message = notes;
+        result.message += notes;
         break;
     }
     }
+    while (!result.message.empty() && result.message.back() == ' ') result.message.pop_back();
     return result;
 }
 
@@ -188,13 +185,18 @@ int run_batch(const Module& module, ModuleArlEvaluator& evaluator, std::string_v
     for (std::size_t i = 1; i < lines.size(); ++i)
         if (!is_blank_line(lines[i].text)) requests.push_back(lines[i]);
 
-    put(out, format_batch_header(columns) + "\n");
+    const bool json_lines = settings.format == OutputFormat::json;
+    auto row_text = [&](const InputLine& line, const BatchResult& result) {
+        return json_lines ? batch_row_json(line.number, line.text, columns, result)
+                          : format_batch_row(line.number, line.text, columns, result);
+    };
+    if (!json_lines) put(out, format_batch_header(columns) + "\n");
     Progress report(progress, requests.size());
     std::size_t counts[batch_status_count] = {};
     int code = exit_designed;
-    auto tally = [&](BatchStatus status) {
+    auto tally = [&](BatchStatus status, int row) {
         ++counts[static_cast<int>(status)];
-        code = std::max(code, row_code(status));
+        code = std::max(code, row);
     };
 
     WorkerTasks tasks;
@@ -207,17 +209,18 @@ int run_batch(const Module& module, ModuleArlEvaluator& evaluator, std::string_v
             result.message = *e;
         else
             result = design_batch_row(module, evaluator, std::get<DesignRequest>(request), settings.options);
-        return encode(result.status, format_batch_row(requests[i].number, requests[i].text, columns, result));
+        return encode(result, row_text(requests[i], result));
     };
     tasks.on_crash = [&](std::size_t i, int wait_status) {
         BatchResult result;
         result.status = BatchStatus::fault;
         result.message = crash_text(wait_status);
-        return encode(result.status, format_batch_row(requests[i].number, requests[i].text, columns, result));
+        result.engine = std::string("not designed: ") + result.message;
+        return encode(result, row_text(requests[i], result));
     };
     tasks.emit = [&](std::size_t i, const std::string& encoded) {
-        tally(static_cast<BatchStatus>(encoded.front() - '0'));
-        put(out, std::string_view(encoded).substr(1));
+        tally(static_cast<BatchStatus>(encoded[0] - '0'), encoded[1] - '0');
+        put(out, std::string_view(encoded).substr(2));
         put(out, "\n");
         report.row_done(i + 1);
     };
@@ -263,6 +266,7 @@ int run_batch_command(const Module& module, ModuleArlEvaluator& evaluator, const
     BatchSettings settings;
     settings.options.timeout_seconds = line.timeout_seconds;
     settings.jobs = line.jobs;
+    settings.format = line.format;
     std::string error;
     const int code = run_batch(module, evaluator, input, settings, output.file(), stderr, error);
     if (!error.empty()) {

@@ -161,20 +161,36 @@ std::string format_batch_result(const BatchResult& r) {
                        number_field(r.arl_mu0, 12), number_field(r.arl_mu1, 12), csv_field(r.message));
 }
 
+std::string format_engine_result(const BatchResult& r) {
+    const auto* d = r.engine ? std::get_if<mobrelva_designer::DesignResult>(&*r.engine) : nullptr;
+    if (d == nullptr) return ",,,,,,,";
+    auto shortest = [](double v) { return fmt::format("{}", v); };
+    std::string text = std::to_string(d->schemes.size());
+    for (std::size_t i = 0; i < 2; ++i)
+        text += i < d->schemes.size() ? "," + shortest(d->schemes[i].h) + "," + shortest(d->schemes[i].k) : ",,";
+    return text + "," + shortest(d->minimum.arl_mu1) + "," + shortest(d->minimum.h) + "," + shortest(d->minimum.k);
+}
+
 std::string format_batch_header(const BatchHeader& header) {
     std::string text = "row,";
     for (const std::string& name : header.names) text += csv_field(name) + ",";
-    return text + batch_result_header;
+    return text + batch_result_header + "," + batch_engine_header;
+}
+
+std::vector<std::string> echoed_fields(std::string_view line, const BatchHeader& header) {
+    auto split = split_csv_line(line);
+    std::vector<std::string>* fields = std::get_if<std::vector<std::string>>(&split);
+    std::vector<std::string> echoed;
+    for (int i = 0; i < header.field_count; ++i)
+        echoed.push_back(fields != nullptr && i < static_cast<int>(fields->size()) ? (*fields)[i] : "");
+    return echoed;
 }
 
 std::string format_batch_row(std::size_t line_number, std::string_view line, const BatchHeader& header,
                              const BatchResult& result) {
-    auto split = split_csv_line(line);
-    std::vector<std::string>* fields = std::get_if<std::vector<std::string>>(&split);
     std::string text = std::to_string(line_number) + ",";
-    for (int i = 0; i < header.field_count; ++i)
-        text += (fields != nullptr && i < static_cast<int>(fields->size()) ? csv_field((*fields)[i]) : "") + ",";
-    return text + format_batch_result(result);
+    for (const std::string& field : echoed_fields(line, header)) text += csv_field(field) + ",";
+    return text + format_batch_result(result) + "," + format_engine_result(result);
 }
 
 bool is_blank_line(std::string_view line) { return trimmed(without_cr(line)).empty(); }

@@ -14,7 +14,9 @@
 #include <variant>
 #include <vector>
 
+#include "cli/engine.h"
 #include "cli/scheme.h"
+#include "host/call.h"
 
 namespace mobrelva_host {
 
@@ -52,29 +54,49 @@ enum class BatchStatus { designed, no_scheme, invalid, failure, fault, timeout }
 inline constexpr int batch_status_count = 6;
 const char* batch_status_name(BatchStatus status);  // "designed", "no_scheme", ...
 
+// One request's result: the module's XCUSUMHK (status to message) and the
+// engine's design.
 struct BatchResult {
     BatchStatus status = BatchStatus::invalid;
     std::optional<double> h, k, arl_mu0, arl_mu1;  // empty fields when absent
     std::string message;
+    std::optional<CallResult> call;  // the module's call, when it was made
+    double timeout_seconds = 0;      // its time limit
+    double start_h = 0;              // its start h
+    std::optional<EngineAnswer<mobrelva_designer::DesignResult>> engine;  // absent for an invalid row
 };
 
 inline constexpr char batch_result_header[] = "status,h,k,arl_mu0,arl_mu1,message";
-inline constexpr const char* batch_added_columns[] = {"row", "status", "h", "k", "arl_mu0", "arl_mu1", "message"};
+inline constexpr char batch_engine_header[] = "schemes,h1,k1,h2,k2,min_arl_mu1,min_h,min_k";
+inline constexpr const char* batch_added_columns[] = {"row",     "status", "h",  "k",  "arl_mu0",     "arl_mu1",
+                                                      "message", "schemes", "h1", "k1", "h2",          "k2",
+                                                      "min_arl_mu1", "min_h", "min_k"};
 
 // A field as written: in double quotes (inner quotes doubled) when it holds
 // a comma, a quote, a CR or LF, or starts or ends with a blank.
 std::string csv_field(std::string_view text);
 
-// One result row, without a line end: h and k with 17 significant digits
-// (they read back as the same doubles), the ARLs with 12.
+// The module's part of a result row, without a line end: h and k with 17
+// significant digits (they read back as the same doubles), the ARLs with 12.
 std::string format_batch_result(const BatchResult& result);
 
-// The output's header: row, the input's columns, then batch_result_header.
+// The engine's part (batch_engine_header): the number of schemes, h and k
+// of the first two (by h), the least ARL at mu1 with its h and k, each
+// number as the shortest text that reads back as the same double; empty
+// fields for an invalid row, and an engine that could not design has its
+// reason in the message.
+std::string format_engine_result(const BatchResult& result);
+
+// The output's header: row, the input's columns, batch_result_header, then
+// batch_engine_header.
 std::string format_batch_header(const BatchHeader& header);
 
+// The request's fields as read, one per header column (missing ones empty,
+// surplus ones dropped).
+std::vector<std::string> echoed_fields(std::string_view line, const BatchHeader& header);
+
 // One output row, without a line end: the request's line number in the
-// input (the header is line 1), its fields as read (one per header column:
-// missing ones empty, surplus ones dropped), then the result.
+// input (the header is line 1), its fields as read, then the result.
 std::string format_batch_row(std::size_t line_number, const std::string_view line, const BatchHeader& header,
                              const BatchResult& result);
 

@@ -22,7 +22,8 @@ struct Given {
     std::vector<std::string> module, timeout, upcase;
     bool version = false;
     std::vector<std::string> sides, k, h, mu0, mu1, arl0, arl1, h0, from, to, step, svg, out, jobs;
-    bool both = false, each_side = false;
+    std::vector<std::string> start, steady_state, quantiles, format;
+    bool each_side = false;
     std::vector<std::string> positional;  // the command's arguments
     std::vector<std::string> topic;       // help COMMAND
 };
@@ -99,25 +100,106 @@ std::string check_schemes(const Given& g, Sides sides, std::vector<Scheme>& sche
 }
 
 bool any_design_option(const Given& g) {
-    return !g.mu0.empty() || !g.mu1.empty() || !g.arl0.empty() || !g.arl1.empty() || !g.h0.empty() || g.both;
+    return !g.mu0.empty() || !g.mu1.empty() || !g.arl0.empty() || !g.arl1.empty() || !g.h0.empty();
+}
+
+std::string check_format(const Given& g, bool csv, OutputFormat& format) {
+    std::string value;
+    if (std::string e = single(g.format, "--format", value); !e.empty() || g.format.empty()) return e;
+    const char* text_name = csv ? "csv" : "text";
+    if (value == text_name)
+        format = OutputFormat::text;
+    else if (value == "json")
+        format = OutputFormat::json;
+    else
+        return "invalid value " + in_quotes(value) + " for --format (" + text_name + " or json)";
+    return {};
+}
+
+// The head start: 0 (the zero state), or above 0 and below h.
+std::string check_start(const Given& g, double h, double& start) {
+    if (std::string e = number_option(g.start, "--start", start); !e.empty()) return e;
+    if (!(start >= 0) || (start > 0 && !(start < h)))
+        return fmt::format("invalid head start {} for --start (0, or above 0 and below h = {})",
+                           in_quotes(g.start.empty() ? "" : g.start.front()), h);
+    return {};
+}
+
+// --steady-state M0 and --quantiles P1,P2,...: one-sided schemes only.
+std::string check_run_length_options(const Given& g, Sides sides, CommandLine& line) {
+    if ((!g.steady_state.empty() || !g.quantiles.empty()) && sides != Sides::one)
+        return std::string(g.steady_state.empty() ? "--quantiles" : "--steady-state") +
+               " is evaluated for one-sided schemes only";
+    if (!g.steady_state.empty()) {
+        double m0 = 0;
+        if (std::string e = number_option(g.steady_state, "--steady-state", m0); !e.empty()) return e;
+        line.steady_state_mean = m0;
+    }
+    std::string list;
+    if (std::string e = single(g.quantiles, "--quantiles", list); !e.empty() || g.quantiles.empty()) return e;
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t end = std::min(list.find(',', at), list.size());
+        const std::string p = list.substr(at, end - at);
+        double value = 0;
+        if (!parse_number(p, value) || !(value > 0 && value < 1))
+            return "invalid probability " + in_quotes(p) + " for --quantiles (each above 0 and below 1)";
+        line.quantiles.push_back(value);
+        line.quantile_texts.push_back(p);
+        if (end == list.size()) break;
+        at = end + 1;
+    }
+    return {};
+}
+
+// The mean of the in-control requirement; 0 when not given.
+std::string check_mu0(const Given& g, double& mu0) { return number_option(g.mu0, "--mu0", mu0); }
+
+// design --k K --arl0 A0 [--start S] (h for k) or --h H --arl0 A0 (k for h).
+std::string check_single(const Given& g, Sides sides, CommandLine& line) {
+    if (!g.k.empty() && !g.h.empty()) return "design takes --k or --h, not both (arl evaluates a given scheme)";
+    if (!g.mu1.empty() || !g.arl1.empty() || !g.h0.empty())
+        return "design with --k or --h meets one requirement (--arl0 at --mu0): leave out --mu1, --arl1 and --h0";
+    if (g.arl0.empty()) return "design with --k or --h needs --arl0";
+    SingleRequirement r;
+    r.sides = sides;
+    if (std::string e = check_mu0(g, r.mu0); !e.empty()) return e;
+    if (std::string e = number_option(g.arl0, "--arl0", r.arl0); !e.empty()) return e;
+    if (!(r.arl0 > 1)) return "the ARL requirement --arl0 must be larger than 1 (every scheme's ARL is)";
+    double value = 0;
+    if (!g.k.empty()) {
+        if (std::string e = number_option(g.k, "--k", value); !e.empty()) return e;
+        r.k = value;
+        if (std::string e = number_option(g.start, "--start", r.start); !e.empty()) return e;
+        if (!(r.start >= 0)) return "the head start --start must be 0 or more";
+    } else {
+        if (std::string e = number_option(g.h, "--h", value); !e.empty()) return e;
+        if (!(value >= 0)) return "invalid decision interval " + in_quotes(g.h.front()) + " for --h (a number, 0 or more)";
+        if (!g.start.empty()) return "--start goes with --k: h is found for the head start";
+        r.h = value;
+    }
+    line.single = r;
+    return {};
 }
 
 std::string check_design(const Given& g, std::string_view command, Sides sides, CommandLine& line) {
+    if (!g.start.empty())
+        return "--start goes with design --k (h for a head start); the schemes for two requirements start at 0";
     const std::pair<const std::vector<std::string>*, const char*> required[] = {
-        {&g.mu0, "--mu0"}, {&g.mu1, "--mu1"}, {&g.arl0, "--arl0"}, {&g.arl1, "--arl1"}};
+        {&g.mu1, "--mu1"}, {&g.arl0, "--arl0"}, {&g.arl1, "--arl1"}};
     std::string missing;
     for (const auto& [values, name] : required)
         if (values->empty()) missing += (missing.empty() ? "" : ", ") + std::string(name);
     if (!missing.empty())
-        return std::string(command) + " needs --mu0, --mu1, --arl0 and --arl1 (missing: " + missing + ")";
+        return std::string(command) + " needs --mu1, --arl0 and --arl1, --mu0 defaulting to 0 (missing: " + missing +
+               ")";
     DesignRequest request;
     request.sides = sides;
-    double* targets[] = {&request.mu0, &request.mu1, &request.arl0, &request.arl1};
-    for (int i = 0; i < 4; ++i)
+    if (std::string e = check_mu0(g, request.mu0); !e.empty()) return e;
+    double* targets[] = {&request.mu1, &request.arl0, &request.arl1};
+    for (int i = 0; i < 3; ++i)
         if (std::string e = number_option(*required[i].first, required[i].second, *targets[i]); !e.empty()) return e;
-    line.both = g.both;
     if (!g.h0.empty()) {
-        if (g.both) return "--both starts the search from its own values of h; leave out --h0";
         double h0 = 0;
         if (std::string e = number_option(g.h0, "--h0", h0); !e.empty()) return e;
         request.h0 = h0;
@@ -152,6 +234,9 @@ std::string check_arl(const Given& g, CommandLine& line) {
     if (std::string e = check_sides(g, "arl", sides); !e.empty()) return e;
     if (g.k.size() != 1 || g.h.size() != 1) return "arl takes one scheme: --k K --h H (profile compares several)";
     if (std::string e = check_schemes(g, sides, line.schemes); !e.empty()) return e;
+    if (std::string e = check_start(g, line.schemes.front().h, line.start); !e.empty()) return e;
+    if (std::string e = check_run_length_options(g, sides, line); !e.empty()) return e;
+    if (std::string e = check_format(g, false, line.format); !e.empty()) return e;
     if (g.positional.empty()) return "arl needs at least one MEAN: arl --sides one|two --k K --h H MEAN...";
     for (const std::string& token : g.positional) {
         double mean = 0;
@@ -187,6 +272,9 @@ std::string check_profile(const Given& g, CommandLine& line) {
     if (std::string e = has_schemes ? check_schemes(g, sides, line.schemes) : check_design(g, "profile", sides, line);
         !e.empty())
         return e;
+    for (const Scheme& scheme : line.schemes)
+        if (std::string e = check_start(g, scheme.h, line.start); !e.empty()) return e;
+    if (std::string e = check_format(g, false, line.format); !e.empty()) return e;
     line.each_side = g.each_side;
     if (line.each_side && sides != Sides::two) return "--each-side shows the two sides of a two-sided scheme";
     if (std::string e = single(g.svg, "--svg", line.svg_path); !e.empty()) return e;
@@ -200,6 +288,7 @@ std::string check_batch(const Given& g, CommandLine& line, int cores) {
     line.batch_input = g.positional.front();
     if (std::string e = single(g.out, "--out", line.out_path); !e.empty()) return e;
     if (!g.out.empty() && line.out_path.empty()) return "option --out needs a file name (or - for standard output)";
+    if (std::string e = check_format(g, true, line.format); !e.empty()) return e;
     line.jobs = cores;
     std::string jobs;
     if (std::string e = single(g.jobs, "--jobs", jobs); !e.empty()) return e;
@@ -215,22 +304,24 @@ std::string check_batch(const Given& g, CommandLine& line, int cores) {
 // --- the commands and their options ----------------------------------------
 
 constexpr char exit_code_text[] = R"(Exit codes:
-  0  a scheme was designed (status 0, h and k set); records printed; the
-     ARLs of arl, and of profile's main curves, evaluated; every row of a
-     batch designed
-  1  no scheme meets the requirements (status 0, h and k missing)
+  0  the engine answered: design found a scheme (or h, or k); the ARLs of
+     arl and of profile's main curves evaluated; every row of a batch has a
+     scheme; call designed a scheme (status 0, h and k set); records printed
+  1  no scheme meets the requirements (design, batch: by the engine; call:
+     status 0, h and k missing)
   2  error on the command line (the module is not called), an unreadable
      or headerless batch input, --out naming the input, or a malformed
      batch row
-  3  the routine returned a failure status (or the run-length evaluation
-     failed)
-  4  a floating-point fault
+  3  call: the routine returned a failure status; arl, design, profile,
+     batch: the engine could not evaluate
+  4  call: a floating-point fault
   5  the module file is missing or is not a module
-  6  a call did not finish within the time limit (--timeout)
+  6  call: the call did not finish within the time limit (--timeout)
   7  the output could not be written (a full disk, a closed pipe; a closed
      pipe ends the command quietly)
-  A batch whose rows did not all design a scheme exits with the largest of
-  its rows' codes.)";
+  The module's own result, shown beside the engine's by arl, design,
+  profile and batch, does not change their exit codes.  A batch exits with
+  the largest of its rows' codes.)";
 
 // The text in lines of at most 78 characters, broken at blanks.
 std::string wrapped(const std::string& text) {
@@ -284,14 +375,14 @@ struct Commands {
         value(c, "--h", g.h, "H", std::string("the decision interval h (0 or more)") + repeat);
     }
     void design(CLI::App* c) {
-        value(c, "--mu0", g.mu0, "M0", "the in-control mean");
+        value(c, "--mu0", g.mu0, "M0", "the in-control mean (default 0)");
         value(c, "--mu1", g.mu1, "M1", "the shifted mean to detect; larger than M0");
         value(c, "--arl0", g.arl0, "A0", "the ARL required at M0; larger than A1");
         value(c, "--arl1", g.arl1, "A1", "the ARL required at M1; larger than 1");
-        value(c, "--h0", g.h0, "H0", "the search's start h (default 4)");
-        c->add_flag("--both", g.both, "search from h = 1 and from h = 8 (then 16, 24) and show both schemes")
-            ->disable_flag_override();
+        value(c, "--h0", g.h0, "H0", "the start h of the module's search (default 4)");
     }
+    void format(CLI::App* c) { value(c, "--format", g.format, "text|json", "the report as text (default) or JSON"); }
+    void start(CLI::App* c, const std::string& text) { value(c, "--start", g.start, "S", text); }
 
     Commands() {
         app.set_help_flag("-h,--help", "print this text (COMMAND --help: the command's own)");
@@ -328,39 +419,67 @@ struct Commands {
         call->add_option("ARGUMENTS", g.positional, "XCUSUMHK and its arguments")->type_name("");
 
         CLI::App* arl = command(
-            "arl", "arl --sides one|two --k K --h H MEAN...",
-            std::string("The ARL of the scheme at each MEAN, with its derivatives with respect to k and h, by the "
-                        "module's own run-length evaluation (24 quadrature nodes).  A warning follows when an "
-                        "independent, more accurate evaluation differs from it by more than 1e-6 (relative).  ") +
+            "arl",
+            "arl --sides one|two --k K --h H [--start S] [--steady-state M0] [--quantiles P,...] [--format "
+            "text|json] MEAN...",
+            std::string("The ARL of the scheme at each MEAN by the design engine, with its error estimate, and "
+                        "beside it the module's own run-length evaluation (24 quadrature nodes), flagged where it "
+                        "differs from the engine's by more than 1e-6 (relative) or fails.  --start S: the ARL "
+                        "from the head start S (0 <= S < h; the module evaluates from 0 only, so its column is "
+                        "then left out).  --steady-state M0: also the conditional steady-state ARL, the chart "
+                        "having run long at the in-control mean M0 before the mean changed.  --quantiles P,...: "
+                        "also the run-length quantiles, the smallest n with P(RL <= n) >= P.  Steady state and "
+                        "quantiles are for one-sided schemes.  --format json: {\"points\": [{\"mean\", \"arl\", "
+                        "\"error_estimate\", \"arl_module\" (null when the module fails or from a head start), "
+                        "\"steady_state_arl\", \"quantiles\" (each P as written: its run length)}...]}.  ") +
                 scheme_words);
         sides(arl);
         scheme(arl, "");
+        start(arl, "the head start: the ARL from S instead of 0 (0 <= S < h)");
+        value(arl, "--steady-state", g.steady_state, "M0", "also the steady-state ARL after a long run at mean M0");
+        value(arl, "--quantiles", g.quantiles, "P,...", "also the run-length quantiles at these probabilities");
+        format(arl);
         arl->add_option("MEAN", g.positional, "the process means")->type_name("");
 
         CLI::App* design_command = command(
-            "design", "design --sides one|two --mu0 M0 --mu1 M1 --arl0 A0 --arl1 A1 [--h0 H0|--both]",
-            std::string("Design a scheme through the module's XCUSUMHK: ARL A0 at the in-control mean M0 and "
+            "design",
+            "design --sides one|two [--mu0 M0] --mu1 M1 --arl0 A0 --arl1 A1 [--h0 H0] | [--mu0 M0] --arl0 A0 "
+            "(--k K [--start S] | --h H) [--format text|json]",
+            std::string("Design schemes by the engine for ARL A0 at the in-control mean M0 (default 0) and "
                         "the smaller ARL A1 at the shifted mean M1.  It requires mu0 < mu1 (for a decrease, "
                         "negate both means) and ARL0 > ARL1 > 1, and refuses a request that pairs them the "
-                        "other way.  Prints h and k and checks them: the ARLs at M0 and M1 next to the "
-                        "requirements, by the module and by an independent evaluation (Nystroem's method, 64 or "
-                        "more Gauss-Legendre nodes, long double), and their relative difference; a warning when "
-                        "it exceeds 1e-6.  With the ARL at M0 held at A0, the ARL at M1 is U-shaped in k, so a "
-                        "request usually has two schemes, and the search finds the one its start leads to.  "
-                        "When no scheme meets the requirements, prints the module's messages and what can be "
-                        "relaxed, with values for which the module does design a scheme.  ") +
+                        "other way.  With the ARL at M0 held at A0, the ARL at M1 is U-shaped along the "
+                        "schemes, so a request usually has two schemes (a small h with a large k and a large h "
+                        "with a small k): every one with h up to 200 is listed, with the least ARL at M1 any "
+                        "scheme with ARL A0 at M0 reaches.  Beside them, the module's XCUSUMHK for the same "
+                        "request (from its start h, --h0, default 4): its status, h and k, its messages or "
+                        "fault, and the engine's scheme it matches.  Exit code 0 when the engine finds a "
+                        "scheme, 1 when none meets the requirements; the module's result does not change it.  "
+                        "With --k K instead of --mu1 and --arl1: the h with ARL A0 at M0 (from the head start "
+                        "S with --start S); with --h H: the k.  --format json: {\"schemes\": [{\"k\", \"h\", "
+                        "\"arl_mu0\", \"arl_mu1\"}...], \"minimum\": {\"k\", \"h\", \"arl_mu1\"}, \"module\": "
+                        "{\"status\", \"h\", \"k\", \"fault\", \"messages\", \"matches\"}}, or {\"k\", \"h\", "
+                        "\"arl_mu0\"} for one requirement.  ") +
                 scheme_words);
         sides(design_command);
         design(design_command);
+        value(design_command, "--k", g.k, "K", "the reference value: find h for ARL A0 at M0");
+        value(design_command, "--h", g.h, "H", "the decision interval: find k for ARL A0 at M0");
+        start(design_command, "with --k: the head start S that the ARL A0 is from");
+        format(design_command);
 
         CLI::App* profile = command(
             "profile",
-            "profile --sides one|two (--k K --h H)...|DESIGN [--from F] [--to T] [--step S] [--each-side] "
-            "[--svg FILE]",
-            "The ARL curve as a table over the means F, F+S, ... up to T (default 0 to 3 in steps of 0.25): of "
-            "one or more schemes (one --k/--h pair each, to compare them), or of a designed scheme (DESIGN: the "
-            "options of design, --both for both schemes; the default range then widens to take in M0 and M1).  "
-            "The exit code reflects the main curves; a side curve's point that fails is noted.  --svg FILE also "
+            "profile --sides one|two (--k K --h H)...|DESIGN [--from F] [--to T] [--step S] [--start S] "
+            "[--each-side] [--svg FILE] [--format text|json]",
+            "The ARL curve by the design engine as a table over the means F, F+S, ... up to T (default 0 to 3 in "
+            "steps of 0.25), the module's 24-node ARL beside it and flagged where it differs by more than 1e-6 "
+            "(relative) or fails: of one or more schemes (one --k/--h pair each, to compare them), or of the "
+            "schemes the engine designs (DESIGN: the options of design with two requirements; the default range "
+            "then widens to take in M0 and M1).  --start S: the ARL from the head start S (no module column).  "
+            "The exit code reflects the engine's main curves; a side curve's point that fails is noted.  "
+            "--format json: {\"curves\": [{\"label\", \"k\", \"h\", \"points\": [{\"mean\", \"arl\", "
+            "\"error_estimate\", \"arl_module\", \"upper_arl\", \"lower_arl\"}...]}...]}.  --svg FILE also "
             "draws the curves as an SVG picture (ARL on a log scale against the mean, the requirements of a "
             "design marked, points that failed or are off the scale marked too); --svg - writes the picture to "
             "standard output and the table to standard error.");
@@ -374,25 +493,33 @@ struct Commands {
                                                       "scheme")
             ->disable_flag_override();
         value(profile, "--svg", g.svg, "FILE", "also draw the curves into FILE (- for standard output)");
+        start(profile, "the head start: the ARLs from S instead of 0 (0 <= S < h)");
+        format(profile);
 
         CLI::App* batch = command(
-            "batch", "batch FILE|- [--out FILE] [--jobs N]",
+            "batch", "batch FILE|- [--out FILE] [--jobs N] [--format csv|json]",
             "Design many schemes: reads a CSV of requests (FILE, or standard input for -) with the header "
             "sides,mu0,mu1,arl0,arl1[,h0] (columns in any order, blanks around names and values ignored; sides "
             "one or two; h0 may be left empty; other columns are the user's own) and writes a CSV of results "
-            "with the header row,<the input's columns>,status,h,k,arl_mu0,arl_mu1,message: one row per request, "
-            "in the input's order, with the request's line number in the input and its fields as read.  Blank "
-            "lines are skipped.  Each request must have mu0 < mu1 and ARL0 > ARL1.  status is designed, "
-            "no_scheme, invalid (the row is malformed), failure (the routine's failure status), fault (a "
-            "floating-point fault) or timeout; arl_mu0 and arl_mu1 are the designed scheme's ARLs at mu0 and "
-            "mu1 (by the module), and message says why a row designed nothing, or warns when the independent "
-            "evaluation disagrees.  The output file appears complete or not at all: it is written beside its "
+            "with the header row,<the input's columns>,status,h,k,arl_mu0,arl_mu1,message,schemes,h1,k1,h2,k2,"
+            "min_arl_mu1,min_h,min_k: one row per request, in the input's order, with the request's line number "
+            "in the input and its fields as read.  Blank lines are skipped.  Each request must have mu0 < mu1 and "
+            "ARL0 > ARL1.  status to message are the module's XCUSUMHK: status is designed, no_scheme, invalid "
+            "(the row is malformed), failure (the routine's failure status), fault (a floating-point fault) or "
+            "timeout; arl_mu0 and arl_mu1 are its scheme's ARLs at mu0 and mu1 (by the module), and message says "
+            "why a row designed nothing, or flags where the engine's ARL of the module's scheme differs.  The "
+            "rest is the design engine's: the number of schemes meeting both requirements, the first two (by h), "
+            "and the least ARL at mu1 with its h and k.  --format json writes one JSON object per row instead "
+            "(\"row\", \"input\", \"status\", \"message\", \"module\", \"schemes\", \"minimum\").  The exit "
+            "code follows the engine: 0 when every row has a scheme, 1 when one has none, 2 for a malformed row.  "
+            "The output file appears complete or not at all: it is written beside its "
             "name and renamed when done, so an interrupted batch leaves the old file as it was.  Inputs of more "
             "than 200 rows report progress on standard error.");
         batch->add_option("FILE", g.positional, "the requests (- for standard input)")->type_name("");
         value(batch, "--out", g.out, "FILE", "write the results to FILE (default and -: standard output); not the input");
         value(batch, "--jobs", g.jobs, "N",
               "design in N worker processes (default: the number of cores); the output is the same for any N");
+        value(batch, "--format", g.format, "csv|json", "the results as CSV (default) or as JSON lines");
 
         CLI::App* help = command("help", "help [COMMAND]", "Describe a command, or all of them.");
         help->add_option("COMMAND", g.topic)->type_name("");
@@ -487,7 +614,10 @@ std::string parse_command_line(int argc, const char* const* argv, CommandLine& l
         Sides sides = Sides::one;
         error = no_arguments(c.g, "design");
         if (error.empty()) error = check_sides(c.g, "design", sides);
-        if (error.empty()) error = check_design(c.g, "design", sides, line);
+        if (error.empty())
+            error = c.g.k.empty() && c.g.h.empty() ? check_design(c.g, "design", sides, line)
+                                                   : check_single(c.g, sides, line);
+        if (error.empty()) error = check_format(c.g, false, line.format);
         line.command = Command::design;
     } else if (name == "profile") {
         error = check_profile(c.g, line);

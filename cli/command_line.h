@@ -14,6 +14,16 @@ namespace mobrelva_host {
 
 enum class Command { none, help, version, records, call, arl, design, profile, batch };
 enum class UpcaseMode { service, table };
+enum class OutputFormat { text, json };  // batch: text is CSV, json is JSON lines
+
+// design with one requirement: h for the given k (from a head start), or k
+// for the given h, with ARL arl0 at mu0.
+struct SingleRequirement {
+    Sides sides = Sides::one;
+    double mu0 = 0, arl0 = 0;
+    std::optional<double> k, h;  // exactly one
+    double start = 0;            // with k only
+};
 
 struct CommandLine {
     Command command = Command::none;
@@ -23,11 +33,17 @@ struct CommandLine {
     UpcaseMode upcase = UpcaseMode::service;
     XcusumhkInputs inputs;  // call
 
+    OutputFormat format = OutputFormat::text;  // arl, design, profile, batch
+
     // arl, design, profile
     std::vector<Scheme> schemes;          // arl: one; profile: one per --k/--h pair
     std::vector<double> means;            // arl
-    std::optional<DesignRequest> design;  // design; profile of a designed scheme
-    bool both = false;                    // design and profile: both roots
+    std::optional<DesignRequest> design;  // design; profile of the designed schemes
+    std::optional<SingleRequirement> single;  // design of h for k, or k for h
+    double start = 0;                     // arl, profile: the head start (0: the zero state)
+    std::optional<double> steady_state_mean;  // arl: the in-control mean of the steady-state ARL
+    std::vector<double> quantiles;            // arl: the probabilities p, 0 < p < 1
+    std::vector<std::string> quantile_texts;  // ... as written
     // profile
     MeanRange range;
     bool each_side = false;  // the two sides of a two-sided scheme too

@@ -1,11 +1,10 @@
 #include "cli/design_report.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
 
 #include "cli/call_outcome.h"
-#include "cli/no_scheme_advice.h"
+#include "cli/exit_codes.h"
+#include "cli/json_report.h"
 #include "cli/text_table.h"
 #include "cli/text_util.h"
 
@@ -13,70 +12,115 @@ namespace mobrelva_host {
 
 namespace {
 
-std::string h_and_k(const CallResult& c) { return fmt::format("  h = {:.17g}\n  k = {:.17g}\n", c.h, c.k); }
+using mobrelva_designer::ArlValue;
+using mobrelva_designer::DesignPoint;
+using mobrelva_designer::DesignResult;
 
-std::string quoted_messages(const CallResult& c) {
-    std::string text;
-    for (const std::string& m : message_lines(c.messages)) text += "  " + m + "\n";
+std::string scheme_letter(std::size_t i) { return std::string(1, static_cast<char>('A' + i % 26)); }
+
+std::string schemes_text(const DesignRequest& request, const DesignResult& result) {
+    const std::size_t n = result.schemes.size();
+    std::string text = n == 0   ? std::string()
+                       : n == 1 ? "One scheme meets both requirements (by the design engine):\n"
+                                : fmt::format("{} schemes meet both requirements (by the design engine):\n", n);
+    if (n > 0) {
+        TextTable table({"", "k", "h", "ARL at mu0", "ARL at mu1"});
+        table.set_left_aligned(0);
+        for (std::size_t i = 0; i < n; ++i) {
+            const DesignPoint& p = result.schemes[i];
+            table.add_row({scheme_letter(i), fmt::format("{}", p.k), fmt::format("{}", p.h),
+                           fmt::format("{:.10g}", p.arl_mu0), fmt::format("{:.10g}", p.arl_mu1)});
+        }
+        text += table.render();
+    }
+    const DesignPoint& m = result.minimum;
+    text += fmt::format("The least ARL at mu1 of the schemes with ARL {} at mu0 (h up to {:g}) is {:.10g}, at k = {}, "
+                        "h = {}.\n",
+                        request.arl0, mobrelva_designer::design_max_h, m.arl_mu1, m.k, m.h);
+    if (n == 0)
+        text = fmt::format("No scheme meets both requirements: ARL {} at mu1 is below the least reachable; ask for "
+                           "a larger arl1, a smaller arl0, or means further apart.\n",
+                           request.arl1) +
+               text;
     return text;
 }
 
 // The ARLs of the schemes at a few means between and beyond mu0 and mu1.
-std::string comparison_text(ModuleArlEvaluator& evaluator, const DesignRequest& request,
-                            const std::vector<const DesignAttempt*>& schemes) {
+std::string comparison_text(const DesignRequest& request, const DesignResult& result) {
     std::vector<std::string> header = {"mean"};
-    for (std::size_t i = 0; i < schemes.size(); ++i)
-        header.push_back(fmt::format("ARL of {}", static_cast<char>('A' + i)));
+    for (std::size_t i = 0; i < result.schemes.size(); ++i) header.push_back("ARL of " + scheme_letter(i));
     TextTable table(header);
     const double shift = request.mu1 - request.mu0;
     for (double f : {0.25, 0.5, 0.75, 1.5, 2.0, 3.0}) {
         const double mean = request.mu0 + f * shift;
         std::vector<std::string> row = {fmt::format("{:g}", mean)};
-        for (const DesignAttempt* a : schemes) {
-            const ModuleArl arl = evaluator.evaluate(a->scheme(request.sides), mean);
-            row.push_back(arl.ok() ? fmt::format("{:.6g}", arl.arl) : evaluation_problem(arl));
+        for (const DesignPoint& p : result.schemes) {
+            const auto arl = engine_arl({request.sides, p.k, p.h}, mean);
+            const ArlValue* v = std::get_if<ArlValue>(&arl);
+            row.push_back(v != nullptr ? fmt::format("{:.6g}", v->arl) : std::get<std::string>(arl));
         }
         table.add_row(row);
     }
-    return "Both have the required ARLs at mu0 and mu1; elsewhere they differ (by the module's evaluation):\n" +
-           table.render();
+    return "They have the required ARLs at mu0 and mu1; elsewhere they differ:\n" + table.render();
+}
+
+std::string module_text(const DesignOutcome& o) {
+    const ModuleDesign& m = o.module;
+    const CallResult& c = m.attempt.call;
+    std::string text = fmt::format("The module's XCUSUMHK (its search from h = {:g}): ", m.attempt.start_h) +
+                       module_outcome_text(c, o.timeout_seconds);
+    if (c.designed()) {
+        text += m.matches ? " (scheme " + scheme_letter(*m.matches) + ")" : std::string(" (none of the engine's schemes)");
+        auto arl_of = [](const std::optional<EngineAnswer<ArlValue>>& a) {
+            const ArlValue* v = a ? std::get_if<ArlValue>(&*a) : nullptr;
+            return v != nullptr ? fmt::format("{:.10g}", v->arl) : std::string("not evaluated");
+        };
+        text += "\n  its ARLs by the engine: " + arl_of(m.arl_mu0) + " at mu0, " + arl_of(m.arl_mu1) + " at mu1";
+    }
+    text += "\n";
+    if (outcome_of(c) != CallOutcome::no_scheme && !c.messages.empty()) {
+        text += "The module says:\n";
+        for (const std::string& line : message_lines(c.messages)) text += "  " + line + "\n";
+    }
+    return text;
 }
 
 }  // namespace
+
+DesignOutcome design_outcome(const Module& module, const DesignRequest& request, const CallOptions& options) {
+    DesignOutcome o;
+    o.request = request;
+    o.timeout_seconds = options.timeout_seconds;
+    o.engine = engine_design(request);
+    o.module.attempt = attempt_design(module, request, options);
+    const CallResult& c = o.module.attempt.call;
+    if (c.designed()) {
+        const Scheme scheme = o.module.attempt.scheme(request.sides);
+        o.module.arl_mu0 = engine_arl(scheme, request.mu0);
+        o.module.arl_mu1 = engine_arl(scheme, request.mu1);
+        if (const DesignResult* r = std::get_if<DesignResult>(&o.engine)) o.module.matches = matching_scheme(c, r->schemes);
+    }
+    return o;
+}
+
+int design_exit_code(const DesignOutcome& o) {
+    const DesignResult* r = std::get_if<DesignResult>(&o.engine);
+    if (r == nullptr) return exit_failure_status;
+    return r->schemes.empty() ? exit_no_scheme : exit_designed;
+}
 
 std::string request_line(const DesignRequest& r) {
     return fmt::format("{} CUSUM scheme for ARL {} at mu0 = {} and ARL {} at mu1 = {}\n", sides_name(r.sides), r.arl0,
                        r.mu0, r.arl1, r.mu1);
 }
 
-std::string not_designed_text(const Module& module, const DesignRequest& request, const CallOptions& options,
-                              const DesignAttempt& attempt) {
-    const CallResult& c = attempt.call;
-    const std::string from = fmt::format("The search from h = {:g}", attempt.start_h);
-    const std::string said = c.messages.empty() ? "" : "The module says:\n" + quoted_messages(c);
+std::string module_outcome_text(const CallResult& c, double timeout_seconds) {
     switch (outcome_of(c)) {
-    case CallOutcome::not_called: return "The host did not call XCUSUMHK: " + c.error + "\n";
-    case CallOutcome::fault:
-        return from + " ended in a " + fault_text(c.fault, options.timeout_seconds) + ".\n" + said;
-    case CallOutcome::timeout: return from + " " + fault_text(c.fault, options.timeout_seconds) + ".\n" + said;
-    case CallOutcome::failure_status: return from + fmt::format(" returned the failure status {}.\n", c.status) + said;
-    case CallOutcome::no_scheme:
-    case CallOutcome::designed: break;
-    }
-    std::string text = "No scheme meets the requirements: " + from + " found none.";
-    text += c.messages.empty() ? std::string("\n") : " The module says:\n" + quoted_messages(c);
-    const NoSchemeAdvice advice = advise_no_scheme(module, request, options, attempt);
-    return text + advice_text(advice, request, attempt);
-}
-
-std::string attempt_outcome(const DesignAttempt& attempt, double timeout_seconds) {
-    const CallResult& c = attempt.call;
-    switch (outcome_of(c)) {
-    case CallOutcome::not_called: return c.error;
+    case CallOutcome::not_called: return "not called: " + c.error;
     case CallOutcome::fault:
     case CallOutcome::timeout: return fault_text(c.fault, timeout_seconds);
     case CallOutcome::failure_status: return fmt::format("failure status {}", c.status);
-    case CallOutcome::designed: return fmt::format("h = {:.17g}, k = {:.17g}", c.h, c.k);
+    case CallOutcome::designed: return fmt::format("h = {}, k = {}", c.h, c.k);
     case CallOutcome::no_scheme: break;
     }
     std::string text = "no scheme";
@@ -85,65 +129,43 @@ std::string attempt_outcome(const DesignAttempt& attempt, double timeout_seconds
     return lines.empty() ? text : text + ")";
 }
 
-std::string attempts_text(const std::vector<DesignAttempt>& attempts, double timeout_seconds) {
-    std::string text;
-    for (const DesignAttempt& a : attempts)
-        text += fmt::format("Search from h = {:g}: ", a.start_h) + attempt_outcome(a, timeout_seconds) + "\n";
-    return text;
-}
-std::string scheme_check_text(ModuleArlEvaluator& evaluator, const DesignRequest& request, const Scheme& scheme) {
-    const ArlCheck checks[] = {check_arl(evaluator, scheme, request.mu0), check_arl(evaluator, scheme, request.mu1)};
-    TextTable table({"", "mean", "required ARL", "ARL (module, 24 nodes)", fmt::format("ARL ({} nodes)", checks[0].nodes),
-                     "rel. difference"});
-    table.set_left_aligned(0);
-    const double required[] = {request.arl0, request.arl1};
-    for (int i = 0; i < 2; ++i) {
-        const ArlCheck& c = checks[i];
-        table.add_row({i == 0 ? "mu0" : "mu1", fmt::format("{:g}", c.mean), fmt::format("{:g}", required[i]),
-                       c.module.ok() ? fmt::format("{:.10g}", c.module.arl) : evaluation_problem(c.module),
-                       fmt::format("{:.10g}", c.accurate),
-                       c.module.ok() ? fmt::format("{:.1e}", c.relative_difference) : std::string("-")});
-    }
-    std::string text = table.render();
-    for (const ArlCheck& c : checks)
-        if (const std::string w = accuracy_warning(c, scheme); !w.empty()) text += w + "\n";
-    return text;
-}
-
-CommandReport design_report(const Module& module, ModuleArlEvaluator& evaluator, const DesignRequest& request,
-                            bool both, const CallOptions& options) {
+CommandReport design_report(const Module& module, const DesignRequest& request, const CallOptions& options,
+                            OutputFormat format) {
+    const DesignOutcome o = design_outcome(module, request, options);
+    const int code = design_exit_code(o);
+    if (format == OutputFormat::json) return {design_json(o) + "\n", code};
     std::string text = request_line(request);
-    if (!both) {
-        const DesignAttempt attempt = attempt_design(module, request, options);
-        if (attempt.designed()) {
-            text += fmt::format("The search from h = {:g} designs:\n", attempt.start_h) + h_and_k(attempt.call);
-            if (!attempt.call.messages.empty()) text += "The module says:\n" + quoted_messages(attempt.call);
-            text += "Check of the scheme, ARL at the two means:\n" +
-                    scheme_check_text(evaluator, request, attempt.scheme(request.sides));
-        } else {
-            text += not_designed_text(module, request, options, attempt);
-        }
-        return {text, exit_code(outcome_of(attempt.call))};
-    }
-
-    const std::vector<DesignAttempt> attempts = search_both_roots(module, request, options);
-    text += attempts_text(attempts, options.timeout_seconds);
-    const std::vector<const DesignAttempt*> schemes = distinct_schemes(attempts);
-    if (schemes.empty()) {
-        text += "\n" + not_designed_text(module, request, options, attempts.front());
+    if (const DesignResult* r = std::get_if<DesignResult>(&o.engine)) {
+        text += schemes_text(request, *r);
+        if (r->schemes.size() > 1) text += comparison_text(request, *r);
     } else {
-        text += schemes.size() == 1
-                    ? "\nThe searches found one scheme (every search that designed one found this one):\n"
-                : schemes.size() == 2 ? "\nTwo schemes meet the requirements:\n"
-                                      : fmt::format("\n{} schemes meet the requirements:\n", schemes.size());
-        for (std::size_t i = 0; i < schemes.size(); ++i) {
-            const DesignAttempt& a = *schemes[i];
-            text += fmt::format("\nScheme {} (search from h = {:g})\n", static_cast<char>('A' + i), a.start_h) +
-                    h_and_k(a.call) + scheme_check_text(evaluator, request, a.scheme(request.sides));
-        }
-        if (schemes.size() > 1) text += "\n" + comparison_text(evaluator, request, schemes);
+        text += "The design engine could not design: " + std::get<std::string>(o.engine) + "\n";
     }
-    return {text, best_exit_code(attempts)};
+    return {text + module_text(o), code};
+}
+
+CommandReport single_requirement_report(const SingleRequirement& r, OutputFormat format) {
+    const EngineAnswer<double> found =
+        r.k ? engine_h_for_k(r.sides, *r.k, r.mu0, r.arl0, r.start) : engine_k_for_h(r.sides, *r.h, r.mu0, r.arl0);
+    const std::string asked =
+        r.k ? fmt::format("{} CUSUM scheme with k = {} and ARL {} at mu0 = {}{}", sides_name(r.sides), *r.k, r.arl0,
+                          r.mu0, r.start > 0 ? fmt::format(" from the head start {}", r.start) : "")
+            : fmt::format("{} CUSUM scheme with h = {} and ARL {} at mu0 = {}", sides_name(r.sides), *r.h, r.arl0, r.mu0);
+    const double* value = std::get_if<double>(&found);
+    if (value == nullptr) {
+        // Every h has its k; only an h for k can be missing.
+        const int code = r.k ? exit_no_scheme : exit_failure_status;
+        const std::string why = std::get<std::string>(found);
+        if (format == OutputFormat::json) return {single_requirement_json(r, std::nullopt, nullptr, why) + "\n", code};
+        return {asked + ":\nno scheme: " + why + "\n", code};
+    }
+    const Scheme scheme{r.sides, r.k ? *r.k : *value, r.k ? *value : *r.h};
+    const EngineAnswer<ArlValue> arl = engine_arl(scheme, r.mu0, r.start);
+    const ArlValue* a = std::get_if<ArlValue>(&arl);
+    if (format == OutputFormat::json) return {single_requirement_json(r, scheme, a, "") + "\n", exit_designed};
+    return {fmt::format("{}:\n  {} = {}\n  ARL at mu0 by the engine: {}\n", asked, r.k ? "h" : "k", *value,
+                        a != nullptr ? fmt::format("{:.12g}", a->arl) : std::get<std::string>(arl)),
+            exit_designed};
 }
 
 }  // namespace mobrelva_host

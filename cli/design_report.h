@@ -1,41 +1,50 @@
-// The design command: the module's design, checked and explained.
+// The design command: every scheme the engine finds for two requirements
+// (or h for k, k for h), with the module's XCUSUMHK result beside them.
 #pragma once
 
+#include <optional>
 #include <string>
-#include <vector>
 
-#include "cli/arl_check.h"
-#include "cli/design_search.h"
+#include "cli/command_line.h"
 #include "cli/command_report.h"
+#include "cli/engine.h"
+#include "cli/module_design.h"
 
 namespace mobrelva_host {
+
+// The module's XCUSUMHK for the request, and what the engine makes of it.
+struct ModuleDesign {
+    DesignAttempt attempt;
+    std::optional<std::size_t> matches;  // the engine's scheme it is
+    // The engine's ARLs of the module's scheme at mu0 and mu1 (when designed).
+    std::optional<EngineAnswer<mobrelva_designer::ArlValue>> arl_mu0, arl_mu1;
+};
+
+struct DesignOutcome {
+    DesignRequest request;
+    EngineAnswer<mobrelva_designer::DesignResult> engine = std::string();
+    ModuleDesign module;
+    double timeout_seconds = 0;  // the module's time limit
+};
+
+DesignOutcome design_outcome(const Module& module, const DesignRequest& request, const CallOptions& options);
+
+// 0 when the engine finds a scheme, 1 when none meets the requirements, 3
+// when the engine could not design.
+int design_exit_code(const DesignOutcome& outcome);
 
 // "one-sided CUSUM scheme for ARL 500 at mu0 = 0 and ARL 10 at mu1 = 1\n".
 std::string request_line(const DesignRequest& request);
 
-// The report of an attempt that designed no scheme: how it ended, the
-// module's messages and, when no scheme met the requirements, the advice.
-std::string not_designed_text(const Module& module, const DesignRequest& request, const CallOptions& options,
-                              const DesignAttempt& attempt);
+// "no scheme (...)", "h = ..., k = ...", "failure status 120836", ...: how
+// the module's call ended, on one line.
+std::string module_outcome_text(const CallResult& call, double timeout_seconds);
 
-// One line on how an attempt ended: "h = ..., k = ...", "no scheme (...)",
-// "failure status 120836", "floating-point division by zero", "did not
-// finish within 60 s".
-std::string attempt_outcome(const DesignAttempt& attempt, double timeout_seconds);
+CommandReport design_report(const Module& module, const DesignRequest& request, const CallOptions& options,
+                            OutputFormat format);
 
-// "Search from h = 1: h = ..., k = ...", one line per attempt.
-std::string attempts_text(const std::vector<DesignAttempt>& attempts, double timeout_seconds);
-
-// The check of a designed scheme at mu0 and mu1 as an indented table (one
-// row per mean: required ARL, the module's ARL, the accurate ARL, their
-// relative difference), followed by any warnings.
-std::string scheme_check_text(ModuleArlEvaluator& evaluator, const DesignRequest& request, const Scheme& scheme);
-
-// Runs the design (from both starts when `both`) and reports it.  The exit
-// code is the call's (0 designed, 1 no scheme, 3 failure status, 4 fault,
-// 6 time limit);
-// with `both`, the best of the searches'.
-CommandReport design_report(const Module& module, ModuleArlEvaluator& evaluator, const DesignRequest& request,
-                            bool both, const CallOptions& options);
+// h for k or k for h.  Exit code 0 with the value; 1 when no scheme has
+// the required ARL (the engine's reason is given).
+CommandReport single_requirement_report(const SingleRequirement& request, OutputFormat format);
 
 }  // namespace mobrelva_host

@@ -55,18 +55,19 @@ CommandReport call_report(const Module& module, const CommandLine& line) {
     return {text, exit_code(outcome)};
 }
 
-// The commands that design go through the loaded module; arl, and profile
-// of given schemes, need only the module's run-length evaluation, which is
-// linked into this program.
+// The commands that show the module's design load it; arl and profile need
+// only the engine and the module's run-length evaluation, which are linked
+// into this program, and so does design with one requirement.
 bool needs_module(const CommandLine& line) {
-    return line.command != Command::arl && !(line.command == Command::profile && !line.design);
+    return line.command != Command::arl && line.command != Command::profile &&
+           !(line.command == Command::design && line.single);
 }
 
 // The profile, its table to standard output and its picture to --svg (with
 // --svg -, the picture alone goes to standard output and the table to
 // standard error).
-CommandReport run_profile(const Module& module, ModuleArlEvaluator& evaluator, const CommandLine& line) {
-    ProfileReport profile = profile_report(line.design ? &module : nullptr, evaluator, line);
+CommandReport run_profile(ModuleArlEvaluator& evaluator, const CommandLine& line) {
+    ProfileReport profile = profile_report(evaluator, line);
     if (!profile.profile || line.svg_path.empty()) return profile.report;
     OutputFile svg;
     WriteFailure failure;
@@ -134,9 +135,12 @@ int main(int argc, char** argv) {
     case Command::version: report.text = host_version_text() + module_version_text(module); break;
     case Command::records: report.text = records_text(module); break;
     case Command::call: report = call_report(module, line); break;
-    case Command::arl: report = arl_report(evaluator, line.schemes.front(), line.means); break;
-    case Command::design: report = design_report(module, evaluator, *line.design, line.both, options); break;
-    case Command::profile: report = run_profile(module, evaluator, line); break;
+    case Command::arl: report = arl_report(evaluator, line); break;
+    case Command::design:
+        report = line.single ? single_requirement_report(*line.single, line.format)
+                             : design_report(module, *line.design, options, line.format);
+        break;
+    case Command::profile: report = run_profile(evaluator, line); break;
     case Command::batch: report.exit_code = run_batch_command(module, evaluator, line); break;
     default: break;
     }

@@ -5,29 +5,32 @@
 #include <fmt/format.h>
 
 #include "cli/design_report.h"
-#include "cli/design_search.h"
-#include "cli/text_util.h"
+#include "cli/engine.h"
+#include "cli/exit_codes.h"
+#include "cli/json_report.h"
 
 namespace mobrelva_host {
 
 namespace {
 
-// The schemes of a design: the one the search finds, or both roots.  When
-// there are none, `failure` says why.
-std::vector<Scheme> designed_schemes(const Module& module, const CommandLine& line, CommandReport& failure) {
+// The schemes the engine designs for line.design.  When there are none,
+// `failure` says why, with the least ARL at mu1 that can be reached.
+std::vector<Scheme> designed_schemes(const CommandLine& line, CommandReport& failure) {
     const DesignRequest& request = *line.design;
-    CallOptions options;
-    options.timeout_seconds = line.timeout_seconds;
-    std::vector<DesignAttempt> attempts;
-    if (line.both)
-        attempts = search_both_roots(module, request, options);
-    else
-        attempts.push_back(attempt_design(module, request, options));
+    const EngineAnswer<mobrelva_designer::DesignResult> designed = engine_design(request);
     std::vector<Scheme> schemes;
-    for (const DesignAttempt* a : distinct_schemes(attempts)) schemes.push_back(a->scheme(request.sides));
-    if (schemes.empty()) {
-        const std::string text = request_line(request) + (line.both ? attempts_text(attempts, options.timeout_seconds) : "");
-        failure = {text + not_designed_text(module, request, options, attempts.front()), best_exit_code(attempts)};
+    if (const auto* result = std::get_if<mobrelva_designer::DesignResult>(&designed)) {
+        for (const mobrelva_designer::DesignPoint& p : result->schemes) schemes.push_back({request.sides, p.k, p.h});
+        if (schemes.empty())
+            failure = {request_line(request) +
+                           fmt::format("No scheme meets both requirements: the least ARL at mu1 is {:.10g} (k = {}, "
+                                       "h = {}).\n",
+                                       result->minimum.arl_mu1, result->minimum.k, result->minimum.h),
+                       exit_no_scheme};
+    } else {
+        failure = {request_line(request) + "The design engine could not design: " + std::get<std::string>(designed) +
+                       "\n",
+                   exit_failure_status};
     }
     return schemes;
 }
@@ -46,9 +49,18 @@ std::string scheme_label(const ProfileCurve& c) {
     return name + fmt::format("k = {:.4g}, h = {:.4g}", c.scheme.k, c.scheme.h);
 }
 
-std::vector<double> values(const std::vector<ModuleArl>& arls) {
+std::vector<double> values(const std::vector<EngineAnswer<mobrelva_designer::ArlValue>>& arls) {
     std::vector<double> y;
-    for (const ModuleArl& a : arls) y.push_back(a.ok() ? a.arl : std::nan(""));
+    for (const auto& a : arls) {
+        const auto* v = std::get_if<mobrelva_designer::ArlValue>(&a);
+        y.push_back(v != nullptr ? v->arl : std::nan(""));
+    }
+    return y;
+}
+
+std::vector<double> values(const std::vector<ArlPoint>& points) {
+    std::vector<double> y;
+    for (const ArlPoint& p : points) y.push_back(p.engine_value() != nullptr ? p.engine_value()->arl : std::nan(""));
     return y;
 }
 
@@ -67,7 +79,7 @@ Plot profile_plot(const Profile& profile) {
     for (std::size_t i = 0; i < profile.curves.size(); ++i) {
         const ProfileCurve& c = profile.curves[i];
         const int colour = static_cast<int>(i);
-        plot.series.push_back({scheme_label(c), profile.means, values(c.arl), colour, LineStyle::solid});
+        plot.series.push_back({scheme_label(c), profile.means, values(c.points), colour, LineStyle::solid});
         if (profile.each_side) {
             plot.series.push_back({c.label + (c.label.empty() ? "" : " ") + "upper side", profile.means,
                                    values(c.upper), colour, LineStyle::dashed});
@@ -79,32 +91,25 @@ Plot profile_plot(const Profile& profile) {
     return plot;
 }
 
-ProfileReport profile_report(const Module* module, ModuleArlEvaluator& evaluator, const CommandLine& line) {
+ProfileReport profile_report(ModuleArlEvaluator& evaluator, const CommandLine& line) {
     ProfileReport out;
     std::vector<Scheme> schemes = line.schemes;
     MeanRange range = line.range;
     std::vector<RequirementPoint> requirements;
     if (line.design) {
-        schemes = designed_schemes(*module, line, out.report);
+        schemes = designed_schemes(line, out.report);
         if (schemes.empty()) return out;
         const DesignRequest& r = *line.design;
         range = widened(range, r);
         requirements.push_back({r.mu0, r.arl0, fmt::format("ARL {:g} at mu0 = {:g}", r.arl0, r.mu0)});
         requirements.push_back({r.mu1, r.arl1, fmt::format("ARL {:g} at mu1 = {:g}", r.arl1, r.mu1)});
     }
-    Profile profile = compute_profile(evaluator, schemes, range_means(range), line.each_side);
+    Profile profile = compute_profile(evaluator, schemes, range_means(range), line.each_side, line.start);
     profile.requirements = requirements;
-    out.report = {profile_text(profile), profile_exit_code(profile)};
+    out.report = {line.format == OutputFormat::json ? profile_json(profile) + "\n" : profile_text(profile),
+                  profile_exit_code(profile)};
     out.profile = std::move(profile);
     return out;
-}
-
-bool write_profile_svg(const Profile& profile, const std::string& path) {
-    const std::string svg = render_svg(profile_plot(profile));
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    bool written = file != nullptr && std::fwrite(svg.data(), 1, svg.size(), file) == svg.size();
-    if (file != nullptr && std::fclose(file) != 0) written = false;
-    return written;
 }
 
 }  // namespace mobrelva_host

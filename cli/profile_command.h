@@ -8,7 +8,6 @@
 #include "cli/command_line.h"
 #include "cli/command_report.h"
 #include "cli/module_arl.h"
-#include "host/module_loader.h"
 #include "cli/profile_table.h"
 #include "cli/svg_plot.h"
 
@@ -23,12 +22,8 @@ struct ProfileReport {
     std::optional<Profile> profile;  // absent when no scheme was designed
 };
 
-// The profile that `line` asks for: of line.schemes, or of the scheme(s)
-// designed for line.design by `module` (which may be null otherwise).
-ProfileReport profile_report(const Module* module, ModuleArlEvaluator& evaluator, const CommandLine& line);
-
-// Writes the picture of `profile` to `path`; false (with errno) when the
-// file cannot be written.
-bool write_profile_svg(const Profile& profile, const std::string& path);
+// The profile that `line` asks for: of line.schemes, or of the schemes the
+// engine designs for line.design.
+ProfileReport profile_report(ModuleArlEvaluator& evaluator, const CommandLine& line);
 
 }  // namespace mobrelva_host

@@ -4,9 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "cli/accurate_arl.h"
-#include "cli/arl_check.h"
-#include "cli/call_outcome.h"
 #include "cli/exit_codes.h"
 #include "cli/text_table.h"
 #include "cli/text_util.h"
@@ -15,48 +12,51 @@ namespace mobrelva_host {
 
 namespace {
 
+using mobrelva_designer::ArlValue;
+
 constexpr std::size_t max_problem_notes = 10;
 
-std::string cell(const ModuleArl& a) {
-    if (a.ok()) return fmt::format("{:.7g}", a.arl);
-    return a.fault != FaultKind::none ? "fault" : "failed";
+std::string cell(const EngineAnswer<ArlValue>& a) {
+    if (const ArlValue* v = std::get_if<ArlValue>(&a)) return fmt::format("{:.7g}", v->arl);
+    return "failed";
 }
 
-void track(WorstDifference& worst, const ModuleArl& module, double accurate, double mean) {
-    if (!module.ok()) return;
-    const double d = relative_difference(module.arl, accurate);
-    if (!(d <= worst.difference)) worst = {d, mean, accurate};
+std::string module_cell(const ArlPoint& p) {
+    if (!p.module) return "";
+    if (!p.module->ok()) return p.module->fault != FaultKind::none ? "fault" : "failed";
+    return fmt::format("{:.7g}{}", p.module->arl, p.flagged() ? "*" : "");
 }
 
-std::string scheme_text(const Scheme& s) { return fmt::format("k = {:.17g}, h = {:.17g}", s.k, s.h); }
+std::string scheme_text(const Scheme& s) { return fmt::format("k = {}, h = {}", s.k, s.h); }
+
+template <class T>
+std::size_t failures(const std::vector<EngineAnswer<T>>& values) {
+    return std::count_if(values.begin(), values.end(), [](const auto& a) { return !std::holds_alternative<T>(a); });
+}
 
 }  // namespace
 
 Profile compute_profile(ModuleArlEvaluator& evaluator, const std::vector<Scheme>& schemes,
-                        const std::vector<double>& means, bool each_side) {
+                        const std::vector<double>& means, bool each_side, double start) {
     Profile profile;
     profile.means = means;
     profile.each_side = each_side;
-    const std::size_t n = means.size();
-    const std::size_t check_every = std::max<std::size_t>(1, (n + profile_checked_means - 1) / profile_checked_means);
+    profile.start = start;
     for (std::size_t s = 0; s < schemes.size(); ++s) {
         ProfileCurve curve;
         curve.scheme = schemes[s];
         if (schemes.size() > 1) curve.label = std::string(1, static_cast<char>('A' + s % 26));
-        for (std::size_t i = 0; i < n; ++i) {
-            curve.arl.push_back(evaluator.evaluate(curve.scheme, means[i]));
+        const Scheme side{Sides::one, curve.scheme.k, curve.scheme.h};
+        for (double mean : means) {
+            curve.points.push_back(compare_arl(evaluator, curve.scheme, mean, start));
+            const ArlPoint& p = curve.points.back();
+            if (p.module && p.module->ok() && p.engine_value() != nullptr &&
+                !(p.relative_difference <= curve.worst.difference))
+                curve.worst = {p.relative_difference, mean, p.engine_value()->arl};
             if (each_side) {
-                curve.upper.push_back(evaluator.evaluate_upper(curve.scheme.k, curve.scheme.h, means[i]));
-                curve.lower.push_back(evaluator.evaluate_lower(curve.scheme.k, curve.scheme.h, means[i]));
-            }
-            if (i % check_every != 0) continue;
-            const Scheme& sc = curve.scheme;
-            track(curve.worst_arl, curve.arl.back(), accurate_arl(sc, means[i]), means[i]);
-            if (each_side) {
-                track(curve.worst_upper, curve.upper.back(), accurate_arl({Sides::one, sc.k, sc.h}, means[i]),
-                      means[i]);
-                track(curve.worst_lower, curve.lower.back(), accurate_arl({Sides::one, sc.k, sc.h}, -means[i]),
-                      means[i]);
+                // The lower side, whose steps have mean -(mean + k), is the upper side at -mean.
+                curve.upper.push_back(engine_arl(side, mean, start));
+                curve.lower.push_back(engine_arl(side, -mean, start));
             }
         }
         profile.curves.push_back(std::move(curve));
@@ -68,6 +68,7 @@ std::string profile_text(const Profile& profile) {
     std::string text;
     if (profile.curves.empty()) return text;
     const Sides sides = profile.curves.front().scheme.sides;
+    const bool with_module = profile.start == 0;
     if (profile.curves.size() == 1) {
         text += fmt::format("{} CUSUM scheme ", sides_name(sides)) + scheme_text(profile.curves.front().scheme) + "\n";
     } else {
@@ -77,13 +78,15 @@ std::string profile_text(const Profile& profile) {
     for (std::size_t i = 0; i < profile.requirements.size(); ++i)
         text += (i == 0 ? "required: " : ", ") + profile.requirements[i].label;
     if (!profile.requirements.empty()) text += "\n";
-    text += "ARL from 0 by the module's run-length evaluation";
+    text += with_module ? "ARL from 0 by the design engine, and by the module's evaluation (24 nodes; * flagged)"
+                        : fmt::format("ARL from the head start {} by the design engine", profile.start);
     text += profile.each_side ? ", with the upper and the lower side alone:\n" : ":\n";
 
     std::vector<std::string> header = {"mean"};
     for (const ProfileCurve& c : profile.curves) {
         const std::string suffix = c.label.empty() ? "" : " " + c.label;
         header.push_back("ARL" + suffix);
+        if (with_module) header.push_back("module" + suffix);
         if (profile.each_side) {
             header.push_back("upper" + suffix);
             header.push_back("lower" + suffix);
@@ -93,7 +96,8 @@ std::string profile_text(const Profile& profile) {
     for (std::size_t i = 0; i < profile.means.size(); ++i) {
         std::vector<std::string> row = {fmt::format("{:g}", profile.means[i])};
         for (const ProfileCurve& c : profile.curves) {
-            row.push_back(cell(c.arl[i]));
+            row.push_back(cell(c.points[i].engine));
+            if (with_module) row.push_back(module_cell(c.points[i]));
             if (profile.each_side) {
                 row.push_back(cell(c.upper[i]));
                 row.push_back(cell(c.lower[i]));
@@ -105,40 +109,38 @@ std::string profile_text(const Profile& profile) {
 
     std::size_t problems = 0;
     std::string notes;
+    auto note = [&](const std::string& line) {
+        if (++problems <= max_problem_notes) notes += line + "\n";
+    };
     for (const ProfileCurve& c : profile.curves) {
         const std::string of = c.label.empty() ? "" : " of " + c.label;
-        struct Part {
-            const std::vector<ModuleArl>& values;
-            const WorstDifference& worst;
-            const char* name;
-        };
-        const Part parts[] = {{c.arl, c.worst_arl, "ARL"},
-                              {c.upper, c.worst_upper, "upper side's ARL"},
-                              {c.lower, c.worst_lower, "lower side's ARL"}};
-        for (const Part& part : parts) {
-            for (std::size_t i = 0; i < part.values.size(); ++i) {
-                const ModuleArl& a = part.values[i];
-                if (a.ok()) continue;
-                if (++problems > max_problem_notes) continue;
-                notes +=
-                    fmt::format("at mean {:g} the {}{}: ", profile.means[i], part.name, of) + evaluation_problem(a);
-                for (const std::string& m : message_lines(a.messages)) notes += "; the evaluation printed: " + m;
-                notes += "\n";
-            }
-            if (part.worst.difference <= accuracy_warning_threshold) continue;
-            const std::string cause = accuracy_cause(c.scheme.h, part.worst.accurate);
-            notes +=
-                fmt::format(
-                    "warning: the module's {}{} differs from the more accurate {}-node evaluation by up "
-                    "to {:.1e} (relative), at mean {:g}",
-                    part.name, of.c_str(), accurate_node_count(c.scheme.h), part.worst.difference, part.worst.mean) +
-                (cause.empty() ? "" : "; " + cause) + "\n";
+        std::size_t module_failures = 0;
+        for (std::size_t i = 0; i < c.points.size(); ++i) {
+            const ArlPoint& p = c.points[i];
+            if (const std::string* why = std::get_if<std::string>(&p.engine))
+                note(fmt::format("at mean {:g} the engine could not evaluate the ARL{}: {}", profile.means[i], of, *why));
+            if (p.module && !p.module->ok()) ++module_failures;
+        }
+        const std::pair<const std::vector<EngineAnswer<ArlValue>>*, const char*> sides_alone[] = {
+            {&c.upper, "upper"}, {&c.lower, "lower"}};
+        for (const auto& [values, name] : sides_alone)
+            for (std::size_t i = 0; i < values->size(); ++i)
+                if (const std::string* why = std::get_if<std::string>(&(*values)[i]))
+                    note(fmt::format("at mean {:g} the engine could not evaluate the {} side's ARL{}: {}",
+                                     profile.means[i], name, of, *why));
+        if (module_failures > 0)
+            notes += fmt::format("flagged: the module's evaluation{} did not succeed at {} mean{}\n", of,
+                                 module_failures, module_failures == 1 ? "" : "s");
+        if (c.worst.difference > module_flag_threshold) {
+            const std::string cause = accuracy_cause(c.scheme.h, c.worst.arl);
+            notes += fmt::format("flagged: the module's ARL{} differs from the engine's by up to {:.1e} (relative), "
+                                 "at mean {:g}",
+                                 of, c.worst.difference, c.worst.mean) +
+                     (cause.empty() ? "" : "; " + cause) + "\n";
         }
     }
     std::size_t side_problems = 0;
-    for (const ProfileCurve& c : profile.curves)
-        for (const std::vector<ModuleArl>* side : {&c.upper, &c.lower})
-            side_problems += std::count_if(side->begin(), side->end(), [](const ModuleArl& a) { return !a.ok(); });
+    for (const ProfileCurve& c : profile.curves) side_problems += failures(c.upper) + failures(c.lower);
     if (side_problems > 0 && profile_exit_code(profile) == exit_designed)
         notes += fmt::format(
             "note: {} point{} of the side curves did not evaluate; the main curve did, so the exit code is 0\n",
@@ -149,11 +151,10 @@ std::string profile_text(const Profile& profile) {
 }
 
 int profile_exit_code(const Profile& profile) {
-    int code = exit_designed;
     for (const ProfileCurve& c : profile.curves)
-        for (const ModuleArl& a : c.arl)
-            if (!a.ok()) code = std::max(code, evaluation_exit_code(a.fault));
-    return code;
+        for (const ArlPoint& p : c.points)
+            if (p.engine_value() == nullptr) return exit_failure_status;
+    return exit_designed;
 }
 
 }  // namespace mobrelva_host

@@ -131,13 +131,30 @@ TEST(BatchCsv, ResultRowsQuoteWhatNeedsIt) {
     EXPECT_EQ(csv_field(" padded"), "\" padded\"");
     EXPECT_EQ(csv_field(""), "");
 
-    BatchResult designed{BatchStatus::designed, 3.0559531996095446, 0.75630560685003756,
-                         500.001959248,         10.0000133859,      ""};
+    BatchResult designed;
+    designed.status = BatchStatus::designed;
+    designed.h = 3.0559531996095446;
+    designed.k = 0.75630560685003756;
+    designed.arl_mu0 = 500.001959248;
+    designed.arl_mu1 = 10.0000133859;
     EXPECT_EQ(format_batch_result(designed),
               "designed,3.0559531996095446,0.75630560685003756,500.001959248,10.0000133859,");
+    // The engine's part: the count, the first two schemes, the minimum, each
+    // number reading back as itself; empty for an invalid row or an engine
+    // that could not design.
+    EXPECT_EQ(format_engine_result(designed), ",,,,,,,");
+    mobrelva_designer::DesignResult three;
+    three.schemes = {{0.9, 2.5, 500, 10}, {0.1 + 0.2, 1.0 / 3, 500, 10}, {0.1, 60, 500, 10}};
+    three.minimum = {0.5, 4.25, 500, 9.1};
+    designed.engine = three;
+    EXPECT_EQ(format_engine_result(designed), "3,2.5,0.9,0.3333333333333333,0.30000000000000004,9.1,4.25,0.5");
+    designed.engine = std::string("out of range");
+    EXPECT_EQ(format_engine_result(designed), ",,,,,,,");
     // Every row reads back as six fields, the message and the numbers intact.
     for (const std::string message : {"mu0: invalid number '0,5'", "The \"bad\" line, twice, \"\"", "", " a "}) {
-        BatchResult r{BatchStatus::invalid, std::nullopt, 0.1, std::nullopt, std::nullopt, message};
+        BatchResult r;
+        r.k = 0.1;
+        r.message = message;
         const auto fields = split_csv_line(format_batch_result(r));
         ASSERT_TRUE(std::holds_alternative<Fields>(fields)) << message;
         EXPECT_EQ(std::get<Fields>(fields), (Fields{"invalid", "", "0.10000000000000001", "", "", message}));

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "cli/design_search.h"
+#include "cli/module_design.h"
 #include "tests/support/loaded_module.h"
 
 namespace {
@@ -29,7 +29,8 @@ protected:
     struct Row {
         std::string line;  // the request's line number in the input
         Fields inputs;     // the request's fields as read
-        Fields result;     // status, h, k, arl_mu0, arl_mu1, message
+        Fields result;     // the module's: status, h, k, arl_mu0, arl_mu1, message
+        Fields engine;     // schemes, h1, k1, h2, k2, min_arl_mu1, min_h, min_k
     };
     struct Run {
         int code;
@@ -56,8 +57,9 @@ protected:
             EXPECT_TRUE(std::holds_alternative<Fields>(fields)) << line;
             if (const Fields* f = std::get_if<Fields>(&fields)) {
                 EXPECT_EQ(f->size(), r.header.size()) << line;
-                if (f->size() < 7) continue;
-                r.rows.push_back({f->front(), Fields(f->begin() + 1, f->end() - 6), Fields(f->end() - 6, f->end())});
+                if (f->size() < 15) continue;
+                r.rows.push_back({f->front(), Fields(f->begin() + 1, f->end() - 14), Fields(f->end() - 14, f->end() - 8),
+                                  Fields(f->end() - 8, f->end())});
             }
         }
         return r;
@@ -82,10 +84,11 @@ TEST_F(Batch, MixedRowsKeepTheirOrderAndCount) {
         "  \r\n\r\n";                               // blank lines at the end: skipped alike
     const Run r = run(input);
     SCOPED_TRACE(r.output);
-    EXPECT_EQ(r.code, 4) << "the largest row code: the fault";
+    EXPECT_EQ(r.code, 2) << "the largest row code: the invalid rows'; the module's fault does not count";
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(r.header, (Fields{"row", "sides", "mu0", "mu1", "arl0", "arl1", "h0", "status", "h", "k", "arl_mu0",
-                                "arl_mu1", "message"}));
+                                "arl_mu1", "message", "schemes", "h1", "k1", "h2", "k2", "min_arl_mu1", "min_h",
+                                "min_k"}));
     ASSERT_EQ(r.rows.size(), 8u);
     const char* statuses[] = {"designed", "invalid", "no_scheme", "fault", "designed", "invalid", "invalid", "designed"};
     const char* lines[] = {"2", "3", "4", "5", "6", "8", "9", "10"};
@@ -117,14 +120,35 @@ TEST_F(Batch, MixedRowsKeepTheirOrderAndCount) {
     }
     EXPECT_NE(r.rows[0].result[2], r.rows[4].result[2]) << "two starts, two roots";
 
+    // The engine's columns: both schemes of O 0 1 500 10 (the module's two
+    // roots), none for O 0 1 500 5 with its least ARL, nothing for an
+    // invalid row; the numbers are the engine's to the last bit.
+    const auto designed = std::get<mobrelva_designer::DesignResult>(engine_design({Sides::one, 0, 1, 500, 10, {}}));
+    ASSERT_EQ(designed.schemes.size(), 2u);
+    for (std::size_t row : {0u, 4u}) {
+        const Fields& e = r.rows[row].engine;
+        EXPECT_EQ(e[0], "2");
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(std::strtod(e[1 + 2 * i].c_str(), nullptr), designed.schemes[i].h);
+            EXPECT_EQ(std::strtod(e[2 + 2 * i].c_str(), nullptr), designed.schemes[i].k);
+        }
+        EXPECT_EQ(std::strtod(e[5].c_str(), nullptr), designed.minimum.arl_mu1);
+    }
+    EXPECT_NEAR(std::strtod(r.rows[0].result[1].c_str(), nullptr), designed.schemes[0].h, 1e-4);
+    EXPECT_NEAR(std::strtod(r.rows[4].result[1].c_str(), nullptr), designed.schemes[1].h, 1e-4);
+    EXPECT_EQ(r.rows[2].engine[0], "0");
+    EXPECT_EQ(r.rows[2].engine[1], "");
+    EXPECT_NEAR(std::strtod(r.rows[2].engine[5].c_str(), nullptr), 9.15774, 1e-5) << "the least ARL at mu1";
+    EXPECT_EQ(r.rows[1].engine, Fields(8, ""));
+    EXPECT_NE(r.rows[3].engine[0], "") << "the engine designs where the module faults";
+
     EXPECT_EQ(r.rows[1].result[5], "mu1: invalid number '5oo'");
     EXPECT_NE(r.rows[2].result[5].find("The value specified for the rejection level is low. A minimum value around "
                                        "9.248659e+00 is critical."),
               std::string::npos);
-    EXPECT_NE(r.rows[2].result[5].find("larger arl1"), std::string::npos);
     EXPECT_NE(r.rows[3].result[5].find("division by zero"), std::string::npos);
     EXPECT_EQ(r.rows[5].result[5], "mu0: invalid number '0,5'");
-    EXPECT_NE(r.output.find(",\"mu0: invalid number '0,5'\"\n"), std::string::npos) << "quoted, as it holds a comma";
+    EXPECT_NE(r.output.find(",\"mu0: invalid number '0,5'\",,"), std::string::npos) << "quoted, as it holds a comma";
     for (const Row& row : r.rows) {
         if (row.result[0] != "designed") {
             EXPECT_TRUE(row.result[1].empty() && row.result[2].empty() && row.result[3].empty() &&
@@ -141,7 +165,8 @@ TEST_F(Batch, ExtraColumnsAreKept) {
                       "B-8,one,0,1,10,500,x\n");
     SCOPED_TRACE(r.output);
     EXPECT_EQ(r.header, (Fields{"row", "id", "sides", "mu0", "mu1", "arl0", "arl1", "note", "status", "h", "k",
-                                "arl_mu0", "arl_mu1", "message"}));
+                                "arl_mu0", "arl_mu1", "message", "schemes", "h1", "k1", "h2", "k2", "min_arl_mu1",
+                                "min_h", "min_k"}));
     ASSERT_EQ(r.rows.size(), 2u);
     EXPECT_EQ(r.rows[0].inputs, (Fields{"A-7", "one", "0", "1", "500", "10", " first, \"kept\" "}));
     EXPECT_EQ(r.rows[0].result[0], "designed");

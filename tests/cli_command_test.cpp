@@ -8,15 +8,22 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "designer/design.h"
+#include "designer/run_length.h"
+#include "designer/run_length_distribution.h"
+#include "designer/steady_state.h"
 
 extern char** environ;
 
@@ -114,8 +121,27 @@ protected:
         return names;
     }
 
+    // The command's --format json output, parsed; its exit code in `code`.
+    nlohmann::json json_of(std::vector<std::string> args, int& code) const {
+        args.insert(args.begin() + 1, {"--format", "json"});
+        const Run r = run(args);
+        code = r.code;
+        EXPECT_EQ(count_lines(r.out), 1) << r.out << r.err;
+        return nlohmann::json::parse(r.out);
+    }
+
     std::string dir_;
 };
+
+namespace engine = mobrelva_designer;
+
+// The shortest text that reads back as v.
+std::string shortest(double v) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
+}
+using nlohmann::json;
+
 
 // The overview names every command and exit code; each command's help (by
 // COMMAND --help or help COMMAND, the same text) shows its own options only.
@@ -123,9 +149,11 @@ TEST_F(Command, HelpOverviewAndPerCommandHelp) {
     const Run overview = run({"--help"});
     EXPECT_EQ(overview.code, 0);
     for (const char* part : {"records", "call XCUSUMHK TYPE MEAN1 MEAN2 ARL1 ARL2 [H0]",
-                             "arl --sides one|two --k K --h H MEAN...",
-                             "design --sides one|two --mu0 M0 --mu1 M1 --arl0 A0 --arl1 A1 [--h0 H0|--both]",
-                             "profile --sides one|two (--k K --h H)...|DESIGN", "batch FILE|- [--out FILE] [--jobs N]",
+                             "arl --sides one|two --k K --h H [--start S] [--steady-state M0] [--quantiles P,...]",
+                             "design --sides one|two [--mu0 M0] --mu1 M1 --arl0 A0 --arl1 A1 [--h0 H0] | [--mu0 M0] "
+                             "--arl0 A0 (--k K [--start S] | --h H)",
+                             "profile --sides one|two (--k K --h H)...|DESIGN",
+                             "batch FILE|- [--out FILE] [--jobs N] [--format csv|json]",
                              "--timeout", "--module", "--upcase", "--version", "Exit codes", "\n  6  ", "\n  7  "})
         EXPECT_TRUE(contains(overview.out, part)) << part;
 
@@ -134,14 +162,16 @@ TEST_F(Command, HelpOverviewAndPerCommandHelp) {
         std::vector<std::string> shows, hides;
     };
     const Case cases[] = {
-        {"design", {"--mu0 M0", "--arl1 A1", "--both", "mu0 < mu1", "ARL0 > ARL1"}, {"--svg", "--jobs", "--each-side"}},
+        {"design", {"--mu0 M0", "--arl1 A1", "--k K", "--start S", "--format", "mu0 < mu1", "ARL0 > ARL1"},
+         {"--svg", "--jobs", "--each-side", "--both"}},
         {"profile", {"--from F", "--to T", "--step S", "--each-side", "--svg FILE", "--k K"}, {"--jobs", "--out"}},
         {"batch",
          {"--out FILE", "--jobs N", "sides,mu0,mu1,arl0,arl1[,h0]", "status,h,k,arl_mu0,arl_mu1,message",
           "mu0 < mu1", "ARL0 > ARL1"},
          {"--mu0", "--svg"}},
         {"call", {"either order"}, {"--sides", "--jobs"}},
-        {"arl", {"--k K", "--h H", "MEAN"}, {"--mu0", "--svg"}},
+        {"arl", {"--k K", "--h H", "--start S", "--steady-state M0", "--quantiles P,...", "--format", "MEAN"},
+         {"--mu0", "--svg"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -198,10 +228,18 @@ TEST_F(Command, CommandLineErrorsAreRefusedUpFront) {
         {with({"--arl1", "1000"}), "must be larger than --arl1"},
         {{"design", "--sides", "two", "--mu0", "1", "--mu1", "0", "--arl0", "500", "--arl1", "10"},
          "negate both means"},
-        {with({"--arl1", "10", "--h0", "4", "--both"}), "leave out --h0"},
-        {with({"--arl1", "10", "--k", "1"}), "--k does not apply to design"},
+        {with({"--arl1", "10", "--k", "1"}), "leave out --mu1, --arl1 and --h0"},
+        {with({"--arl1", "10", "--both"}), "unknown option '--both'"},
+        {with({"--arl1", "10", "--start", "1"}), "--start goes with design --k"},
+        {with({"--arl1", "10", "--format", "xml"}), "'xml' for --format (text or json)"},
+        {{"design", "--sides", "one", "--k", "0.5", "--h", "4", "--arl0", "500"}, "--k or --h, not both"},
+        {{"design", "--sides", "one", "--h", "4", "--arl0", "500", "--start", "1"}, "--start goes with --k"},
+        {{"design", "--sides", "one", "--k", "0.5"}, "needs --arl0"},
+        {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--start", "4", "0"}, "'4' for --start"},
+        {{"arl", "--sides", "two", "--k", "0.5", "--h", "4", "--steady-state", "0", "0"}, "one-sided schemes only"},
+        {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--quantiles", "0.5,1", "0"}, "'1' for --quantiles"},
+        {{"batch", "a.csv", "--format", "text"}, "(csv or json)"},
         {with({"--arl1", "10", "--mu0", "0"}), "--mu0 given twice"},
-        {with({"--arl1", "10", "--both=yes"}), "disallowed flag override"},
         {with({"--arl1", "0x1p3"}), "'0x1p3' for --arl1"},
         {{"batch", "a.csv", "--jobs", "0"}, "'0' for --jobs"},
         {with({"--arl1", "10", "extra"}), "'extra'"},
@@ -230,7 +268,9 @@ TEST_F(Command, CommandLineErrorsAreRefusedUpFront) {
     }
 }
 
-TEST_F(Command, ExitCodesFollowTheCallCommand) {
+// design and arl answer from the engine, whatever the module does; call is
+// the module's alone.
+TEST_F(Command, ExitCodesFollowTheEngineAndTheCall) {
     struct Case {
         std::vector<std::string> args;
         int code;
@@ -241,16 +281,21 @@ TEST_F(Command, ExitCodesFollowTheCallCommand) {
                                         mu1,      "--arl0",  "500", "--arl1", arl1};
     };
     const Case cases[] = {
-        {design("0", "1", "10"), 0, "  h = 3.05595"},
+        {design("0", "1", "10"), 0, "XCUSUMHK (its search from h = 4): h = 3.05595"},
         {design("0", "1", "5"), 1, "A minimum value around 9.248659e+00 is critical."},
         {{"design", "--sides", "one", "--mu0", "0", "--mu1", "3.197", "--arl0", "5676.6", "--arl1", "4.81", "--h0",
           "29.39"},
-         4,
-         "floating-point division by zero"},
-        {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--", "-40", "0"}, 4, "division by zero"},
+         0,
+         "h = 29.39): floating-point division by zero"},
+        {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--", "-40", "0"}, 0, "division by zero"},
         {{"--module", "/nonexistent/mobrelva.so", "arl", "--sides", "one", "--k", "0.5", "--h", "4", "0"},
          0,
          "335.367577627"},
+        {{"--module", "/nonexistent/mobrelva.so", "design", "--sides", "one", "--k", "0.5", "--arl0", "500"},
+         0,
+         "h = 4.389"},
+        {{"design", "--sides", "one", "--k", "5", "--arl0", "500"}, 1, "no scheme"},
+        {{"call", "XCUSUMHK", "O", "0", "3.197", "5676.6", "4.81", "29.39"}, 4, "division by zero"},
         {{"--module", "/nonexistent/mobrelva.so", "design", "--sides", "one", "--mu0", "0", "--mu1", "1", "--arl0",
           "500", "--arl1", "10"},
          5,
@@ -269,8 +314,8 @@ TEST_F(Command, BatchFromStandardInputAndToAFile) {
     const Run to_stdout = run({"batch", "-"}, path("in.csv"));
     EXPECT_EQ(to_stdout.code, 1);
     EXPECT_EQ(count_lines(to_stdout.out), 3);
-    EXPECT_TRUE(contains(to_stdout.out, "row,sides,mu0,mu1,arl0,arl1,status,h,k,arl_mu0,arl_mu1,message\n"
-                                        "2,one,0,1,500,10,designed,3.05595"));
+    EXPECT_TRUE(contains(to_stdout.out, "row,sides,mu0,mu1,arl0,arl1,status,h,k,arl_mu0,arl_mu1,message,schemes,h1,"
+                                        "k1,h2,k2,min_arl_mu1,min_h,min_k\n2,one,0,1,500,10,designed,3.05595"));
     EXPECT_TRUE(contains(to_stdout.out, "\n3,one,0,1,500,5,no_scheme,,,,,"));
     EXPECT_EQ(to_stdout.err, "");
 
@@ -315,6 +360,8 @@ TEST_F(Command, LostOutputEndsWithTheOutputCode) {
         {"call", "XCUSUMHK", "O", "0", "1", "500", "10"},
         {"arl", "--sides", "one", "--k", "0.5", "--h", "4", "0", "1"},
         {"design", "--sides", "one", "--mu0", "0", "--mu1", "1", "--arl0", "500", "--arl1", "10"},
+        {"design", "--sides", "one", "--mu1", "1", "--arl0", "500", "--arl1", "10", "--format", "json"},
+        {"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--format", "json", "0"},
         {"profile", "--sides", "one", "--k", "0.5", "--h", "4"},
         {"profile", "--sides", "one", "--k", "0.5", "--h", "4", "--svg", "-"},
         {"batch", path("in.csv")},
@@ -402,18 +449,20 @@ TEST_F(Command, BatchJobsGiveTheSameOutput) {
     EXPECT_EQ(four.code, one.code);
     EXPECT_EQ(four.out, one.out);
     EXPECT_EQ(count_lines(one.out), 41);
-    EXPECT_TRUE(contains(one.out, "row,sides,mu0,mu1,arl0,arl1,id,status,h,k,arl_mu0,arl_mu1,message\n"));
+    EXPECT_TRUE(contains(one.out, "row,sides,mu0,mu1,arl0,arl1,id,status,h,k,arl_mu0,arl_mu1,message,schemes,h1,k1,"
+                                  "h2,k2,min_arl_mu1,min_h,min_k\n"));
     EXPECT_TRUE(contains(one.out, "\n2,one,0,1,500,10,id-0,designed,"));
     EXPECT_TRUE(contains(one.out, "\n41,two,0,0.5,1000,40,id-39,designed,"));
     EXPECT_TRUE(contains(one.out, "\n5,one,0,5oo,500,10,id-3,invalid,"));
 }
 
-// A call ended by the time limit is not a floating-point fault.
+// A call ended by the time limit is not a floating-point fault.  In
+// design it is the module's result, shown beside the engine's.
 TEST_F(Command, TimeoutHasItsOwnWordsAndCode) {
     const Run r = run({"--timeout", "0.0001", "design", "--sides", "two", "--mu0", "0", "--mu1", "0.5", "--arl0",
                        "100000", "--arl1", "30"});
-    EXPECT_EQ(r.code, 6) << r.out;
-    EXPECT_TRUE(contains(r.out, "did not finish within 0.0001 s")) << r.out;
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, "XCUSUMHK (its search from h = 4): did not finish within 0.0001 s")) << r.out;
     EXPECT_FALSE(contains(r.out, "floating-point")) << r.out;
     const Run call = run({"--timeout", "0.0001", "call", "XCUSUMHK", "T", "0", "0.5", "100000", "30"});
     EXPECT_EQ(call.code, 6) << call.out;
@@ -424,6 +473,164 @@ TEST_F(Command, TimeoutHasItsOwnWordsAndCode) {
 TEST_F(Command, InputsAreEchoedInFull) {
     const Run r = run({"design", "--sides", "one", "--mu0", "0", "--mu1", "1", "--arl0", "500", "--arl1", "1.0000001"});
     EXPECT_TRUE(contains(r.out, "ARL 500 at mu0 = 0 and ARL 1.0000001 at mu1 = 1")) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// Both requirements hold for every scheme listed: the ARLs re-evaluated
+// from its k and h, not taken from the listing.
+void expect_meets(const json& scheme, engine::Sides sides, double mu0, double mu1, double arl0, double arl1) {
+    const engine::Scheme s{sides, scheme.at("k").get<double>(), scheme.at("h").get<double>()};
+    EXPECT_NEAR(engine::arl(s, mu0).arl / arl0, 1, 1e-8) << scheme;
+    EXPECT_NEAR(engine::arl(s, mu1).arl / arl1, 1, 1e-8) << scheme;
+    EXPECT_EQ(scheme.at("arl_mu0").get<double>(), engine::arl(s, mu0).arl);
+}
+
+TEST_F(Command, DesignJsonListsEverySchemeAndTheModuleBeside) {
+    int code = -1;
+    // Two schemes, one on each branch; the module finds one of them.
+    const json two = json_of({"design", "--sides", "one", "--mu0", "0", "--mu1", "0.5", "--arl0", "100000", "--arl1", "70"}, code);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(two.at("schemes").size(), 2u) << two;
+    for (const json& s : two["schemes"]) expect_meets(s, engine::Sides::one, 0, 0.5, 100000, 70);
+    EXPECT_GT(two["schemes"][0]["k"].get<double>(), two["schemes"][1]["k"].get<double>()) << "by h: large k first";
+    const json& minimum = two.at("minimum");
+    EXPECT_LT(minimum.at("arl_mu1").get<double>(), 70);
+    EXPECT_GT(minimum.at("h").get<double>(), two["schemes"][0]["h"].get<double>());
+    EXPECT_LT(minimum.at("h").get<double>(), two["schemes"][1]["h"].get<double>());
+    const json& module = two.at("module");
+    EXPECT_EQ(module.at("status"), 0);
+    EXPECT_EQ(module.at("fault"), nullptr);
+    ASSERT_TRUE(module.at("matches").is_number()) << module;
+    const json& matched = two["schemes"][module["matches"].get<std::size_t>()];
+    EXPECT_NEAR(module.at("h").get<double>(), matched["h"].get<double>(), 1e-3);
+    EXPECT_TRUE(module.at("messages").is_array());
+
+    // No scheme: none listed, the least ARL (11.31, far below the module's
+    // "critical" value), and the module's own no-scheme answer.
+    const json none = json_of({"design", "--sides", "one", "--mu0", "0", "--mu1", "0.7606", "--arl0", "223.04", "--arl1", "5"}, code);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(none.at("schemes"), json::array());
+    EXPECT_NEAR(none.at("minimum").at("arl_mu1").get<double>(), 11.3108, 1e-4);
+    const engine::Scheme least{engine::Sides::one, none["minimum"]["k"].get<double>(), none["minimum"]["h"].get<double>()};
+    EXPECT_NEAR(engine::arl(least, 0).arl / 223.04, 1, 1e-8) << "the minimum lies on the in-control curve";
+    EXPECT_EQ(none.at("module").at("status"), 0);
+    EXPECT_EQ(none["module"].at("h"), nullptr);
+    EXPECT_EQ(none["module"].at("k"), nullptr);
+    EXPECT_EQ(none["module"].at("matches"), nullptr);
+    EXPECT_EQ(none["module"]["messages"].at(0), "The value specified for the rejection level is low.");
+
+    // A module that faults, and one that returns a failure status: null
+    // where it gave nothing, the engine's schemes regardless.
+    const json fault = json_of({"design", "--sides", "one", "--mu1", "3.197", "--arl0", "5676.6", "--arl1", "4.81", "--h0", "29.39"}, code);
+    EXPECT_EQ(fault.at("module").at("status"), nullptr);
+    EXPECT_EQ(fault["module"].at("h"), nullptr);
+    EXPECT_EQ(fault["module"].at("k"), nullptr);
+    EXPECT_EQ(fault["module"].at("fault"), "floating-point division by zero");
+    EXPECT_EQ(code, fault.at("schemes").empty() ? 1 : 0);
+    for (const json& s : fault["schemes"]) expect_meets(s, engine::Sides::one, 0, 3.197, 5676.6, 4.81);
+    const json failure = json_of({"design", "--sides", "one", "--mu0", "0.129", "--mu1", "2.1", "--arl0", "1741.95", "--arl1", "15.99"}, code);
+    EXPECT_EQ(failure.at("module").at("status"), 120836);
+    EXPECT_EQ(failure["module"].at("h"), nullptr);
+    EXPECT_EQ(failure["module"].at("fault"), nullptr);
+    for (const json& s : failure["schemes"]) expect_meets(s, engine::Sides::one, 0.129, 2.1, 1741.95, 15.99);
+}
+
+// h for k (from a head start too) and k for h, each undoing the other.
+TEST_F(Command, DesignJsonForOneRequirement) {
+    int code = -1;
+    const json h = json_of({"design", "--sides", "two", "--mu0", "0.25", "--k", "0.5", "--arl0", "500"}, code);
+    EXPECT_EQ(code, 0);
+    const double found_h = h.at("h").get<double>();
+    EXPECT_EQ(h.at("k"), 0.5);
+    EXPECT_NEAR(engine::arl({engine::Sides::two, 0.5, found_h}, 0.25).arl / 500, 1, 1e-9);
+    EXPECT_NEAR(h.at("arl_mu0").get<double>() / 500, 1, 1e-9);
+    const json k = json_of({"design", "--sides", "two", "--mu0", "0.25", "--h", shortest(found_h), "--arl0", "500"}, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_NEAR(k.at("k").get<double>(), 0.5, 1e-8);
+    EXPECT_EQ(k.at("h"), found_h);
+
+    const json fir = json_of({"design", "--sides", "one", "--k", "0.5", "--arl0", "500", "--start", "2"}, code);
+    EXPECT_EQ(code, 0);
+    const double fir_h = fir.at("h").get<double>();
+    EXPECT_NEAR(engine::arl({engine::Sides::one, 0.5, fir_h}, 0, 2).arl / 500, 1, 1e-9);
+    EXPECT_GT(fir_h, engine::h_for_k(engine::Sides::one, 0.5, 0, 500)) << "a head start needs a wider h";
+}
+
+TEST_F(Command, ArlJsonPointsWithHeadStartSteadyStateAndQuantiles) {
+    int code = -1;
+    const json plain = json_of({"arl", "--sides", "one", "--k", "0.5", "--h", "40", "0", "1"}, code);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(plain.at("points").size(), 2u);
+    const json& flagged = plain["points"][0];
+    EXPECT_EQ(flagged.at("mean"), 0);
+    EXPECT_EQ(flagged.at("arl"), engine::arl({engine::Sides::one, 0.5, 40}, 0).arl);
+    EXPECT_TRUE(flagged.at("error_estimate").is_number());
+    EXPECT_LT(flagged.at("arl_module").get<double>(), 0) << "the module's 24 nodes at h = 40";
+    EXPECT_EQ(flagged.at("module_flagged"), true);
+    EXPECT_FALSE(flagged.contains("steady_state_arl"));
+    EXPECT_FALSE(flagged.contains("quantiles"));
+    const json faulted = json_of({"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--", "-40"}, code);
+    EXPECT_EQ(faulted["points"][0].at("arl_module"), nullptr) << "the module faults";
+    EXPECT_EQ(faulted["points"][0].at("module_flagged"), true);
+
+    const json more = json_of({"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--start", "2", "--steady-state",
+                               "-0.5", "--quantiles", "0.5,.9,1e-3", "0", "1.5"},
+                              code);
+    EXPECT_EQ(code, 0);
+    const engine::Scheme s{engine::Sides::one, 0.5, 4};
+    for (const json& p : more.at("points")) {
+        const double mean = p.at("mean").get<double>();
+        SCOPED_TRACE(mean);
+        EXPECT_EQ(p.at("arl"), engine::arl(s, mean, 2).arl) << "from the head start";
+        EXPECT_EQ(p.at("arl_module"), nullptr) << "the module evaluates from 0 only";
+        EXPECT_EQ(p.at("steady_state_arl"), engine::steady_state_arl(s, mean, -0.5).arl);
+        const json& q = p.at("quantiles");
+        ASSERT_EQ(q.size(), 3u) << q;
+        for (const auto& [key, prob] : {std::pair<const char*, double>{"0.5", 0.5}, {".9", 0.9}, {"1e-3", 1e-3}}) {
+            const long long n = q.at(key).get<long long>();
+            EXPECT_GE(engine::run_length_cdf(s, mean, n, 2), prob) << key;
+            EXPECT_LT(engine::run_length_cdf(s, mean, n - 1, 2), prob) << key;
+        }
+    }
+}
+
+TEST_F(Command, ProfileAndBatchJson) {
+    int code = -1;
+    const json p = json_of({"profile", "--sides", "one", "--k", "0.5", "--h", "4", "--to", "1", "--step", "0.5"}, code);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(p.at("curves").size(), 1u);
+    const json& points = p["curves"][0].at("points");
+    ASSERT_EQ(points.size(), 3u);
+    for (const json& point : points) {
+        EXPECT_EQ(point.at("arl"), engine::arl({engine::Sides::one, 0.5, 4}, point.at("mean").get<double>()).arl);
+        EXPECT_TRUE(point.at("error_estimate").is_number());
+        EXPECT_TRUE(point.at("arl_module").is_number());
+    }
+    const json fir = json_of({"profile", "--sides", "one", "--k", "0.5", "--h", "4", "--to", "1", "--start", "1"}, code);
+    EXPECT_EQ(fir["curves"][0]["points"][0].at("arl_module"), nullptr);
+
+    write("in.csv", "sides,mu0,mu1,arl0,arl1,id\none,0,1,500,10,a\none,0,1,500,5,b\none,0,x,500,5,c\n");
+    const Run batch = run({"batch", path("in.csv"), "--format", "json", "--jobs", "2"});
+    EXPECT_EQ(batch.code, 2) << batch.err;
+    std::istringstream lines(batch.out);
+    std::vector<json> rows;
+    for (std::string line; std::getline(lines, line);) rows.push_back(json::parse(line));
+    ASSERT_EQ(rows.size(), 3u) << batch.out;
+    EXPECT_EQ(rows[0].at("row"), 2);
+    EXPECT_EQ(rows[0].at("input").at("id"), "a");
+    EXPECT_EQ(rows[0].at("status"), "designed");
+    EXPECT_EQ(rows[0].at("schemes").size(), 2u);
+    EXPECT_EQ(rows[0].at("module").at("status"), 0);
+    EXPECT_TRUE(rows[0]["module"].at("h").is_number());
+    EXPECT_EQ(rows[1].at("schemes"), json::array());
+    EXPECT_NEAR(rows[1].at("minimum").at("arl_mu1").get<double>(), 9.15774, 1e-5);
+    EXPECT_EQ(rows[1]["module"].at("h"), nullptr);
+    EXPECT_EQ(rows[2].at("status"), "invalid");
+    EXPECT_EQ(rows[2].at("module"), nullptr);
+    EXPECT_EQ(rows[2].at("minimum"), nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <cfenv>
 #include "cli/design_report.h"
+#include "designer/run_length.h"
 #include "cli/profile_command.h"
 #include "cli/svg_plot.h"
 #include "cli/text_util.h"
@@ -115,16 +116,21 @@ std::vector<int> polyline_points(const std::string& svg) {
 
 class Reports : public mobrelva::testing::LoadedModuleTest {
 protected:
+    // The command line `args` (after the program name) as parsed.
+    CommandLine parsed(std::vector<std::string> args) {
+        CommandLine line;
+        std::vector<const char*> argv = {"mobrelva-host"};
+        for (const std::string& a : args_ = std::move(args)) argv.push_back(a.c_str());
+        EXPECT_EQ(parse_command_line(static_cast<int>(argv.size()), argv.data(), line), "");
+        return line;
+    }
 
     ModuleArlEvaluator evaluator_{services_, 60};
-    CallOptions options_;
+    std::vector<std::string> args_;
 };
 
 // run_length_eval called directly, in the module's floating-point mode.
-struct Direct {
-    double arl, arl_dk, arl_dh;
-};
-Direct run_length_eval_of(const Scheme& s, double mean) {
+double module_arl_of(const Scheme& s, double mean) {
     std::vector<double> work(mobrelva::rl_work_doubles);
     mobrelva::rl_record r{};
     r.work = work.data();
@@ -135,10 +141,12 @@ Direct run_length_eval_of(const Scheme& s, double mean) {
     const int32_t status = mobrelva::run_length_eval(mean, s.k, s.h, &r);
     std::fesetenv(&host);
     EXPECT_EQ(status, 0);
-    return {r.arl, r.arl_dk, r.arl_dh};
+    return r.arl;
 }
 
-TEST_F(Reports, ArlRowsAreTheModulesEvaluation) {
+// The result column is the engine's ARL, the module's column its own
+// evaluation; at moderate h they agree and nothing is flagged.
+TEST_F(Reports, ArlRowsAreTheEnginesWithTheModulesBeside) {
     struct Case {
         Scheme scheme;
         std::vector<double> means;
@@ -146,128 +154,82 @@ TEST_F(Reports, ArlRowsAreTheModulesEvaluation) {
     const Case cases[] = {
         {{Sides::one, 0.5, 4}, {0, 1}}, {{Sides::two, 0.5, 5}, {0, -1, 1.5}}, {{Sides::one, 1, 2.5}, {1.5}}};
     for (const Case& c : cases) {
-        const CommandReport report = arl_report(evaluator_, c.scheme, c.means);
+        CommandLine line;
+        line.schemes = {c.scheme};
+        line.means = c.means;
+        const std::vector<ArlRow> rows = arl_rows(evaluator_, line);
+        const CommandReport report = arl_report(evaluator_, line);
         SCOPED_TRACE(report.text);
         EXPECT_EQ(report.exit_code, 0);
-        EXPECT_FALSE(contains(report.text, "warning"));
-        for (double mean : c.means) {
-            const Direct expected = run_length_eval_of(c.scheme, mean);
+        EXPECT_FALSE(contains(report.text, "flagged"));
+        ASSERT_EQ(rows.size(), c.means.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const double mean = c.means[i];
+            const mobrelva_designer::ArlValue expected = mobrelva_designer::arl(engine_scheme(c.scheme), mean);
+            ASSERT_NE(rows[i].point.engine_value(), nullptr);
+            EXPECT_EQ(rows[i].point.engine_value()->arl, expected.arl);
+            EXPECT_EQ(rows[i].point.module->arl, module_arl_of(c.scheme, mean));
             std::ostringstream first;
             first << mean;
             const std::vector<double> row = row_numbers(report.text, first.str());
-            ASSERT_EQ(row.size(), 3u) << "mean " << mean;
+            ASSERT_EQ(row.size(), 4u) << "ARL, error estimate, module, difference at " << mean;
             EXPECT_NEAR(row[0] / expected.arl, 1, 1e-11);
-            EXPECT_NEAR(row[1] / expected.arl_dk, 1, 1e-11);
-            EXPECT_NEAR(row[2] / expected.arl_dh, 1, 1e-11);
+            EXPECT_NEAR(row[2] / module_arl_of(c.scheme, mean), 1, 1e-11);
+            EXPECT_LT(row[3], 1e-6);
         }
     }
 }
 
-// A fault at one mean is reported in its row and the others still stand;
-// a scheme whose h is too wide for 24 nodes gets the accuracy warning.
-TEST_F(Reports, ArlFaultsAndInaccuracyAreReported) {
-    const CommandReport faulted = arl_report(evaluator_, {Sides::one, 0.5, 4}, {-40, 1});
-    EXPECT_EQ(faulted.exit_code, 4);
-    EXPECT_TRUE(contains(faulted.text, "at mean -40: floating-point division by zero")) << faulted.text;
-    EXPECT_EQ(row_numbers(faulted.text, "1").size(), 3u) << faulted.text;
+// The module's value is flagged where it is wrong (h = 40: 24 nodes give a
+// negative ARL) and where it faults; the engine's result stands and the
+// exit code is 0.
+TEST_F(Reports, ArlFlagsTheModulesFailuresAndErrors) {
+    CommandLine line = parsed({"arl", "--sides", "one", "--k", "0.5", "--h", "40", "0"});
+    CommandReport r = arl_report(evaluator_, line);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(contains(r.text, "flagged: at mean 0 the module's ARL -26188.97")) << r.text;
+    EXPECT_TRUE(contains(r.text, "24 nodes are too few for h = 40")) << r.text;
+    EXPECT_GT(row_numbers(r.text, "0").at(0), 1e18) << r.text;
 
-    const CommandReport wide = arl_report(evaluator_, {Sides::one, 0.13, 21.08}, {0});
-    EXPECT_EQ(wide.exit_code, 0);
-    EXPECT_TRUE(contains(wide.text, "warning: at mean 0 the module's ARL")) << wide.text;
-    EXPECT_TRUE(contains(wide.text, "24 nodes are too few for h = 21.08")) << wide.text;
+    line = parsed({"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--", "-40", "1"});
+    r = arl_report(evaluator_, line);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(contains(r.text, "flagged: at mean -40 the module's evaluation ended: floating-point division by zero"))
+        << r.text;
+    EXPECT_EQ(row_numbers(r.text, "1").size(), 4u) << r.text;
 }
 
-TEST_F(Reports, DesignPrintsTheModulesSchemeAndChecksIt) {
-    const DesignRequest request{Sides::one, 0, 1, 500, 10, std::nullopt};
-    const CallResult call = call_xcusumhk(module_, {"ONESIDED", 0, 1, 500, 10, std::nullopt});
-    ASSERT_TRUE(call.designed());
-    const CommandReport report = design_report(module_, evaluator_, request, false, options_);
-    SCOPED_TRACE(report.text);
-    EXPECT_EQ(report.exit_code, 0);
-    char h_and_k[96];
-    std::snprintf(h_and_k, sizeof h_and_k, "  h = %.17g\n  k = %.17g\n", call.h, call.k);
-    EXPECT_TRUE(contains(report.text, h_and_k));
-    // mean, required, module's ARL, accurate ARL, relative difference
-    const std::vector<double> mu0 = row_numbers(report.text, "mu0"), mu1 = row_numbers(report.text, "mu1");
-    ASSERT_EQ(mu0.size(), 5u);
-    ASSERT_EQ(mu1.size(), 5u);
-    EXPECT_EQ(mu0[1], 500);
-    EXPECT_EQ(mu1[1], 10);
-    EXPECT_NEAR(mu0[2], 500, 500 * 1e-4);
-    EXPECT_NEAR(mu1[2], 10, 10 * 1e-4);
-    EXPECT_LT(mu0[4], 1e-9);
-    EXPECT_LT(mu1[4], 1e-9);
-    EXPECT_FALSE(contains(report.text, "warning"));
-}
-
-TEST_F(Reports, DesignBothShowsTheTwoRoots) {
-    const CommandReport report =
-        design_report(module_, evaluator_, {Sides::one, 0, 1, 500, 10, std::nullopt}, true, options_);
-    SCOPED_TRACE(report.text);
-    EXPECT_EQ(report.exit_code, 0);
-    const std::size_t a = report.text.find("Scheme A"), b = report.text.find("Scheme B");
-    ASSERT_NE(a, std::string::npos);
-    ASSERT_NE(b, std::string::npos);
-    double h[2], k[2];
-    ASSERT_EQ(std::sscanf(report.text.c_str() + report.text.find("\n  h = ", a), " h = %lf k = %lf", &h[0], &k[0]), 2);
-    ASSERT_EQ(std::sscanf(report.text.c_str() + report.text.find("\n  h = ", b), " h = %lf k = %lf", &h[1], &k[1]), 2);
-    EXPECT_NEAR(k[0], 0.7563, 1e-4);
-    EXPECT_NEAR(h[0], 3.0560, 1e-4);
-    EXPECT_NEAR(k[1], 0.2885, 1e-4);
-    EXPECT_NEAR(h[1], 6.6105, 1e-4);
-    EXPECT_FALSE(contains(report.text, "Scheme C"));
-}
-
-// No scheme: the module's two messages, the advice, and every value the
-// advice gives does design a scheme, the one it names.
-TEST_F(Reports, NoSchemeGivesTheMessagesAndAdviceThatWorks) {
-    const DesignRequest request{Sides::one, 0, 1, 500, 5, std::nullopt};
-    const CommandReport report = design_report(module_, evaluator_, request, false, options_);
-    SCOPED_TRACE(report.text);
-    EXPECT_EQ(report.exit_code, 1);
-    EXPECT_TRUE(contains(report.text,
-                         "  The value specified for the rejection level is low.\n"
-                         "  A minimum value around 9.248659e+00 is critical.\n"));
-    int suggestions = 0;
-    for (const char* option : {"--arl1", "--arl0", "--mu1"}) {
-        const std::size_t at = report.text.find(std::string("e.g. ") + option + " ");
-        ASSERT_NE(at, std::string::npos) << option;
-        double value = 0, h = 0, k = 0;
-        ASSERT_EQ(std::sscanf(report.text.c_str() + at + 6 + std::strlen(option), "%lf gives h = %lf, k = %lf", &value,
-                              &h, &k),
-                  3)
-            << option;
-        DesignRequest relaxed = request;
-        (std::string(option) == "--arl1"   ? relaxed.arl1
-         : std::string(option) == "--arl0" ? relaxed.arl0
-                                           : relaxed.mu1) = value;
-        bool designed = false;
-        for (std::optional<double> start :
-             {std::optional<double>(), std::optional<double>(1.0), std::optional<double>(8.0)}) {
-            const DesignAttempt attempt = attempt_design(module_, relaxed, options_, start);
-            if (!attempt.designed()) continue;
-            designed = true;
-            EXPECT_NEAR(attempt.call.h, h, 1e-5 * h) << option;
-            EXPECT_NEAR(attempt.call.k, k, 1e-5 * std::fabs(k)) << option;
-            break;
-        }
-        EXPECT_TRUE(designed) << option << " " << value;
-        suggestions += designed;
+// The engine designs both schemes; the module's design from its start is
+// shown beside them and matched to the one it is.
+TEST_F(Reports, DesignListsTheEnginesSchemesAndTheModulesBeside) {
+    struct Case {
+        DesignRequest request;
+        std::size_t matched;
+    };
+    for (const Case& c : {Case{{Sides::one, 0, 1, 500, 10, std::nullopt}, 0}, Case{{Sides::one, 0, 1, 500, 10, 8.0}, 1}}) {
+        const DesignOutcome o = design_outcome(module_, c.request, {});
+        const auto& result = std::get<mobrelva_designer::DesignResult>(o.engine);
+        ASSERT_EQ(result.schemes.size(), 2u);
+        EXPECT_NEAR(result.schemes[0].k, 0.7563, 1e-4);
+        EXPECT_NEAR(result.schemes[0].h, 3.0560, 1e-4);
+        EXPECT_NEAR(result.schemes[1].k, 0.2885, 1e-4);
+        EXPECT_NEAR(result.schemes[1].h, 6.6105, 1e-4);
+        EXPECT_EQ(o.module.matches, c.matched);
+        const CallResult& call = o.module.attempt.call;
+        ASSERT_TRUE(call.designed());
+        EXPECT_EQ(call.h, call_xcusumhk(module_, xcusumhk_inputs(c.request)).h) << "the module's own result";
+        const CommandReport report = design_report(module_, c.request, {}, OutputFormat::text);
+        EXPECT_EQ(report.exit_code, 0);
+        EXPECT_TRUE(contains(report.text, c.matched == 0 ? "(scheme A)" : "(scheme B)")) << report.text;
     }
-    EXPECT_EQ(suggestions, 3);
 }
 
 class Profiles : public Reports {
 protected:
     ProfileReport profile(std::vector<std::string> args) {
-        CommandLine line;
-        std::vector<const char*> argv = {"mobrelva-host", "profile"};
-        for (const std::string& a : args_ = std::move(args)) argv.push_back(a.c_str());
-        const std::string error = parse_command_line(static_cast<int>(argv.size()), argv.data(), line);
-        EXPECT_EQ(error, "");
-        return profile_report(line.design ? &module_ : nullptr, evaluator_, line);
+        args.insert(args.begin(), "profile");
+        return profile_report(evaluator_, parsed(std::move(args)));
     }
-    std::vector<std::string> args_;
 };
 
 TEST_F(Profiles, TableOverTheDefaultRange) {
@@ -282,10 +244,16 @@ TEST_F(Profiles, TableOverTheDefaultRange) {
         std::ostringstream first;
         first << mean;
         const std::vector<double> row = row_numbers(p.report.text, first.str());
-        ASSERT_EQ(row.size(), 1u) << mean;
-        EXPECT_NEAR(row[0] / evaluator_.evaluate({Sides::one, 0.5, 4}, mean).arl, 1, 1e-6);
+        ASSERT_EQ(row.size(), 2u) << mean;
+        EXPECT_NEAR(row[0] / mobrelva_designer::arl({mobrelva_designer::Sides::one, 0.5, 4}, mean).arl, 1, 1e-6);
+        EXPECT_NEAR(row[1] / module_arl_of({Sides::one, 0.5, 4}, mean), 1, 1e-6);
     }
     EXPECT_EQ(row_numbers(p.report.text, "0")[0], 335.3676);
+    EXPECT_FALSE(contains(p.report.text, "flagged:"));
+
+    const ProfileReport wide = profile({"--sides", "one", "--k", "0.5", "--h", "40", "--to", "1"});
+    EXPECT_EQ(wide.report.exit_code, 0);
+    EXPECT_TRUE(contains(wide.report.text, "flagged: the module's ARL differs from the engine's")) << wide.report.text;
 }
 
 // Each side alone, and the sides mirror each other about mean 0.
@@ -296,14 +264,18 @@ TEST_F(Profiles, TwoSidedSchemeWithEachSide) {
     ASSERT_TRUE(p.profile);
     const ProfileCurve& c = p.profile->curves.at(0);
     ASSERT_EQ(c.upper.size(), 5u);
+    auto arl = [](const EngineAnswer<mobrelva_designer::ArlValue>& a) {
+        return std::get<mobrelva_designer::ArlValue>(a).arl;
+    };
     for (int i = 0; i < 5; ++i) {
-        EXPECT_DOUBLE_EQ(c.upper[i].arl, c.lower[4 - i].arl);
-        EXPECT_NEAR(1 / c.arl[i].arl, 1 / c.upper[i].arl + 1 / c.lower[i].arl, 1e-12 / c.arl[i].arl);
+        EXPECT_DOUBLE_EQ(arl(c.upper[i]), arl(c.lower[4 - i]));
+        EXPECT_NEAR(1 / c.points[i].engine_value()->arl, 1 / arl(c.upper[i]) + 1 / arl(c.lower[i]),
+                    1e-12 / c.points[i].engine_value()->arl);
     }
-    EXPECT_EQ(row_numbers(p.report.text, "0").size(), 3u);
+    EXPECT_EQ(row_numbers(p.report.text, "0").size(), 4u);
 }
 
-// A design: its scheme(s), the range widened to take in mu1, the
+// A design: the engine's schemes, the range widened to take in mu1, the
 // requirements in the heading and as markers in the picture.
 TEST_F(Profiles, DesignedSchemesAndTheirPicture) {
     const ProfileReport p = profile({"--sides", "one", "--mu0", "0", "--mu1", "4", "--arl0", "370", "--arl1", "2"});
@@ -315,19 +287,24 @@ TEST_F(Profiles, DesignedSchemesAndTheirPicture) {
 
     const std::string svg = render_svg(profile_plot(*p.profile));
     EXPECT_EQ(xml_problem(svg), "");
-    EXPECT_EQ(polyline_points(svg), std::vector<int>{17});
+    EXPECT_EQ(polyline_points(svg), std::vector<int>(p.profile->curves.size(), 17));
     EXPECT_EQ(count(svg, "class=\"requirement\""), 2);
     EXPECT_TRUE(contains(svg, "process mean (standard deviations)"));
     EXPECT_TRUE(contains(svg, "ARL (log scale)"));
 
     const ProfileReport both = profile({"--sides", "two", "--mu0", "0", "--mu1", "1", "--arl0", "500", "--arl1", "12",
-                                        "--both", "--each-side", "--from", "-1", "--to", "1", "--step", "0.125"});
+                                        "--each-side", "--from", "-1", "--to", "1", "--step", "0.125"});
     ASSERT_TRUE(both.profile);
     ASSERT_EQ(both.profile->curves.size(), 2u);
     const std::string svg2 = render_svg(profile_plot(*both.profile));
     EXPECT_EQ(xml_problem(svg2), "");
     EXPECT_EQ(polyline_points(svg2), std::vector<int>(6, 17)) << "a curve and two sides for each of two schemes";
     EXPECT_EQ(count(svg2, "class=\"requirement\""), 2);
+
+    const ProfileReport none = profile({"--sides", "one", "--mu0", "0", "--mu1", "1", "--arl0", "500", "--arl1", "5"});
+    EXPECT_EQ(none.report.exit_code, 1);
+    EXPECT_FALSE(none.profile);
+    EXPECT_TRUE(contains(none.report.text, "the least ARL at mu1 is 9.15774")) << none.report.text;
 }
 
 class SvgPlot : public mobrelva::testing::FpEnvironmentTest {};
@@ -360,29 +337,29 @@ TEST_F(SvgPlot, GapsEscapesAndDecades) {
 }
 
 // A side curve that fails somewhere does not fail the profile; the main
-// curve does, with the code of how it failed.
-TEST(ProfileExitCode, FollowsTheMainCurves) {
-    ModuleArl good;
-    good.arl = 100;
-    ModuleArl fault = good, late = good;
-    fault.fault = FaultKind::divide_by_zero;
-    late.fault = FaultKind::timeout;
+// curve does; the module's failures are flagged and do not count.
+TEST(ProfileExitCode, FollowsTheEnginesMainCurves) {
+    const EngineAnswer<mobrelva_designer::ArlValue> good = mobrelva_designer::ArlValue{100, 1e-12};
+    const EngineAnswer<mobrelva_designer::ArlValue> failed = std::string("no value");
+    ModuleArl module_fault;
+    module_fault.fault = FaultKind::divide_by_zero;
     Profile p;
     p.means = {0, 1};
     p.each_side = true;
     ProfileCurve c;
     c.scheme = {Sides::two, 0.5, 4};
-    c.arl = {good, good};
+    c.points = {ArlPoint{0, good, ModuleArl{}, 0}, ArlPoint{1, good, module_fault, 0}};
+    c.points[0].module->arl = 100;
     c.upper = {good, good};
-    c.lower = {good, fault};
+    c.lower = {good, failed};
     p.curves = {c};
     EXPECT_EQ(profile_exit_code(p), 0);
-    EXPECT_TRUE(contains(profile_text(p), "note: 1 point of the side curves did not evaluate")) << profile_text(p);
-    p.curves[0].arl[1] = fault;
-    EXPECT_EQ(profile_exit_code(p), 4);
+    const std::string text = profile_text(p);
+    EXPECT_TRUE(contains(text, "note: 1 point of the side curves did not evaluate")) << text;
+    EXPECT_TRUE(contains(text, "flagged: the module's evaluation did not succeed at 1 mean")) << text;
+    p.curves[0].points[1].engine = failed;
+    EXPECT_EQ(profile_exit_code(p), 3);
     EXPECT_FALSE(contains(profile_text(p), "note: ")) << profile_text(p);
-    p.curves[0].arl[0] = late;
-    EXPECT_EQ(profile_exit_code(p), 6);
 }
 
 // A line the module prints again and again is shown once, with its count,

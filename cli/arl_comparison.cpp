@@ -1,0 +1,59 @@
+#include "cli/arl_comparison.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "cli/call_outcome.h"
+
+namespace mobrelva_host {
+
+bool ArlPoint::flagged() const {
+    if (!module || engine_value() == nullptr) return false;
+    return !module->ok() || !(relative_difference <= module_flag_threshold);
+}
+
+ArlPoint compare_arl(ModuleArlEvaluator& evaluator, const Scheme& scheme, double mean, double start) {
+    ArlPoint point;
+    point.mean = mean;
+    point.engine = engine_arl(scheme, mean, start);
+    if (start == 0) point.module = evaluator.evaluate(scheme, mean);
+    if (point.module && point.module->ok() && point.engine_value() != nullptr)
+        point.relative_difference = relative_difference(point.module->arl, point.engine_value()->arl);
+    return point;
+}
+
+double relative_difference(double a, double b) {
+    if (a == b) return 0;
+    return std::fabs(a - b) / std::fabs(b);
+}
+
+std::string accuracy_cause(double h, double arl) {
+    // The two ways the module's evaluation loses accuracy: 24 nodes cannot
+    // follow the unit-width normal kernel across a wide [0, h], and 1 - P
+    // keeps only about 1e-16 / (1 - P), i.e. ARL * 1e-16, of relative accuracy.
+    if (h > 12) return fmt::format("24 nodes are too few for h = {:.4g}", h);
+    if (!(arl <= 1e9)) return "1 - P loses digits at an ARL this large";
+    return {};
+}
+
+std::string evaluation_problem(const ModuleArl& arl) {
+    if (arl.fault != FaultKind::none) return fault_text(arl.fault, arl.timeout_seconds);
+    if (arl.failed) return "the run-length evaluation failed";
+    return {};
+}
+
+std::string module_flag_note(const ArlPoint& point, const Scheme& scheme) {
+    if (!point.flagged()) return {};
+    const double engine = point.engine_value()->arl;
+    if (!point.module->ok())
+        return fmt::format("flagged: at mean {:g} the module's evaluation ended: {} (the engine's ARL is {:.10g})",
+                           point.mean, evaluation_problem(*point.module), engine);
+    const std::string cause = accuracy_cause(scheme.h, engine);
+    return fmt::format("flagged: at mean {:g} the module's ARL {:.10g} differs by {:.1e} (relative) from the "
+                       "engine's {:.10g}",
+                       point.mean, point.module->arl, point.relative_difference, engine) +
+           (cause.empty() ? "" : "; " + cause);
+}
+
+}  // namespace mobrelva_host

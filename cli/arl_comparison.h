@@ -1,0 +1,47 @@
+// A scheme's ARL at one mean by the engine, with the module's 24-node
+// value beside it and flagged where the two disagree.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cli/engine.h"
+#include "cli/module_arl.h"
+
+namespace mobrelva_host {
+
+// The module's ARL is flagged when it differs from the engine's by more
+// than this (relative), or when its evaluation failed.
+inline constexpr double module_flag_threshold = 1e-6;
+
+struct ArlPoint {
+    double mean = 0;
+    EngineAnswer<mobrelva_designer::ArlValue> engine = std::string();
+    std::optional<ModuleArl> module;  // absent from a head start: the module evaluates from 0 only
+    double relative_difference = 0;   // of the module's ARL from the engine's (when both are there)
+
+    const mobrelva_designer::ArlValue* engine_value() const { return std::get_if<mobrelva_designer::ArlValue>(&engine); }
+    bool flagged() const;
+};
+
+// The engine's ARL from `start`, and the module's when start is 0.
+ArlPoint compare_arl(ModuleArlEvaluator& evaluator, const Scheme& scheme, double mean, double start = 0);
+
+// |a - b| / |b|; 0 when both are equal (also both infinite).
+double relative_difference(double a, double b);
+
+// Why the module's ARL of a scheme with decision interval h may be off when
+// the true ARL is `arl`: "24 nodes are too few for h = 21.08", "1 - P loses
+// digits at an ARL this large", or "" when neither applies.
+std::string accuracy_cause(double h, double arl);
+
+// What went wrong in a module evaluation: "floating-point division by zero",
+// "the run-length evaluation failed", ...; "" when it succeeded.
+std::string evaluation_problem(const ModuleArl& arl);
+
+// "" unless the point is flagged: one line naming the mean, the module's
+// value or failure, the engine's value, their difference and, where it is
+// clear, the cause.
+std::string module_flag_note(const ArlPoint& point, const Scheme& scheme);
+
+}  // namespace mobrelva_host

@@ -1,0 +1,62 @@
+#include "cli/engine.h"
+
+#include <cmath>
+#include <exception>
+
+#include "designer/run_length_distribution.h"
+#include "designer/steady_state.h"
+
+namespace mobrelva_host {
+
+namespace {
+
+template <class F>
+auto answer(F&& f) -> EngineAnswer<decltype(f())> {
+    try {
+        return f();
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+}
+
+}  // namespace
+
+mobrelva_designer::Sides engine_sides(Sides sides) {
+    return sides == Sides::two ? mobrelva_designer::Sides::two : mobrelva_designer::Sides::one;
+}
+
+mobrelva_designer::Scheme engine_scheme(const Scheme& scheme) { return {engine_sides(scheme.sides), scheme.k, scheme.h}; }
+
+EngineAnswer<mobrelva_designer::ArlValue> engine_arl(const Scheme& scheme, double mean, double start) {
+    return answer([&] { return mobrelva_designer::arl(engine_scheme(scheme), mean, start); });
+}
+
+EngineAnswer<mobrelva_designer::ArlValue> engine_steady_state_arl(const Scheme& scheme, double mean,
+                                                                  double in_control_mean) {
+    return answer([&] { return mobrelva_designer::steady_state_arl(engine_scheme(scheme), mean, in_control_mean); });
+}
+
+EngineAnswer<long long> engine_quantile(const Scheme& scheme, double mean, double p, double start) {
+    return answer([&] { return mobrelva_designer::run_length_quantile(engine_scheme(scheme), mean, p, start); });
+}
+
+EngineAnswer<mobrelva_designer::DesignResult> engine_design(const DesignRequest& r) {
+    return answer([&] { return mobrelva_designer::design({engine_sides(r.sides), r.mu0, r.mu1, r.arl0, r.arl1}); });
+}
+
+EngineAnswer<double> engine_h_for_k(Sides sides, double k, double mu0, double arl0, double start) {
+    return answer([&] { return mobrelva_designer::h_for_k(engine_sides(sides), k, mu0, arl0, start); });
+}
+
+EngineAnswer<double> engine_k_for_h(Sides sides, double h, double mu0, double arl0) {
+    return answer([&] { return mobrelva_designer::k_for_h(engine_sides(sides), h, mu0, arl0); });
+}
+
+bool same_scheme(double h1, double k1, double h2, double k2) {
+    auto close = [](double x, double y) {
+        return std::fabs(x - y) <= same_scheme_tolerance * std::fmax(1.0, std::fabs(y));
+    };
+    return close(h1, h2) && close(k1, k2);
+}
+
+}  // namespace mobrelva_host

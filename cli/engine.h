@@ -1,0 +1,49 @@
+// The design engine (designer/) as the commands call it: the commands'
+// schemes and requests in the engine's terms, and each engine call turned
+// into its value or the engine's reason for having none, so that no
+// exception reaches a report.
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "cli/scheme.h"
+#include "designer/design.h"
+#include "designer/run_length.h"
+
+namespace mobrelva_host {
+
+// A value, or why there is none (the engine's own words).
+template <class T>
+using EngineAnswer = std::variant<T, std::string>;
+
+mobrelva_designer::Sides engine_sides(Sides sides);
+mobrelva_designer::Scheme engine_scheme(const Scheme& scheme);
+
+// The ARL from `start` (0: the zero state) with its error estimate.
+EngineAnswer<mobrelva_designer::ArlValue> engine_arl(const Scheme& scheme, double mean, double start = 0);
+
+// The conditional steady-state ARL at `mean` after a long run at
+// `in_control_mean`.
+EngineAnswer<mobrelva_designer::ArlValue> engine_steady_state_arl(const Scheme& scheme, double mean,
+                                                                  double in_control_mean);
+
+// The smallest run length n with P(RL <= n) >= p.
+EngineAnswer<long long> engine_quantile(const Scheme& scheme, double mean, double p, double start = 0);
+
+// Every scheme meeting both requirements and the least ARL at mu1 (the
+// request's h0 is the module's business and is not passed on).
+EngineAnswer<mobrelva_designer::DesignResult> engine_design(const DesignRequest& request);
+
+// h for k with ARL arl0 at mu0 from `start`; k for h with ARL arl0 at mu0.
+EngineAnswer<double> engine_h_for_k(Sides sides, double k, double mu0, double arl0, double start);
+EngineAnswer<double> engine_k_for_h(Sides sides, double h, double mu0, double arl0);
+
+// Schemes whose h and k agree to this (relative above 1, absolute below)
+// are taken to be the same: the module's 24 nodes put its schemes within
+// about 1e-4 of the engine's for h up to 12, while two schemes of one
+// request differ by far more.
+inline constexpr double same_scheme_tolerance = 1e-3;
+bool same_scheme(double h1, double k1, double h2, double k2);
+
+}  // namespace mobrelva_host
