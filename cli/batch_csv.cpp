@@ -164,11 +164,11 @@ std::string format_batch_result(const BatchResult& r) {
 std::string format_engine_result(const BatchResult& r) {
     const auto* d = r.engine ? std::get_if<mobrelva_designer::DesignResult>(&*r.engine) : nullptr;
     if (d == nullptr) return ",,,,,,,";
-    auto shortest = [](double v) { return fmt::format("{}", v); };
+    // {} is the shortest text that reads back as the same double.
     std::string text = std::to_string(d->schemes.size());
     for (std::size_t i = 0; i < 2; ++i)
-        text += i < d->schemes.size() ? "," + shortest(d->schemes[i].h) + "," + shortest(d->schemes[i].k) : ",,";
-    return text + "," + shortest(d->minimum.arl_mu1) + "," + shortest(d->minimum.h) + "," + shortest(d->minimum.k);
+        text += i < d->schemes.size() ? fmt::format(",{},{}", d->schemes[i].h, d->schemes[i].k) : std::string(",,");
+    return text + fmt::format(",{},{},{}", d->minimum.arl_mu1, d->minimum.h, d->minimum.k);
 }
 
 std::string format_batch_header(const BatchHeader& header) {
