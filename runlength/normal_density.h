@@ -22,7 +22,8 @@ inline double guarded_density(double z) {
 // out[i] = guarded_density(z[i]) for i < count, two at a time with SSE2, or
 // with `avx2` (the caller has found the processor to have it, see
 // numeric/cpu_features.h) four at a time with AVX2.  Bit for bit the same
-// values and the same exceptions: the same operations on each lane.
+// values and the same exceptions: the same operations on each lane.  z and
+// out may be the same array.
 void guarded_density(const double* z, double* out, int count, bool avx2);
 
 // The four-lane form (normal_density_avx2.cpp); only for a processor with AVX2.

@@ -1,5 +1,7 @@
 #include "runlength/solve_node_equations.h"
 
+#include <emmintrin.h>
+
 #include "numeric/lu_solve.h"
 #include "numeric/normal_cdf.h"
 #include "runlength/normal_density.h"
@@ -26,6 +28,7 @@ void lay_out_work_area(rl_record* record) {
 int32_t solve_node_equations(double d, double h, rl_record* record) {
     constexpr int n = rl_nodes;
     constexpr int half = n / 2;
+    static_assert(n % 2 == 0, "the rows are built two columns at a time");
     lay_out_work_area(record);
 
     // Midpoint and half-length of [0, h]; c w_j E(z) is the quadrature weight
@@ -42,23 +45,35 @@ int32_t solve_node_equations(double d, double h, rl_record* record) {
     for (int i = 0; i < n; ++i) w[i] = node_weight(i);
 
     // x_j - d, the step from 0 to node j less the drift, serves every row.
-    double shifted[n], z[n], density[n];
+    double shifted[n], density[n];
     for (int j = 0; j < n; ++j) shifted[j] = x[j] - d;
     guarded_density(shifted, density, n, record->avx2 != 0);
     for (int i = 0; i < n; ++i) record->start_row[i] = w[i] * density[i];
 
+    // The steps z = x_j - d - x_i of the whole kernel first (x_i - x_i is
+    // -d itself), their densities in one call, then the weighted kernel and
+    // the system rows; two columns to an SSE2 register, each lane's
+    // operations those of its column alone.  The only exception any of it
+    // can raise is overflow (in z, or in -(0.5 z) z), so no order of the
+    // rows or lanes changes the kind of a fault.
     double* kernel = record->kernel_matrix;
     double* system = record->system_matrix;
     for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) z[j] = shifted[j] - x[i];
-        z[i] = -d;
-        guarded_density(z, density, n, record->avx2 != 0);
+        const __m128d xi = _mm_set1_pd(x[i]);
+        double* krow = kernel + i * n;
+        for (int j = 0; j < n; j += 2) _mm_storeu_pd(krow + j, _mm_sub_pd(_mm_loadu_pd(shifted + j), xi));
+        krow[i] = -d;
+    }
+    guarded_density(kernel, kernel, n * n, record->avx2 != 0);
+    const __m128d cs = _mm_set1_pd(c);
+    const __m128d sign = _mm_set1_pd(-0.0);
+    for (int i = 0; i < n; ++i) {
         double* krow = kernel + i * n;
         double* srow = system + i * n;
-        for (int j = 0; j < n; ++j) {
-            const double v = -w[j] * density[j];
-            krow[j] = v;
-            srow[j] = v * c;
+        for (int j = 0; j < n; j += 2) {
+            const __m128d v = _mm_mul_pd(_mm_xor_pd(_mm_loadu_pd(w + j), sign), _mm_loadu_pd(krow + j));
+            _mm_storeu_pd(krow + j, v);
+            _mm_storeu_pd(srow + j, _mm_mul_pd(v, cs));
         }
         srow[i] = krow[i] * c + 1.0;
     }
