@@ -29,7 +29,7 @@ bool accurate_arl(const design_to_check& d, double mean, double* arl) {
     // About 78 KB of the caller's stack at four panels.
     double storage[composite_storage_doubles(composite_max_panels)];
     const auto panels = d.h > check_panel_width_max ? static_cast<int32_t>(std::ceil(d.h / check_panel_width_max)) : 1;
-    return composite_run_length(mean, d.k, d.h, d.two_sided, panels, storage, arl) == 0;
+    return composite_run_length(mean, d.k, d.h, d.two_sided, panels, d.avx2, storage, arl) == 0;
 }
 
 }  // namespace

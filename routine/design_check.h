@@ -8,6 +8,7 @@ struct design_to_check {
     double mu0, mu1;  // acceptable mean and mean to detect
     double a0, a1;    // run lengths required there
     double h, k;
+    bool avx2;  // the processor has AVX2 (numeric/cpu_features.h)
 };
 
 // The widest panel on which the 24-point rule is trusted for the check, and

@@ -170,7 +170,8 @@ int32_t design(unsigned char* block) {
 
     switch (run_search(st, record)) {
         case search_end::converged: {
-            const design_to_check found{kind == scheme::two_sided, st.mu0, st.mu1, st.a0, st.a1, st.h, st.k};
+            const design_to_check found{kind == scheme::two_sided, st.mu0, st.mu1, st.a0, st.a1, st.h, st.k,
+                                        record.avx2 != 0};
             if (!design_meets_requirements(found)) return xcusumhk_failure;
             *k_out = st.k;
             *h_out = st.h;

@@ -14,6 +14,8 @@
 // 1e7 (the test of the design check shows the bound on a grid of d and h).
 #include "runlength/composite_run_length.h"
 
+#include <emmintrin.h>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -53,18 +55,31 @@ composite_rule lay_out_rule(double h, int32_t panels, double* x, double* w) {
 
 // Run length from 0 of one side with step mean d; +infinity when Q(0) is
 // too small beside N(0) for the quotient to be finite.
-int32_t side_run_length(double d, double h, const composite_rule& rule, double* storage, double* arl) {
+int32_t side_run_length(double d, double h, const composite_rule& rule, bool avx2, double* storage,
+                        double* arl) {
     const int32_t n = rule.n;
     double* a = storage;
     double* b = a + static_cast<std::ptrdiff_t>(n) * n;
     double* solver_work = b + 2 * n;
-    // Row i holds the steps x_j - x_i - d, then their densities in place
-    // (two lanes at a time), then the weighted kernel.
+    // The steps x_j - x_i - d of every row, their densities in place in one
+    // call, then the weighted kernel, two columns to an SSE2 register (n is
+    // a multiple of 24).  Each value is formed by the operations of its
+    // entry alone; the only exception any of them can raise is overflow, so
+    // no order of rows or lanes changes the kind of a fault.
     for (int32_t i = 0; i < n; ++i) {
         double* row = a + static_cast<std::ptrdiff_t>(i) * n;
-        for (int32_t j = 0; j < n; ++j) row[j] = rule.x[j] - rule.x[i] - d;
-        guarded_density(row, row, n, false);
-        for (int32_t j = 0; j < n; ++j) row[j] = -(rule.w[j] * inv_sqrt_2pi) * row[j];
+        const __m128d xi = _mm_set1_pd(rule.x[i]), ds = _mm_set1_pd(d);
+        for (int32_t j = 0; j < n; j += 2)
+            _mm_storeu_pd(row + j, _mm_sub_pd(_mm_sub_pd(_mm_loadu_pd(rule.x + j), xi), ds));
+    }
+    guarded_density(a, a, n * n, avx2);
+    const __m128d r = _mm_set1_pd(inv_sqrt_2pi), sign = _mm_set1_pd(-0.0);
+    for (int32_t i = 0; i < n; ++i) {
+        double* row = a + static_cast<std::ptrdiff_t>(i) * n;
+        for (int32_t j = 0; j < n; j += 2) {
+            const __m128d weight = _mm_xor_pd(_mm_mul_pd(_mm_loadu_pd(rule.w + j), r), sign);
+            _mm_storeu_pd(row + j, _mm_mul_pd(weight, _mm_loadu_pd(row + j)));
+        }
         row[i] += 1.0;
         b[2 * i] = normal_cdf(rule.x[i] + d - h);
         b[2 * i + 1] = 1.0;
@@ -85,8 +100,8 @@ int32_t side_run_length(double d, double h, const composite_rule& rule, double* 
 
 }  // namespace
 
-int32_t composite_run_length(double mean, double k, double h, bool two_sided, int32_t panels, double* storage,
-                             double* arl) {
+int32_t composite_run_length(double mean, double k, double h, bool two_sided, int32_t panels, bool avx2,
+                             double* storage, double* arl) {
     const int32_t n = rl_nodes * panels;
     // The nodes and weights take the last 2n doubles of the storage.
     double* x = storage + composite_storage_doubles(panels) - 2 * static_cast<std::size_t>(n);
@@ -94,7 +109,7 @@ int32_t composite_run_length(double mean, double k, double h, bool two_sided, in
 
     const double d_upper = mean - k;
     double upper = 0.0;
-    if (const int32_t status = side_run_length(d_upper, h, rule, storage, &upper); status != 0) return status;
+    if (const int32_t status = side_run_length(d_upper, h, rule, avx2, storage, &upper); status != 0) return status;
     if (!two_sided) {
         *arl = upper;
         return 0;
@@ -104,7 +119,7 @@ int32_t composite_run_length(double mean, double k, double h, bool two_sided, in
     const double d_lower = -(mean + k);
     double lower = upper;
     if (std::bit_cast<uint64_t>(d_lower) != std::bit_cast<uint64_t>(d_upper)) {
-        if (const int32_t status = side_run_length(d_lower, h, rule, storage, &lower); status != 0) return status;
+        if (const int32_t status = side_run_length(d_lower, h, rule, avx2, storage, &lower); status != 0) return status;
     }
     // 1/inf is 0: a side that never signals adds no rate.
     const double rate = 1.0 / upper + 1.0 / lower;

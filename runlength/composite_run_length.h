@@ -22,12 +22,12 @@ inline constexpr std::size_t composite_storage_doubles(int32_t panels) {
 // Average run length from 0 at process mean `mean` of the scheme (k, h),
 // one-sided (upper) or two-sided (1/L = 1/L+ + 1/L-), on the composite
 // 24-point rule of `panels` panels (1 or more), in `storage` of
-// composite_storage_doubles(panels).  Solves
+// composite_storage_doubles(panels); `avx2` as for guarded_density.  Solves
 // directly for the probability Q = 1 - P of crossing h, so that no
 // cancellation in 1 - P limits large run lengths.  Writes +infinity when Q(0)
 // is too small for the quotient to be finite.  Returns 0, or lu_solve's
 // nonzero code when a system cannot be solved.
-int32_t composite_run_length(double mean, double k, double h, bool two_sided, int32_t panels, double* storage,
-                             double* arl);
+int32_t composite_run_length(double mean, double k, double h, bool two_sided, int32_t panels, bool avx2,
+                             double* storage, double* arl);
 
 }  // namespace mobrelva

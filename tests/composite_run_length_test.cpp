@@ -14,6 +14,7 @@
 
 #include "binding/host_services.h"
 #include "host/service_vector.h"
+#include "numeric/cpu_features.h"
 #include "numeric/fp_control.h"
 #include "routine/design_check.h"
 #include "runlength/run_length_eval.h"
@@ -36,7 +37,7 @@ protected:
     double composite(double d, double h, int panels) {
         storage_.resize(composite_storage_doubles(panels));
         double arl = 0;
-        EXPECT_EQ(composite_run_length(d, 0.0, h, false, panels, storage_.data(), &arl), 0);
+        EXPECT_EQ(composite_run_length(d, 0.0, h, false, panels, avx2_, storage_.data(), &arl), 0);
         return arl;
     }
 
@@ -73,6 +74,9 @@ protected:
         return worst;
     }
 
+    // The densities four lanes at a time where the processor allows, as in
+    // the routine's design check.
+    const bool avx2_ = mobrelva::cpu_has_avx2();
     mobrelva_host::ServiceVector services_;
     std::vector<double> storage_;
 };
@@ -106,11 +110,11 @@ TEST_F(CompositeRunLength, WiderPanelsAndTheSearchsRuleFailBeyondTwelve) {
 TEST_F(CompositeRunLength, TwoSidedCombinesTheSides) {
     storage_.resize(composite_storage_doubles(2));
     double two = 0, upper = 0, lower = 0;
-    ASSERT_EQ(composite_run_length(0.3, 0.5, 20.0, true, 2, storage_.data(), &two), 0);
-    ASSERT_EQ(composite_run_length(0.3, 0.5, 20.0, false, 2, storage_.data(), &upper), 0);
-    ASSERT_EQ(composite_run_length(-0.3, 0.5, 20.0, false, 2, storage_.data(), &lower), 0);
+    ASSERT_EQ(composite_run_length(0.3, 0.5, 20.0, true, 2, avx2_, storage_.data(), &two), 0);
+    ASSERT_EQ(composite_run_length(0.3, 0.5, 20.0, false, 2, avx2_, storage_.data(), &upper), 0);
+    ASSERT_EQ(composite_run_length(-0.3, 0.5, 20.0, false, 2, avx2_, storage_.data(), &lower), 0);
     EXPECT_NEAR(two, 1.0 / (1.0 / upper + 1.0 / lower), 1e-12 * two);
-    ASSERT_EQ(composite_run_length(0.0, 45.0, 20.0, true, 2, storage_.data(), &two), 0);
+    ASSERT_EQ(composite_run_length(0.0, 45.0, 20.0, true, 2, avx2_, storage_.data(), &two), 0);
     EXPECT_TRUE(std::isinf(two));
 }
 
