@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "designer/difference_table.h"
 #include "designer/gaussian_kernel.h"
 #include "designer/normal.h"
 #include "designer/two_lane.h"
@@ -21,6 +22,27 @@ namespace {
 double band_half_width(double d, double h) {
     const double rare = d < 0 ? -4.0 * d * (h + 1.2) : 0.0;
     return std::min(38.5, std::sqrt(100.0 + rare));
+}
+
+// The factored kernel (below) holds e^{d x_j} and e^{-d x_i - d^2/2} in
+// the double range while |d| h + d^2/2 stays below this.
+constexpr double factored_exponent_limit = 690.0;
+
+// e^{d x + shift} with the roundings of the product and the sum
+// compensated: d x = p + e exactly (Dekker's product, no fused
+// multiply-add needed), p + shift = q + f exactly (Knuth's sum), and
+// e^{d x + shift} = e^q (1 + e + f) to within the ulps of exp.  The
+// exponents reach several hundred, where the rounding of q alone would cost
+// as many ulps.
+double exp_of_product(double d, double x, double shift) {
+    constexpr double splitter = 134217729.0;  // 2^27 + 1
+    const double p = d * x;
+    const double dc = splitter * d, dh = dc - (dc - d), dl = d - dh;
+    const double xc = splitter * x, xh = xc - (xc - x), xl = x - xh;
+    const double e = ((dh * xh - p) + dh * xl + dl * xh) + dl * xl;
+    const double q = p + shift, b = q - p;
+    const double f = (p - (q - b)) + (shift - b);
+    return std::exp(q) * (1.0 + (e + f));
 }
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
@@ -46,13 +68,41 @@ SideOperator::SideOperator(const Grid& grid, double drift)
     hi_.resize(n_);
     signal_.resize(n_ + 1);
     pivot_.resize(n_ + 1);
+    // phi(x_j - x - d) = phi(x_j - x) e^{d x_j} e^{-d x - d^2/2}: the first
+    // factor depends on the grid alone and comes from the cached table, so
+    // a row costs two multiplications per entry.  The table covers the
+    // band when |d| + band <= its reach; otherwise, or where the factors
+    // would leave the double range, each entry is evaluated directly.
+    const double reach = std::fabs(d_) + band_half_width_ + 0.5;
+    const bool factored = reach <= 37.5 && std::fabs(d_) * grid_.h + 0.5 * d_ * d_ <= factored_exponent_limit;
+    const DifferenceTable* table = factored && n_ > 0 ? difference_table(grid_, reach) : nullptr;
+    std::vector<double> up;
+    if (table) {
+        up.resize(n_);
+        for (int j = 0; j < n_; ++j) up[j] = grid_.weights[j] * exp_of_product(d_, grid_.nodes[j], 0.0);
+    }
     for (int i = 0; i <= n_; ++i) {
         const double x = i < n_ ? grid_.nodes[i] : 0.0;
-        const Band band = band_of(x);
+        Band band = band_of(x);
         double* r = &at(i, 0);
         if (i == n_) std::fill(r, r + n_, 0.0);
-        gaussian_row(grid_.nodes.data() + band.first, grid_.weights.data() + band.first, band.last - band.first,
-                     x + d_, r + band.first);
+        if (table) {
+            band.first = std::max(band.first, table->first(i));
+            band.last = std::max(band.first, std::min(band.last, table->last(i)));
+            const double down = exp_of_product(-d_, x, -0.5 * d_ * d_);
+            const double* t = table->row(i) + (band.first - table->first(i));
+            const double* u = up.data() + band.first;
+            double* out = r + band.first;
+            const int count = band.last - band.first;
+            const Lanes down2 = {down, down};
+            int j = 0;
+            for (; j + 2 <= count; j += 2)
+                store_lanes(out + j, load_lanes(t + j) * (load_lanes(u + j) * down2));
+            for (; j < count; ++j) out[j] = t[j] * (u[j] * down);
+        } else {
+            gaussian_row(grid_.nodes.data() + band.first, grid_.weights.data() + band.first, band.last - band.first,
+                         x + d_, r + band.first);
+        }
         r[n_] = normal_cdf(-(x + d_));
         signal_[i] = normal_cdf((x + d_) - grid_.h);
         if (i < n_) {
