@@ -28,21 +28,17 @@ double band_half_width(double d, double h) {
 // the double range while |d| h + d^2/2 stays below this.
 constexpr double factored_exponent_limit = 690.0;
 
-// e^{d x + shift} with the roundings of the product and the sum
-// compensated: d x = p + e exactly (Dekker's product, no fused
-// multiply-add needed), p + shift = q + f exactly (Knuth's sum), and
-// e^{d x + shift} = e^q (1 + e + f) to within the ulps of exp.  The
-// exponents reach several hundred, where the rounding of q alone would cost
-// as many ulps.
-double exp_of_product(double d, double x, double shift) {
+// e^{d x} with the rounding of the product compensated: d x = p + e
+// exactly (Dekker's product, no fused multiply-add needed) and e^{d x} =
+// e^p (1 + e) to within the ulps of exp.  The exponents reach several
+// hundred, where the rounding of p alone would cost as many ulps.
+double exp_of_product(double d, double x) {
     constexpr double splitter = 134217729.0;  // 2^27 + 1
     const double p = d * x;
     const double dc = splitter * d, dh = dc - (dc - d), dl = d - dh;
     const double xc = splitter * x, xh = xc - (xc - x), xl = x - xh;
     const double e = ((dh * xh - p) + dh * xl + dl * xh) + dl * xl;
-    const double q = p + shift, b = q - p;
-    const double f = (p - (q - b)) + (shift - b);
-    return std::exp(q) * (1.0 + (e + f));
+    return std::exp(p) * (1.0 + e);
 }
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
@@ -76,10 +72,19 @@ SideOperator::SideOperator(const Grid& grid, double drift)
     const double reach = std::fabs(d_) + band_half_width_ + 0.5;
     const bool factored = reach <= 37.5 && std::fabs(d_) * grid_.h + 0.5 * d_ * d_ <= factored_exponent_limit;
     const DifferenceTable* table = factored && n_ > 0 ? difference_table(grid_, reach) : nullptr;
-    std::vector<double> up;
+    // e^{-d x_i - d^2/2} = e^{-d^2/2} / e^{d x_i}: one exponential per node
+    // serves its row and its column.
+    std::vector<double> up, down;
     if (table) {
         up.resize(n_);
-        for (int j = 0; j < n_; ++j) up[j] = grid_.weights[j] * exp_of_product(d_, grid_.nodes[j], 0.0);
+        down.resize(n_ + 1);
+        const double g = exp_of_product(-0.5 * d_, d_);
+        for (int j = 0; j < n_; ++j) {
+            const double e = exp_of_product(d_, grid_.nodes[j]);
+            up[j] = grid_.weights[j] * e;
+            down[j] = g / e;
+        }
+        down[n_] = g;
     }
     for (int i = 0; i <= n_; ++i) {
         const double x = i < n_ ? grid_.nodes[i] : 0.0;
@@ -89,16 +94,15 @@ SideOperator::SideOperator(const Grid& grid, double drift)
         if (table) {
             band.first = std::max(band.first, table->first(i));
             band.last = std::max(band.first, std::min(band.last, table->last(i)));
-            const double down = exp_of_product(-d_, x, -0.5 * d_ * d_);
             const double* t = table->row(i) + (band.first - table->first(i));
             const double* u = up.data() + band.first;
             double* out = r + band.first;
             const int count = band.last - band.first;
-            const Lanes down2 = {down, down};
+            const Lanes down2 = {down[i], down[i]};
             int j = 0;
             for (; j + 2 <= count; j += 2)
                 store_lanes(out + j, load_lanes(t + j) * (load_lanes(u + j) * down2));
-            for (; j < count; ++j) out[j] = t[j] * (u[j] * down);
+            for (; j < count; ++j) out[j] = t[j] * (u[j] * down[i]);
         } else {
             gaussian_row(grid_.nodes.data() + band.first, grid_.weights.data() + band.first, band.last - band.first,
                          x + d_, r + band.first);
@@ -170,10 +174,10 @@ void SideOperator::factor() {
         double diagonal = signal_[k] + rk[n_];
         for (int j = jb; j <= je; ++j) diagonal += rk[j];
         pivot_[k] = diagonal;
-        const double sk = signal_[k], ak = rk[n_];
+        const double sk = signal_[k], ak = rk[n_], inverse = 1.0 / diagonal;
         auto eliminate = [&](int i) {
             double* ri = &at(i, 0);
-            const double f = ri[k] / diagonal;
+            const double f = ri[k] * inverse;
             ri[k] = f;
             if (f == 0) return;
             add_scaled(ri + jb, rk + jb, f, je - jb + 1);
