@@ -168,27 +168,42 @@ std::vector<double> SideOperator::dense_kernel() const {
 
 void SideOperator::factor() {
     if (factored_) return;
-    for (int k = 0; k < n_; ++k) {
-        const int jb = std::max(k + 1, lo_[k]), je = hi_[k];
-        const double* rk = &at(k, 0);
-        double diagonal = signal_[k] + rk[n_];
+    // The members through local pointers: the row updates store doubles,
+    // which the compiler must otherwise assume may change them.
+    double* const a = a_.get();
+    double* const signal = signal_.data();
+    const int* const lo = lo_.data();
+    const int* const hi = hi_.data();
+    const int* const row_end = row_end_.data();
+    const int n = n_;
+    const std::size_t stride = stride_;
+    for (int k = 0; k < n; ++k) {
+        const int jb = std::max(k + 1, lo[k]), je = hi[k], length = je - jb + 1;
+        const double* rk = a + static_cast<std::size_t>(k) * stride;
+        double diagonal = signal[k] + rk[n];
         for (int j = jb; j <= je; ++j) diagonal += rk[j];
         pivot_[k] = diagonal;
-        const double sk = signal_[k], ak = rk[n_], inverse = 1.0 / diagonal;
-        auto eliminate = [&](int i) {
-            double* ri = &at(i, 0);
+        const double sk = signal[k], ak = rk[n], inverse = 1.0 / diagonal;
+        // Node rows (k, end), then the atom's row n.
+        const int end = std::max(row_end[k], k + 1);
+        double* ri = a + static_cast<std::size_t>(k + 1) * stride;
+        for (int i = k + 1; i <= n; ++i, ri += stride) {
+            if (i == end) {
+                // Past the band's rows: the atom's row, which is dense.
+                i = n;
+                ri = a + static_cast<std::size_t>(n) * stride;
+            } else if (i < n && hi[i] < k) {
+                continue;
+            }
             const double f = ri[k] * inverse;
             ri[k] = f;
-            if (f == 0) return;
-            add_scaled(ri + jb, rk + jb, f, je - jb + 1);
-            ri[n_] += f * ak;
-            signal_[i] += f * sk;
-        };
-        for (int i = k + 1; i < row_end_[k]; ++i)
-            if (hi_[i] >= k) eliminate(i);
-        eliminate(n_);
+            if (f == 0) continue;
+            add_scaled(ri + jb, rk + jb, f, length);
+            ri[n] += f * ak;
+            signal[i] += f * sk;
+        }
     }
-    pivot_[n_] = signal_[n_];
+    pivot_[n] = signal[n];
     factored_ = true;
 }
 
