@@ -96,14 +96,16 @@ int32_t solve_sensitivity_equations(double d, double h, rl_record* record) {
     for (int m = 0; m < n; ++m) record->sens_vector[m] = s[columns * m + columns - 1];
 
     {
-        double sum = 0.0;
-        for (int j = 0; j < n; ++j) sum += (shifted[j] * N[j] + s[columns * j]) * k[j];
-        record->cycle_length_dk = -c * sum;
-    }
-    {
-        double sum = 0.0;
-        for (int j = 0; j < n; ++j) sum += (s[columns * j + 1] - shifted[j] * P[j]) * k[j];
-        record->return_prob_dk = r * exp_rational(-(0.5 * d) * d) + c * sum;
+        // Two running sums, each in its own order, side by side so that
+        // their chains of additions overlap.  With finite terms the only
+        // exception here is overflow, whichever sum meets it first.
+        double sum_n_dk = 0.0, sum_p_dk = 0.0;
+        for (int j = 0; j < n; ++j) {
+            sum_n_dk += (shifted[j] * N[j] + s[columns * j]) * k[j];
+            sum_p_dk += (s[columns * j + 1] - shifted[j] * P[j]) * k[j];
+        }
+        record->cycle_length_dk = -c * sum_n_dk;
+        record->return_prob_dk = r * exp_rational(-(0.5 * d) * d) + c * sum_p_dk;
     }
     if (!with_dh) return 0;
 
