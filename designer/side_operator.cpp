@@ -180,8 +180,19 @@ void SideOperator::factor() {
     for (int k = 0; k < n; ++k) {
         const int jb = std::max(k + 1, lo[k]), je = hi[k], length = je - jb + 1;
         const double* rk = a + static_cast<std::size_t>(k) * stride;
-        double diagonal = signal[k] + rk[n];
-        for (int j = jb; j <= je; ++j) diagonal += rk[j];
+        // The row's sum by four partial sums (two lanes, two registers): it
+        // lies on the path from one pivot to the next, where one chain of
+        // additions would wait for each.
+        Lanes s0 = {0, 0}, s1 = {0, 0};
+        int j = jb;
+        for (; j + 4 <= je + 1; j += 4) {
+            s0 += load_lanes(rk + j);
+            s1 += load_lanes(rk + j + 2);
+        }
+        for (; j + 2 <= je + 1; j += 2) s0 += load_lanes(rk + j);
+        const Lanes s01 = s0 + s1;
+        double diagonal = (signal[k] + rk[n]) + (s01[0] + s01[1]);
+        if (j <= je) diagonal += rk[j];
         pivot_[k] = diagonal;
         const double sk = signal[k], ak = rk[n], inverse = 1.0 / diagonal;
         // Node rows (k, end), then the atom's row n.
