@@ -86,9 +86,20 @@ SideOperator::SideOperator(const Grid& grid, double drift)
         }
         down[n_] = g;
     }
+    int first = 0, last = 0;
     for (int i = 0; i <= n_; ++i) {
         const double x = i < n_ ? grid_.nodes[i] : 0.0;
-        Band band = band_of(x);
+        Band band;
+        if (i < n_) {
+            // The nodes' bands move right with x: walk their ends (the
+            // bounds band_of finds by bisection).
+            while (first < n_ && grid_.nodes[first] < (x + d_) - band_half_width_) ++first;
+            while (last < n_ && grid_.nodes[last] <= (x + d_) + band_half_width_) ++last;
+            band.first = first;
+            band.last = std::max(first, last);
+        } else {
+            band = band_of(x);
+        }
         double* r = &at(i, 0);
         if (i == n_) std::fill(r, r + n_, 0.0);
         if (table) {
