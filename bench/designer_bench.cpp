@@ -1,6 +1,7 @@
 // Timings of the design engine: accurate ARLs (with their error estimates)
-// at h = 4, 20 and 100, a profile of one scheme over 400 means, designs for
-// two requirements, and run-length quantiles of a long in-control run.
+// at h = 4, 20 and 100 (at h = 20 also on ever new grids), a profile of one
+// scheme over 400 means, designs for two requirements, and run-length
+// quantiles of a long in-control run.
 #include <benchmark/benchmark.h>
 
 #include "designer/design.h"
@@ -21,6 +22,19 @@ void arl_one_sided(benchmark::State& state) {
     }
 }
 BENCHMARK(arl_one_sided)->Arg(4)->Arg(20)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// As arl_one_sided at h = 20, with h moved down by 1e-9 among 64 values: no grid
+// repeats within the engine's per-thread kernel tables, so each call builds
+// its kernels from scratch, as a root search in h does.
+void arl_one_sided_fresh_grids(benchmark::State& state) {
+    int i = 0;
+    for (auto _ : state) {
+        const Scheme s{Sides::one, 0.5, 20.0 - 1e-9 * (i % 64)};
+        benchmark::DoNotOptimize(arl(s, 1.0));
+        ++i;
+    }
+}
+BENCHMARK(arl_one_sided_fresh_grids)->Unit(benchmark::kMicrosecond);
 
 void arl_two_sided(benchmark::State& state) {
     const Scheme s{Sides::two, 0.5, static_cast<double>(state.range(0))};
