@@ -1,5 +1,6 @@
 // The normal quantile against the distribution function in long double,
-// over both tails down to 1e-300.
+// over both tails down to 1e-300; the Gaussian kernel rows, alone and in
+// the one-step kernel of a side, against long double.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 
 #include "designer/gaussian_kernel.h"
 #include "designer/normal.h"
+#include "designer/side_operator.h"
 
 namespace {
 
@@ -66,6 +68,48 @@ TEST(DesignerNormal, KernelRowsMatchTheDensityInLongDouble) {
     double zero[3];
     mobrelva_designer::gaussian_row(beyond, one, 3, 0.0, zero);
     EXPECT_EQ(zero[0] + zero[1] + zero[2], 0.0);
+}
+
+TEST(DesignerNormal, SideKernelsMatchTheDensityInLongDouble) {
+    // w_j phi(x_j - x_i - d) of a side's kernel, built twice on one grid (a
+    // grid met again takes its entries from the table phi(x_j - x_i) times
+    // e^{d x_j} e^{-d x_i - d^2/2}), against long double.  Both carry the
+    // rounding of their arguments, about |z| (h + |d|) ulps for z = x_j -
+    // x_i - d; the error is measured in units of 1 + that allowance.  The
+    // drifts cross the limits where the factored form gives way to direct
+    // entries (|d| + band > 37.5, |d| h + d^2/2 > 690).
+    const long double inv_sqrt_2pi = 0.398942280401432677939946059934L;
+    double worst = 0, worst_h = 0, worst_d = 0;
+    for (double h : {3.7, 19.3, 57.1, 150.3})
+        for (double d : {-3.0, -0.7, 0.0, 0.4, 2.5, 4.6, 9.0, 26.0, 27.5}) {
+            const mobrelva_designer::Grid grid =
+                mobrelva_designer::make_panel_grid(h, static_cast<int>(std::ceil(h / 20)), 23);
+            const int n = static_cast<int>(grid.nodes.size());
+            for (int pass = 0; pass < 2; ++pass) {
+                const mobrelva_designer::SideOperator op(grid, d);
+                const std::vector<double> k = op.dense_kernel();
+                for (int i = 0; i <= n; ++i) {
+                    const long double x = i < n ? grid.nodes[i] : 0.0;
+                    for (int j = 0; j < n; ++j) {
+                        if (i == j) continue;  // the diagonal closes the row sum
+                        const double entry = k[static_cast<std::size_t>(i) * (n + 1) + j];
+                        const long double z = grid.nodes[j] - x - d;
+                        const long double exact = grid.weights[j] * inv_sqrt_2pi * std::exp(-0.5L * z * z);
+                        if (entry == 0 && std::fabs(z) > 9.9L) continue;  // beyond the band (half-width >= 10)
+                        const double units = static_cast<double>(std::fabs(entry - exact) / exact) /
+                                             2.220446049250313e-16 /
+                                             (1.0 + static_cast<double>(std::fabs(z)) * (h + std::fabs(d)));
+                        if (units > worst) {
+                            worst = units;
+                            worst_h = h;
+                            worst_d = d;
+                        }
+                    }
+                }
+            }
+        }
+    std::printf("side kernels: worst error %.2f units of 1 + |z| (h + |d|) ulp at h %g d %g\n", worst, worst_h, worst_d);
+    EXPECT_LE(worst, 4.0);
 }
 
 TEST(DesignerNormal, FarTailsAreExactZerosAndOnes) {
