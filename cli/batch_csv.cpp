@@ -15,7 +15,7 @@ constexpr std::size_t shown_field_length = 40;
 // fields cut short, so that a message stays one readable line.
 std::string shown(std::string_view field) {
     const bool cut = field.size() > shown_field_length;
-    return "'" + printable(field.substr(0, shown_field_length)) + (cut ? "..." : "") + "'";
+    return fmt::format("'{}{}'", printable(field.substr(0, shown_field_length)), cut ? "..." : "");
 }
 
 std::string_view without_cr(std::string_view line) {
@@ -100,7 +100,10 @@ std::variant<BatchHeader, std::string> parse_batch_header(std::string_view line)
     }
     std::string missing;
     for (int c = 0; c < column_h0; ++c)
-        if (header.position[c] < 0) missing += (missing.empty() ? "" : ",") + std::string(batch_column_names[c]);
+        if (header.position[c] < 0) {
+            if (!missing.empty()) missing += ',';
+            missing += batch_column_names[c];
+        }
     if (!missing.empty()) return "header: missing column " + missing + " (the header is sides,mu0,mu1,arl0,arl1[,h0])";
     return header;
 }

@@ -13,7 +13,7 @@ namespace {
 
 // A text in double quotes, bytes outside printable ASCII (and the quote
 // and the backslash) as \xHH.
-std::string quoted(const std::string& text) { return "\"" + printable(text, "\"\\") + "\""; }
+std::string quoted(const std::string& text) { return fmt::format("\"{}\"", printable(text, "\"\\")); }
 
 std::string argument_types(const FunctionRecordInfo& info) {
     std::string out;
