@@ -30,12 +30,12 @@ namespace fp = mobrelva::fp;
 constexpr int32_t failure = 120836;
 
 struct Request {
-    std::string type;
+    const char* type;
     double m1, m2, a1, a2;
     std::optional<double> h0;
 
     std::string text() const {
-        std::string s = type + " " + std::to_string(m1) + " " + std::to_string(m2) + " " + std::to_string(a1) + " " +
+        std::string s = std::string(type) + " " + std::to_string(m1) + " " + std::to_string(m2) + " " + std::to_string(a1) + " " +
                         std::to_string(a2);
         return h0 ? s + " " + std::to_string(*h0) : s;
     }
@@ -76,7 +76,7 @@ TEST_F(Trust, FaultKindsAreTheSameInEveryBuild) {
 TEST_F(Trust, DesignsThatMissTheirRequirementsAreRefused) {
     struct Case {
         Request request;
-        std::string message;
+        const char* message;
     };
     const Case cases[] = {
         {{"T", 0, 2.922, 10630, 8.812, std::nullopt},
@@ -197,7 +197,7 @@ const double nan = std::nan("");
 TEST_F(Direct, NumbersThatDescribeNoSchemeAreRefused) {
     struct Case {
         Request request;
-        std::string message;
+        const char* message;
     };
     const Case cases[] = {
         {{"O", nan, 1, 500, 10, std::nullopt}, "XCUSUMHK: the mean in argument 2 must be a finite number (got nan)."},
