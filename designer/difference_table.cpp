@@ -87,11 +87,37 @@ void DifferenceTable::build(const Grid& grid, double reach) {
     for (int j = 0; j < last_[n]; ++j) atom[j] *= rounding_correction(nodes_[j], 0.0);
 }
 
+namespace {
+
+// The tables of this thread and the grids met once, in the order they came.
+struct TableCache {
+    std::array<DifferenceTable, cached_tables> tables;
+    std::size_t next = 0;
+    std::array<Grid, cached_tables> seen;
+    std::size_t next_seen = 0;
+    int open_calls = 0;
+};
+thread_local TableCache cache;
+
+}  // namespace
+
+EngineCall::EngineCall() {
+    // The outermost call starts from an empty cache, so that its results
+    // depend on its arguments alone, not on the calls before it.
+    if (cache.open_calls++ == 0) {
+        for (DifferenceTable& t : cache.tables) t.h_ = -1;
+        for (Grid& g : cache.seen) g.h = -1;
+        cache.next = cache.next_seen = 0;
+    }
+}
+
+EngineCall::~EngineCall() { --cache.open_calls; }
+
 const DifferenceTable* difference_table(const Grid& grid, double reach) {
-    thread_local std::array<DifferenceTable, cached_tables> tables;
-    thread_local std::size_t next = 0;
-    thread_local std::array<Grid, cached_tables> seen;
-    thread_local std::size_t next_seen = 0;
+    auto& tables = cache.tables;
+    auto& next = cache.next;
+    auto& seen = cache.seen;
+    auto& next_seen = cache.next_seen;
     reach = std::min(max_reach, reach);
     for (DifferenceTable& t : tables)
         if (same_grid(grid, t.h_, t.nodes_)) {

@@ -22,6 +22,7 @@ public:
 
 private:
     friend const DifferenceTable* difference_table(const Grid& grid, double reach);
+    friend class EngineCall;
     void build(const Grid& grid, double reach);
 
     double h_ = -1, reach_ = 0;
@@ -29,6 +30,18 @@ private:
     std::vector<int> first_, last_;
     std::vector<std::size_t> offset_;
     std::vector<double> values_;
+};
+
+// Held by every entry point of the engine for the length of the call: the
+// outermost one empties this thread's tables when it begins.  A value from a
+// cached table rounds differently from a direct one, so without this the
+// last bits of a result would depend on what the thread computed before.
+class EngineCall {
+public:
+    EngineCall();
+    ~EngineCall();
+    EngineCall(const EngineCall&) = delete;
+    EngineCall& operator=(const EngineCall&) = delete;
 };
 
 // The table of `grid` with reach at least `reach` (at most 37.5, where phi

@@ -16,6 +16,7 @@
 // the combined values keeps the correlation between L(s) and L(0) of one
 // solve, which a propagation of separate errors would lose.
 #include "designer/run_length.h"
+#include "designer/difference_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,6 +68,7 @@ double scheme_arl(const Scheme& scheme, double mean, double start, Resolution re
 }
 
 ArlValue arl(const Scheme& scheme, double mean, double start) {
+    const EngineCall call;
     require_scheme("arl", scheme);
     require_moderate("arl", "mean", mean);
     require_start("arl", start, scheme.h);

@@ -20,6 +20,7 @@
 // than 1e-264 against the survival probabilities that matter (p < 1 leaves
 // them above 1e-16), and keep the products out of the subnormal range.
 #include "designer/run_length_distribution.h"
+#include "designer/difference_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -152,6 +153,7 @@ bool reaches(const Chain& chain, const Chain::State& s, double p) {
 }  // namespace
 
 double run_length_cdf(const Scheme& scheme, double mean, long long n, double start) {
+    const EngineCall call;
     require_one_sided("run_length_cdf", scheme, mean, start);
     if (n < 0) throw std::invalid_argument("run_length_cdf: n must not be negative");
     if (n == 0) return 0.0;
@@ -166,6 +168,7 @@ double run_length_cdf(const Scheme& scheme, double mean, long long n, double sta
 }
 
 long long run_length_quantile(const Scheme& scheme, double mean, double p, double start) {
+    const EngineCall call;
     require_one_sided("run_length_quantile", scheme, mean, start);
     require_probability("run_length_quantile", "p", p);
     Chain chain(scheme, mean, start);

@@ -15,6 +15,7 @@
 // of [0, h]); the estimate is twice the difference against the check grid
 // plus the rounding floor of side_arl.h.
 #include "designer/steady_state.h"
+#include "designer/difference_table.h"
 
 #include <cmath>
 #include <limits>
@@ -67,6 +68,7 @@ double steady_state_at(double d1, double d0, double h, Resolution resolution) {
 }  // namespace
 
 ArlValue steady_state_arl(const Scheme& scheme, double mean, double in_control_mean) {
+    const EngineCall call;
     constexpr const char* f = "steady_state_arl";
     require_scheme(f, scheme);
     require_moderate(f, "mean", mean);

@@ -122,7 +122,7 @@ TEST_F(Batch, MixedRowsKeepTheirOrderAndCount) {
 
     // The engine's columns: both schemes of O 0 1 500 10 (the module's two
     // roots), none for O 0 1 500 5 with its least ARL, nothing for an
-    // invalid row; the numbers are the engine's to the last bit.
+    // invalid row; the numbers are the engine's.
     const auto designed = std::get<mobrelva_designer::DesignResult>(engine_design({Sides::one, 0, 1, 500, 10, {}}));
     ASSERT_EQ(designed.schemes.size(), 2u);
     for (std::size_t row : {0u, 4u}) {

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
@@ -479,13 +481,21 @@ TEST_F(Command, InputsAreEchoedInFull) {
 
 namespace {
 
+// An engine value as a command printed it.  A value found inside a design
+// comes from the engine's kernel table of its grid, which rounds differently
+// from the direct kernel of a single evaluation here: the two agree to the
+// error estimate and the rounding of the solve.
+void expect_engine_arl(const json& printed, const engine::ArlValue& fresh) {
+    EXPECT_NEAR(printed.get<double>(), fresh.arl, fresh.error_estimate + 1e-13 * std::fabs(fresh.arl));
+}
+
 // Both requirements hold for every scheme listed: the ARLs re-evaluated
 // from its k and h, not taken from the listing.
 void expect_meets(const json& scheme, engine::Sides sides, double mu0, double mu1, double arl0, double arl1) {
     const engine::Scheme s{sides, scheme.at("k").get<double>(), scheme.at("h").get<double>()};
     EXPECT_NEAR(engine::arl(s, mu0).arl / arl0, 1, 1e-8) << scheme;
     EXPECT_NEAR(engine::arl(s, mu1).arl / arl1, 1, 1e-8) << scheme;
-    EXPECT_EQ(scheme.at("arl_mu0").get<double>(), engine::arl(s, mu0).arl);
+    expect_engine_arl(scheme.at("arl_mu0"), engine::arl(s, mu0));
 }
 
 TEST_F(Command, DesignJsonListsEverySchemeAndTheModuleBeside) {
@@ -566,7 +576,7 @@ TEST_F(Command, ArlJsonPointsWithHeadStartSteadyStateAndQuantiles) {
     ASSERT_EQ(plain.at("points").size(), 2u);
     const json& flagged = plain["points"][0];
     EXPECT_EQ(flagged.at("mean"), 0);
-    EXPECT_EQ(flagged.at("arl"), engine::arl({engine::Sides::one, 0.5, 40}, 0).arl);
+    expect_engine_arl(flagged.at("arl"), engine::arl({engine::Sides::one, 0.5, 40}, 0));
     EXPECT_TRUE(flagged.at("error_estimate").is_number());
     EXPECT_LT(flagged.at("arl_module").get<double>(), 0) << "the module's 24 nodes at h = 40";
     EXPECT_EQ(flagged.at("module_flagged"), true);
@@ -584,9 +594,9 @@ TEST_F(Command, ArlJsonPointsWithHeadStartSteadyStateAndQuantiles) {
     for (const json& p : more.at("points")) {
         const double mean = p.at("mean").get<double>();
         SCOPED_TRACE(mean);
-        EXPECT_EQ(p.at("arl"), engine::arl(s, mean, 2).arl) << "from the head start";
+        expect_engine_arl(p.at("arl"), engine::arl(s, mean, 2));  // from the head start
         EXPECT_EQ(p.at("arl_module"), nullptr) << "the module evaluates from 0 only";
-        EXPECT_EQ(p.at("steady_state_arl"), engine::steady_state_arl(s, mean, -0.5).arl);
+        expect_engine_arl(p.at("steady_state_arl"), engine::steady_state_arl(s, mean, -0.5));
         const json& q = p.at("quantiles");
         ASSERT_EQ(q.size(), 3u) << q;
         for (const auto& [key, prob] : {std::pair<const char*, double>{"0.5", 0.5}, {".9", 0.9}, {"1e-3", 1e-3}}) {
@@ -605,7 +615,7 @@ TEST_F(Command, ProfileAndBatchJson) {
     const json& points = p["curves"][0].at("points");
     ASSERT_EQ(points.size(), 3u);
     for (const json& point : points) {
-        EXPECT_EQ(point.at("arl"), engine::arl({engine::Sides::one, 0.5, 4}, point.at("mean").get<double>()).arl);
+        expect_engine_arl(point.at("arl"), engine::arl({engine::Sides::one, 0.5, 4}, point.at("mean").get<double>()));
         EXPECT_TRUE(point.at("error_estimate").is_number());
         EXPECT_TRUE(point.at("arl_module").is_number());
     }
