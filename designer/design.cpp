@@ -196,7 +196,7 @@ void require_request(const DesignRequest& r) {
 }  // namespace
 
 DesignResult design(const DesignRequest& request) {
-    const EngineCall call;
+    const EngineCall call(TablePolicy::search);
     require_request(request);
     const Curve curve(request);
     const std::vector<CurvePoint> scan = curve.scan();
@@ -236,7 +236,7 @@ DesignResult design(const DesignRequest& request) {
 }
 
 double h_for_k(Sides sides, double k, double mu0, double arl0, double start) {
-    const EngineCall call;
+    const EngineCall call(TablePolicy::search);
     constexpr const char* f = "h_for_k";
     if (sides != Sides::one && sides != Sides::two) throw std::invalid_argument("h_for_k: sides must be one or two");
     require_moderate(f, "k", k);
@@ -253,7 +253,7 @@ double h_for_k(Sides sides, double k, double mu0, double arl0, double start) {
 }
 
 double k_for_h(Sides sides, double h, double mu0, double arl0) {
-    const EngineCall call;
+    const EngineCall call(TablePolicy::search);
     constexpr const char* f = "k_for_h";
     require_scheme(f, {sides, 0.0, h});
     require_moderate(f, "mu0", mu0);

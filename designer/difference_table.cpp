@@ -14,9 +14,10 @@
 // Each thread keeps the last few tables (the accurate and check grids of
 // one h, the screening grid of a search, the head-start grids) and reuses
 // one when the grid's h and nodes match exactly; a table that reaches too
-// short is rebuilt with the longer reach.  A table is built the second time
-// its grid is asked for in a row of misses, so a search that changes h at
-// every evaluation pays nothing for it.
+// short is rebuilt with the longer reach.  Evaluations build a table for
+// every grid; searches build one the second time its grid is asked for in
+// a row of misses, so a search that changes h at every evaluation pays
+// nothing for it.
 #include "designer/difference_table.h"
 
 #include <algorithm>
@@ -96,15 +97,18 @@ struct TableCache {
     std::array<Grid, cached_tables> seen;
     std::size_t next_seen = 0;
     int open_calls = 0;
+    TablePolicy policy = TablePolicy::search;
 };
 thread_local TableCache cache;
 
 }  // namespace
 
-EngineCall::EngineCall() {
-    // The outermost call starts from an empty cache, so that its results
-    // depend on its arguments alone, not on the calls before it.
-    if (cache.open_calls++ == 0) {
+EngineCall::EngineCall(TablePolicy policy) {
+    if (cache.open_calls++ != 0) return;
+    cache.policy = policy;
+    // A search starts from an empty cache, so that which kernels come from
+    // tables depends on its arguments alone, not on the calls before it.
+    if (policy == TablePolicy::search) {
         for (DifferenceTable& t : cache.tables) t.h_ = -1;
         for (Grid& g : cache.seen) g.h = -1;
         cache.next = cache.next_seen = 0;
@@ -126,7 +130,7 @@ const DifferenceTable* difference_table(const Grid& grid, double reach) {
         }
     bool met = false;
     for (const Grid& g : seen) met = met || same_grid(grid, g.h, g.nodes);
-    if (!met) {
+    if (!met && cache.policy == TablePolicy::search) {
         // A grid met for the first time: most are met only once (a root
         // search in h moves h at every step), and building the table costs
         // more than one direct kernel.

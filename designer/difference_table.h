@@ -32,21 +32,31 @@ private:
     std::vector<double> values_;
 };
 
-// Held by every entry point of the engine for the length of the call: the
-// outermost one empties this thread's tables when it begins.  A value from a
-// cached table rounds differently from a direct one, so without this the
-// last bits of a result would depend on what the thread computed before.
+// How an entry point of the engine uses this thread's kernel tables.
+//   evaluation: a table for every grid, kept from call to call.  A scheme's
+//     ARL, distribution or steady state is asked for again and again at
+//     other means (profiles, quantile lists), and its grids repeat.
+//   search: the tables start empty and a grid gets one the second time it
+//     is met; a root search moves h at every step, and a table costs about
+//     as much as one direct kernel.
+// A value from a table rounds differently from a direct one, so each entry
+// point keeps one policy for its whole call; a table's entries are the same
+// whenever it is built, so a result depends on its arguments alone.
+enum class TablePolicy { evaluation, search };
+
+// Held by every entry point of the engine for the length of the call; the
+// outermost one sets the policy of the calls it makes.
 class EngineCall {
 public:
-    EngineCall();
+    explicit EngineCall(TablePolicy policy);
     ~EngineCall();
     EngineCall(const EngineCall&) = delete;
     EngineCall& operator=(const EngineCall&) = delete;
 };
 
 // The table of `grid` with reach at least `reach` (at most 37.5, where phi
-// underflows), or nullptr the first time a grid is asked for: the caller
-// then evaluates its kernel directly.  The pointer stays valid until the
+// underflows), or, in a search, nullptr the first time a grid is asked for:
+// the caller then evaluates its kernel directly.  The pointer stays valid until the
 // next call on the same thread: each thread keeps its own few most recent
 // tables.
 const DifferenceTable* difference_table(const Grid& grid, double reach);

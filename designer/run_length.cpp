@@ -68,7 +68,7 @@ double scheme_arl(const Scheme& scheme, double mean, double start, Resolution re
 }
 
 ArlValue arl(const Scheme& scheme, double mean, double start) {
-    const EngineCall call;
+    const EngineCall call(TablePolicy::evaluation);
     require_scheme("arl", scheme);
     require_moderate("arl", "mean", mean);
     require_start("arl", start, scheme.h);

@@ -153,7 +153,7 @@ bool reaches(const Chain& chain, const Chain::State& s, double p) {
 }  // namespace
 
 double run_length_cdf(const Scheme& scheme, double mean, long long n, double start) {
-    const EngineCall call;
+    const EngineCall call(TablePolicy::evaluation);
     require_one_sided("run_length_cdf", scheme, mean, start);
     if (n < 0) throw std::invalid_argument("run_length_cdf: n must not be negative");
     if (n == 0) return 0.0;
@@ -168,7 +168,7 @@ double run_length_cdf(const Scheme& scheme, double mean, long long n, double sta
 }
 
 long long run_length_quantile(const Scheme& scheme, double mean, double p, double start) {
-    const EngineCall call;
+    const EngineCall call(TablePolicy::evaluation);
     require_one_sided("run_length_quantile", scheme, mean, start);
     require_probability("run_length_quantile", "p", p);
     Chain chain(scheme, mean, start);

@@ -68,7 +68,7 @@ double steady_state_at(double d1, double d0, double h, Resolution resolution) {
 }  // namespace
 
 ArlValue steady_state_arl(const Scheme& scheme, double mean, double in_control_mean) {
-    const EngineCall call;
+    const EngineCall call(TablePolicy::evaluation);
     constexpr const char* f = "steady_state_arl";
     require_scheme(f, scheme);
     require_moderate(f, "mean", mean);
