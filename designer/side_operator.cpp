@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "designer/difference_table.h"
+#include "designer/elimination.h"
 #include "designer/gaussian_kernel.h"
 #include "designer/normal.h"
 #include "designer/two_lane.h"
@@ -179,53 +180,7 @@ std::vector<double> SideOperator::dense_kernel() const {
 
 void SideOperator::factor() {
     if (factored_) return;
-    // The members through local pointers: the row updates store doubles,
-    // which the compiler must otherwise assume may change them.
-    double* const a = a_.get();
-    double* const signal = signal_.data();
-    const int* const lo = lo_.data();
-    const int* const hi = hi_.data();
-    const int* const row_end = row_end_.data();
-    const int n = n_;
-    const std::size_t stride = stride_;
-    for (int k = 0; k < n; ++k) {
-        const int jb = std::max(k + 1, lo[k]), je = hi[k], length = je - jb + 1;
-        const double* rk = a + static_cast<std::size_t>(k) * stride;
-        // The row's sum by four partial sums (two lanes, two registers): it
-        // lies on the path from one pivot to the next, where one chain of
-        // additions would wait for each.
-        Lanes s0 = {0, 0}, s1 = {0, 0};
-        int j = jb;
-        for (; j + 4 <= je + 1; j += 4) {
-            s0 += load_lanes(rk + j);
-            s1 += load_lanes(rk + j + 2);
-        }
-        for (; j + 2 <= je + 1; j += 2) s0 += load_lanes(rk + j);
-        const Lanes s01 = s0 + s1;
-        double diagonal = (signal[k] + rk[n]) + (s01[0] + s01[1]);
-        if (j <= je) diagonal += rk[j];
-        pivot_[k] = diagonal;
-        const double sk = signal[k], ak = rk[n], inverse = 1.0 / diagonal;
-        // Node rows (k, end), then the atom's row n.
-        const int end = std::max(row_end[k], k + 1);
-        double* ri = a + static_cast<std::size_t>(k + 1) * stride;
-        for (int i = k + 1; i <= n; ++i, ri += stride) {
-            if (i == end) {
-                // Past the band's rows: the atom's row, which is dense.
-                i = n;
-                ri = a + static_cast<std::size_t>(n) * stride;
-            } else if (i < n && hi[i] < k) {
-                continue;
-            }
-            const double f = ri[k] * inverse;
-            ri[k] = f;
-            if (f == 0) continue;
-            add_scaled(ri + jb, rk + jb, f, length);
-            ri[n] += f * ak;
-            signal[i] += f * sk;
-        }
-    }
-    pivot_[n] = signal[n];
+    eliminate({a_.get(), signal_.data(), pivot_.data(), lo_.data(), hi_.data(), row_end_.data(), n_, stride_});
     factored_ = true;
 }
 

@@ -18,12 +18,4 @@ inline Lanes load_lanes(const double* p) {
 
 inline void store_lanes(double* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
 
-// y[j] += a x[j] for j in [0, n).
-inline void add_scaled(double* __restrict y, const double* __restrict x, double a, int n) {
-    const Lanes av = {a, a};
-    int j = 0;
-    for (; j + 2 <= n; j += 2) store_lanes(y + j, load_lanes(y + j) + av * load_lanes(x + j));
-    for (; j < n; ++j) y[j] += a * x[j];
-}
-
 }  // namespace mobrelva_designer

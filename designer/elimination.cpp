@@ -1,0 +1,26 @@
+// The SSE2 form of the elimination, and the choice between the two forms.
+#include "designer/elimination.h"
+
+#include "designer/elimination_loop.h"
+
+namespace mobrelva_designer {
+
+namespace {
+struct Sse2 {};
+}  // namespace
+
+void eliminate_sse2(const EliminationView& view) { EliminationLoop<Sse2>::run(view); }
+
+bool has_avx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+void eliminate(const EliminationView& view) {
+    if (has_avx2())
+        eliminate_avx2(view);
+    else
+        eliminate_sse2(view);
+}
+
+}  // namespace mobrelva_designer
