@@ -37,11 +37,7 @@ std::string schemes_text(const DesignRequest& request, const DesignResult& resul
     text += fmt::format("The least ARL at mu1 of the schemes with ARL {} at mu0 (h up to {:g}) is {:.10g}, at k = {}, "
                         "h = {}.\n",
                         request.arl0, mobrelva_designer::design_max_h, m.arl_mu1, m.k, m.h);
-    if (n == 0)
-        text = fmt::format("No scheme meets both requirements: ARL {} at mu1 is below the least reachable; ask for "
-                           "a larger arl1, a smaller arl0, or means further apart.\n",
-                           request.arl1) +
-               text;
+    if (n == 0) text = no_scheme_sentence(request, result) + "\n" + text;
     return text;
 }
 
@@ -107,6 +103,19 @@ int design_exit_code(const DesignOutcome& o) {
     const DesignResult* r = std::get_if<DesignResult>(&o.engine);
     if (r == nullptr) return exit_failure_status;
     return r->schemes.empty() ? exit_no_scheme : exit_designed;
+}
+
+std::string no_scheme_sentence(const DesignRequest& request, const mobrelva_designer::DesignResult& result) {
+    // Without a root, the ARL at mu1 lies on one side of arl1 all along the
+    // curve: above it (the usual case, arl1 asks for too much), or below it,
+    // when every scheme on the curve signals sooner than asked.
+    if (result.minimum.arl_mu1 < request.arl1)
+        return fmt::format("No scheme has ARL {} at mu1: every scheme with ARL {} at mu0 (h up to {:g}) signals sooner "
+                           "there, so any of them meets that requirement.",
+                           request.arl1, request.arl0, mobrelva_designer::design_max_h);
+    return fmt::format("No scheme meets both requirements: ARL {} at mu1 is below the least reachable; ask for a "
+                       "larger arl1, a smaller arl0, or means further apart.",
+                       request.arl1);
 }
 
 std::string request_line(const DesignRequest& r) {

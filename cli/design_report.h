@@ -36,6 +36,11 @@ int design_exit_code(const DesignOutcome& outcome);
 // "one-sided CUSUM scheme for ARL 500 at mu0 = 0 and ARL 10 at mu1 = 1\n".
 std::string request_line(const DesignRequest& request);
 
+// Why the engine found no scheme for the request, as one sentence: arl1
+// below the least ARL at mu1 that the curve ARL(mu0) = arl0 reaches, or
+// above every ARL at mu1 along it.
+std::string no_scheme_sentence(const DesignRequest& request, const mobrelva_designer::DesignResult& result);
+
 // "no scheme (...)", "h = ..., k = ...", "failure status 120836", ...: how
 // the module's call ended, on one line.
 std::string module_outcome_text(const CallResult& call, double timeout_seconds);

@@ -22,10 +22,9 @@ std::vector<Scheme> designed_schemes(const CommandLine& line, CommandReport& fai
     if (const auto* result = std::get_if<mobrelva_designer::DesignResult>(&designed)) {
         for (const mobrelva_designer::DesignPoint& p : result->schemes) schemes.push_back({request.sides, p.k, p.h});
         if (schemes.empty())
-            failure = {request_line(request) +
-                           fmt::format("No scheme meets both requirements: the least ARL at mu1 is {:.10g} (k = {}, "
-                                       "h = {}).\n",
-                                       result->minimum.arl_mu1, result->minimum.k, result->minimum.h),
+            failure = {request_line(request) + no_scheme_sentence(request, *result) +
+                           fmt::format(" The least ARL at mu1 is {:.10g} (k = {}, h = {}).\n", result->minimum.arl_mu1,
+                                       result->minimum.k, result->minimum.h),
                        exit_no_scheme};
     } else {
         failure = {request_line(request) + "The design engine could not design: " + std::get<std::string>(designed) +

@@ -304,7 +304,35 @@ TEST_F(Profiles, DesignedSchemesAndTheirPicture) {
     const ProfileReport none = profile({"--sides", "one", "--mu0", "0", "--mu1", "1", "--arl0", "500", "--arl1", "5"});
     EXPECT_EQ(none.report.exit_code, 1);
     EXPECT_FALSE(none.profile);
-    EXPECT_TRUE(contains(none.report.text, "the least ARL at mu1 is 9.15774")) << none.report.text;
+    EXPECT_TRUE(contains(none.report.text, "The least ARL at mu1 is 9.15774")) << none.report.text;
+}
+
+// Without a scheme, the reason depends on which side of arl1 the curve
+// ARL(mu0) = arl0 lies: above it all along (arl1 asks for too much), or
+// below it (every scheme signals sooner at mu1 than asked).
+TEST_F(Profiles, NoSchemeSaysWhichWayTheRequirementIsMissed) {
+    struct Case {
+        std::vector<std::string> request;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {{"--sides", "one", "--mu0", "0", "--mu1", "1", "--arl0", "500", "--arl1", "5"},
+         "ARL 5 at mu1 is below the least reachable"},
+        {{"--sides", "one", "--mu0", "-100", "--mu1", "100", "--arl0", "1000", "--arl1", "1.5"},
+         "every scheme with ARL 1000 at mu0 (h up to 200) signals sooner there"},
+        {{"--sides", "two", "--mu0", "0", "--mu1", "300", "--arl0", "100", "--arl1", "1.5"},
+         "every scheme with ARL 100 at mu0 (h up to 200) signals sooner there"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.request;
+        const ProfileReport p = profile(args);
+        EXPECT_EQ(p.report.exit_code, 1);
+        EXPECT_TRUE(contains(p.report.text, c.reason)) << p.report.text;
+        args.insert(args.begin(), "design");
+        const CommandReport d = design_report(module_, *parsed(args).design, {}, OutputFormat::text);
+        EXPECT_EQ(d.exit_code, 1);
+        EXPECT_TRUE(contains(d.text, c.reason)) << d.text;
+    }
 }
 
 class SvgPlot : public mobrelva::testing::FpEnvironmentTest {};
