@@ -1,6 +1,7 @@
 // The SSE2 form of the elimination, and the choice between the two forms.
 #include "designer/elimination.h"
 
+#include "designer/cpu_features.h"
 #include "designer/elimination_loop.h"
 
 namespace mobrelva_designer {
@@ -10,11 +11,6 @@ struct Sse2 {};
 }  // namespace
 
 void eliminate_sse2(const EliminationView& view) { EliminationLoop<Sse2>::run(view); }
-
-bool has_avx2() {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-}
 
 void eliminate(const EliminationView& view) {
     if (has_avx2())

@@ -24,9 +24,8 @@ struct EliminationView {
 void eliminate(const EliminationView& view);
 
 // The two forms, for tests that compare them.  eliminate_avx2 only where
-// has_avx2() holds.
+// has_avx2() (cpu_features.h) holds.
 void eliminate_sse2(const EliminationView& view);
 void eliminate_avx2(const EliminationView& view);
-bool has_avx2();
 
 }  // namespace mobrelva_designer

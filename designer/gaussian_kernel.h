@@ -5,6 +5,13 @@ namespace mobrelva_designer {
 
 // out[j] = weights[j] phi(nodes[j] - centre) for j in [0, count), where
 // phi(z) = exp(-z^2 / 2) / sqrt(2 pi); 0 where |z| > 37.5 (phi < 1e-305).
+// On four-lane AVX2 vectors where the processor has them, SSE2 otherwise;
+// both give the same bits.
 void gaussian_row(const double* nodes, const double* weights, int count, double centre, double* out);
+
+// The two forms, for tests that compare them.  gaussian_row_avx2 only where
+// has_avx2() (cpu_features.h) holds.
+void gaussian_row_sse2(const double* nodes, const double* weights, int count, double centre, double* out);
+void gaussian_row_avx2(const double* nodes, const double* weights, int count, double centre, double* out);
 
 }  // namespace mobrelva_designer

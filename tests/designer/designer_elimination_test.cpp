@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "designer/cpu_features.h"
 #include "designer/elimination.h"
 
 namespace {
