@@ -155,7 +155,8 @@ std::string check_run_length_options(const Given& g, Sides sides, CommandLine& l
 // The mean of the in-control requirement; 0 when not given.
 std::string check_mu0(const Given& g, double& mu0) { return number_option(g.mu0, "--mu0", mu0); }
 
-// design --k K --arl0 A0 [--start S] (h for k) or --h H --arl0 A0 (k for h).
+// design --k K --arl0 A0 [--start S] (h for k) or --h H --arl0 A0 [--start S]
+// (k for h).
 std::string check_single(const Given& g, Sides sides, CommandLine& line) {
     if (!g.k.empty() && !g.h.empty()) return "design takes --k or --h, not both (arl evaluates a given scheme)";
     if (!g.mu1.empty() || !g.arl1.empty() || !g.h0.empty())
@@ -175,7 +176,7 @@ std::string check_single(const Given& g, Sides sides, CommandLine& line) {
     } else {
         if (std::string e = number_option(g.h, "--h", value); !e.empty()) return e;
         if (!(value >= 0)) return "invalid decision interval " + in_quotes(g.h.front()) + " for --h (a number, 0 or more)";
-        if (!g.start.empty()) return "--start goes with --k: h is found for the head start";
+        if (std::string e = check_start(g, value, r.start); !e.empty()) return e;
         r.h = value;
     }
     line.single = r;
@@ -184,7 +185,7 @@ std::string check_single(const Given& g, Sides sides, CommandLine& line) {
 
 std::string check_design(const Given& g, std::string_view command, Sides sides, CommandLine& line) {
     if (!g.start.empty())
-        return "--start goes with design --k (h for a head start); the schemes for two requirements start at 0";
+        return "--start goes with design --k or --h (one requirement); the schemes for two requirements start at 0";
     const std::pair<const std::vector<std::string>*, const char*> required[] = {
         {&g.mu1, "--mu1"}, {&g.arl0, "--arl0"}, {&g.arl1, "--arl1"}};
     std::string missing;
@@ -444,7 +445,7 @@ struct Commands {
         CLI::App* design_command = command(
             "design",
             "design --sides one|two [--mu0 M0] --mu1 M1 --arl0 A0 --arl1 A1 [--h0 H0] | [--mu0 M0] --arl0 A0 "
-            "(--k K [--start S] | --h H) [--format text|json]",
+            "(--k K | --h H) [--start S] [--format text|json]",
             std::string("Design schemes by the engine for ARL A0 at the in-control mean M0 (default 0) and "
                         "the smaller ARL A1 at the shifted mean M1.  It requires mu0 < mu1 (for a decrease, "
                         "negate both means) and ARL0 > ARL1 > 1, and refuses a request that pairs them the "
@@ -455,8 +456,8 @@ struct Commands {
                         "request (from its start h, --h0, default 4): its status, h and k, its messages or "
                         "fault, and the engine's scheme it matches.  Exit code 0 when the engine finds a "
                         "scheme, 1 when none meets the requirements; the module's result does not change it.  "
-                        "With --k K instead of --mu1 and --arl1: the h with ARL A0 at M0 (from the head start "
-                        "S with --start S); with --h H: the k.  --format json: {\"schemes\": [{\"k\", \"h\", "
+                        "With --k K instead of --mu1 and --arl1: the h with ARL A0 at M0; with --h H: the k; "
+                        "either from the head start S with --start S (below h for --h).  --format json: {\"schemes\": [{\"k\", \"h\", "
                         "\"arl_mu0\", \"arl_mu1\"}...], \"minimum\": {\"k\", \"h\", \"arl_mu1\"}, \"module\": "
                         "{\"status\", \"h\", \"k\", \"fault\", \"messages\", \"matches\"}}, or {\"k\", \"h\", "
                         "\"arl_mu0\"} for one requirement.  ") +
@@ -465,7 +466,7 @@ struct Commands {
         design(design_command);
         value(design_command, "--k", g.k, "K", "the reference value: find h for ARL A0 at M0");
         value(design_command, "--h", g.h, "H", "the decision interval: find k for ARL A0 at M0");
-        start(design_command, "with --k: the head start S that the ARL A0 is from");
+        start(design_command, "with --k or --h: the head start S that the ARL A0 is from");
         format(design_command);
 
         CLI::App* profile = command(

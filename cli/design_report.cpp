@@ -155,11 +155,10 @@ CommandReport design_report(const Module& module, const DesignRequest& request, 
 
 CommandReport single_requirement_report(const SingleRequirement& r, OutputFormat format) {
     const EngineAnswer<double> found =
-        r.k ? engine_h_for_k(r.sides, *r.k, r.mu0, r.arl0, r.start) : engine_k_for_h(r.sides, *r.h, r.mu0, r.arl0);
-    const std::string asked =
-        r.k ? fmt::format("{} CUSUM scheme with k = {} and ARL {} at mu0 = {}{}", sides_name(r.sides), *r.k, r.arl0,
-                          r.mu0, r.start > 0 ? fmt::format(" from the head start {}", r.start) : "")
-            : fmt::format("{} CUSUM scheme with h = {} and ARL {} at mu0 = {}", sides_name(r.sides), *r.h, r.arl0, r.mu0);
+        r.k ? engine_h_for_k(r.sides, *r.k, r.mu0, r.arl0, r.start) : engine_k_for_h(r.sides, *r.h, r.mu0, r.arl0, r.start);
+    const std::string asked = fmt::format("{} CUSUM scheme with {} = {} and ARL {} at mu0 = {}{}", sides_name(r.sides),
+                                          r.k ? "k" : "h", r.k ? *r.k : *r.h, r.arl0, r.mu0,
+                                          r.start > 0 ? fmt::format(" from the head start {}", r.start) : "");
     const double* value = std::get_if<double>(&found);
     if (value == nullptr) {
         // Every h has its k; only an h for k can be missing.

@@ -48,8 +48,8 @@ EngineAnswer<double> engine_h_for_k(Sides sides, double k, double mu0, double ar
     return answer([&] { return mobrelva_designer::h_for_k(engine_sides(sides), k, mu0, arl0, start); });
 }
 
-EngineAnswer<double> engine_k_for_h(Sides sides, double h, double mu0, double arl0) {
-    return answer([&] { return mobrelva_designer::k_for_h(engine_sides(sides), h, mu0, arl0); });
+EngineAnswer<double> engine_k_for_h(Sides sides, double h, double mu0, double arl0, double start) {
+    return answer([&] { return mobrelva_designer::k_for_h(engine_sides(sides), h, mu0, arl0, start); });
 }
 
 bool same_scheme(double h1, double k1, double h2, double k2) {

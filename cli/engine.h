@@ -37,7 +37,7 @@ EngineAnswer<mobrelva_designer::DesignResult> engine_design(const DesignRequest&
 
 // h for k with ARL arl0 at mu0 from `start`; k for h with ARL arl0 at mu0.
 EngineAnswer<double> engine_h_for_k(Sides sides, double k, double mu0, double arl0, double start);
-EngineAnswer<double> engine_k_for_h(Sides sides, double h, double mu0, double arl0);
+EngineAnswer<double> engine_k_for_h(Sides sides, double h, double mu0, double arl0, double start);
 
 // Schemes whose h and k agree to this (relative above 1, absolute below)
 // are taken to be the same: the module's 24 nodes put its schemes within

@@ -69,13 +69,14 @@ double k_at_zero_h(Sides sides, double mean, double target) {
     return brent_root(f, one_sided, f(one_sided), upper, f(upper), k_tolerance, k_tolerance);
 }
 
-// k with ARL(mean; k, h) = target at `resolution`, from a guess and a first
-// step; the bracket grows by doubling (the ARL increases with k).
-double solve_k(Sides sides, double h, double mean, double target, Resolution resolution, double guess,
-               double step) {
+// k with ARL(mean; k, h) = target from the head start `start` at
+// `resolution`, from a guess and a first step; the bracket grows by doubling
+// (the ARL increases with k).
+double solve_k(Sides sides, double h, double mean, double target, Resolution resolution, double guess, double step,
+               double start = 0.0) {
     if (h == 0) return k_at_zero_h(sides, mean, target);
     const double log_target = std::log(target);
-    auto f = [&](double k) { return log_arl(sides, k, h, mean, 0.0, resolution) - log_target; };
+    auto f = [&](double k) { return log_arl(sides, k, h, mean, start, resolution) - log_target; };
     double a = guess, fa = f(a);
     if (fa == 0) return a;
     double b = a, fb = fa;
@@ -252,15 +253,19 @@ double h_for_k(Sides sides, double k, double mu0, double arl0, double start) {
     return brent_root(g, start, g_low, design_max_h, g_high, h_tolerance, h_tolerance);
 }
 
-double k_for_h(Sides sides, double h, double mu0, double arl0) {
+double k_for_h(Sides sides, double h, double mu0, double arl0, double start) {
     const EngineCall call(TablePolicy::search);
     constexpr const char* f = "k_for_h";
     require_scheme(f, {sides, 0.0, h});
     require_moderate(f, "mu0", mu0);
     require_arl_target(f, "arl0", arl0);
-    // k(h) <= k(0): the Shewhart end bounds the root from above.
+    require_start(f, start, h);
+    // k(h) <= k(0): the Shewhart end bounds the root from above, from any
+    // start: a signal needs an observation above k (above h - S + k from
+    // the sum S <= h), so no scheme signals sooner than the Shewhart chart
+    // of limit k.
     const double upper = k_at_zero_h(sides, mu0, arl0);
-    return solve_k(sides, h, mu0, arl0, Resolution::accurate, upper, 0.25);
+    return solve_k(sides, h, mu0, arl0, Resolution::accurate, upper, 0.25, start);
 }
 
 }  // namespace mobrelva_designer

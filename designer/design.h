@@ -41,8 +41,9 @@ DesignResult design(const DesignRequest& request);
 // Throws std::invalid_argument when no such h exists or an argument is invalid.
 double h_for_k(Sides sides, double k, double mu0, double arl0, double start = 0.0);
 
-// The k with ARL(mu0) = arl0 (zero state) for decision interval h.  Throws
-// std::invalid_argument for invalid arguments.
-double k_for_h(Sides sides, double h, double mu0, double arl0);
+// The k with ARL(mu0) = arl0 from the head start `start` (0, or
+// 0 < start < h) for decision interval h.  Throws std::invalid_argument for
+// invalid arguments.
+double k_for_h(Sides sides, double h, double mu0, double arl0, double start = 0.0);
 
 }  // namespace mobrelva_designer

@@ -153,7 +153,7 @@ TEST_F(Command, HelpOverviewAndPerCommandHelp) {
     for (const char* part : {"records", "call XCUSUMHK TYPE MEAN1 MEAN2 ARL1 ARL2 [H0]",
                              "arl --sides one|two --k K --h H [--start S] [--steady-state M0] [--quantiles P,...]",
                              "design --sides one|two [--mu0 M0] --mu1 M1 --arl0 A0 --arl1 A1 [--h0 H0] | [--mu0 M0] "
-                             "--arl0 A0 (--k K [--start S] | --h H)",
+                             "--arl0 A0 (--k K | --h H) [--start S]",
                              "profile --sides one|two (--k K --h H)...|DESIGN",
                              "batch FILE|- [--out FILE] [--jobs N] [--format csv|json]",
                              "--timeout", "--module", "--upcase", "--version", "Exit codes", "\n  6  ", "\n  7  "})
@@ -235,7 +235,7 @@ TEST_F(Command, CommandLineErrorsAreRefusedUpFront) {
         {with({"--arl1", "10", "--start", "1"}), "--start goes with design --k"},
         {with({"--arl1", "10", "--format", "xml"}), "'xml' for --format (text or json)"},
         {{"design", "--sides", "one", "--k", "0.5", "--h", "4", "--arl0", "500"}, "--k or --h, not both"},
-        {{"design", "--sides", "one", "--h", "4", "--arl0", "500", "--start", "1"}, "--start goes with --k"},
+        {{"design", "--sides", "one", "--h", "4", "--arl0", "500", "--start", "4"}, "'4' for --start"},
         {{"design", "--sides", "one", "--k", "0.5"}, "needs --arl0"},
         {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--start", "4", "0"}, "'4' for --start"},
         {{"arl", "--sides", "two", "--k", "0.5", "--h", "4", "--steady-state", "0", "0"}, "one-sided schemes only"},
@@ -567,6 +567,12 @@ TEST_F(Command, DesignJsonForOneRequirement) {
     const double fir_h = fir.at("h").get<double>();
     EXPECT_NEAR(engine::arl({engine::Sides::one, 0.5, fir_h}, 0, 2).arl / 500, 1, 1e-9);
     EXPECT_GT(fir_h, engine::h_for_k(engine::Sides::one, 0.5, 0, 500)) << "a head start needs a wider h";
+    // And back: the k for that h from the same head start.
+    const json fir_k =
+        json_of({"design", "--sides", "one", "--h", shortest(fir_h), "--arl0", "500", "--start", "2"}, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_NEAR(fir_k.at("k").get<double>(), 0.5, 1e-8);
+    EXPECT_EQ(fir_k.at("request").at("start"), 2.0);
 }
 
 TEST_F(Command, ArlJsonPointsWithHeadStartSteadyStateAndQuantiles) {

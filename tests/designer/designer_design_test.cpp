@@ -133,10 +133,8 @@ TEST(DesignerDesign, OneRequirementSearchesInvertTheArl) {
                                            {Sides::two, 0.5, 0.2, 500, 2}}) {
         const double h = h_for_k(c.sides, c.k, c.mu0, c.arl0, c.start);
         worst = std::max(worst, std::fabs(arl({c.sides, c.k, h}, c.mu0, c.start).arl / c.arl0 - 1));
-        if (c.start == 0) {
-            const double k = k_for_h(c.sides, h, c.mu0, c.arl0);
-            EXPECT_NEAR(k, c.k, 1e-9 * std::max(1.0, std::fabs(c.k)));
-        }
+        const double k = k_for_h(c.sides, h, c.mu0, c.arl0, c.start);
+        EXPECT_NEAR(k, c.k, 1e-9 * std::max(1.0, std::fabs(c.k)));
     }
     std::printf("h_for_k, k_for_h: worst relative residual %.2e\n", worst);
     EXPECT_LE(worst, 1e-9);
@@ -154,7 +152,7 @@ TEST(DesignerDesign, RequestsWithoutAnswerOrInvalidThrow) {
         [] { design({Sides::one, 1, 0, 370, 10}); },  [] { design({Sides::one, 0, 1, 10, 370}); },
         [] { design({Sides::one, 0, 1, 370, 1}); },   [nan] { design({Sides::one, 0, nan, 370, 10}); },
         [] { k_for_h(Sides::one, -1, 0, 370); },      [] { k_for_h(Sides::one, 4, 0, 0.5); },
-        [] { h_for_k(Sides::one, 0.5, 0, 370, -1); },
+        [] { h_for_k(Sides::one, 0.5, 0, 370, -1); }, [] { k_for_h(Sides::one, 4, 0, 370, 4); },
     };
     for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_THROW(calls[i](), std::invalid_argument) << "call " << i;
 }
