@@ -2,15 +2,15 @@
 //
 // Method: phi(x_j - x_i) is symmetric in i and j (x_j - x_i and x_i - x_j
 // round to numbers of opposite sign and equal magnitude), so the upper half
-// of each row is computed by gaussian_row and mirrored into the lower half.
-// Each entry is corrected for the roundings of the difference and of its
-// square, so that it is phi of the exact difference of the nodes: the
+// of each row is computed by exact_difference_row and mirrored into the
+// lower half.  Each entry is corrected for the roundings of the difference
+// and of its square, so that it is phi of the exact difference of the nodes: the
 // kernel multiplies it by e^{d x_j} e^{-d x_i} of the exact nodes, and
 // those roundings would otherwise cost about (x_j - x_i)^2 / 2 + |x_j -
 // x_i| h ulps however small the kernel's own argument x_j - x_i - d.
 //
 // Accuracy: each entry within 4 ulp of phi(x_j - x_i) for the exact
-// difference (gaussian_row's 3 ulp and the correction's rounding).
+// difference (the kernel's 3 ulp and the correction's rounding).
 // Each thread keeps the last few tables (the accurate and check grids of
 // one h, the screening grid of a search, the head-start grids) and reuses
 // one when the grid's h and nodes match exactly; a table that reaches too
@@ -36,20 +36,6 @@ constexpr double max_reach = 37.5;
 // rarely rebuilds.
 constexpr double least_reach = 12.5;
 constexpr std::size_t cached_tables = 4;
-
-// gaussian_row gives exp(-fl(z^2) / 2) for the rounded difference z =
-// fl(x - c).  With x - c = z + e (Knuth's sum) and z^2 = fl(z^2) + q
-// (Dekker's product), the density of the exact difference is that times
-// exp(-(q / 2 + z e)), 1 - (q / 2 + z e) to within the square of a few ulps.
-double rounding_correction(double x, double c) {
-    constexpr double splitter = 134217729.0;  // 2^27 + 1
-    const double z = x - c, b = z - x;
-    const double e = (x - (z - b)) + (-c - b);
-    const double p = z * z;
-    const double zc = splitter * z, zh = zc - (zc - z), zl = z - zh;
-    const double q = ((zh * zh - p) + 2.0 * (zh * zl)) + zl * zl;
-    return 1.0 - (0.5 * q + z * e);
-}
 
 bool same_grid(const Grid& grid, double h, const std::vector<double>& nodes) {
     return grid.h == h && grid.nodes.size() == nodes.size() &&
@@ -77,15 +63,13 @@ void DifferenceTable::build(const Grid& grid, double reach) {
     for (int i = 0; i < n; ++i) {
         // Columns j >= i of row i, then row j's column i by symmetry.
         double* r = values_.data() + offset_[i] - first_[i];
-        gaussian_row(nodes_.data() + i, ones.data(), last_[i] - i, nodes_[i], r + i);
-        for (int j = i + 1; j < last_[i]; ++j) r[j] *= rounding_correction(nodes_[j], nodes_[i]);
+        exact_difference_row(nodes_.data() + i, ones.data(), last_[i] - i, nodes_[i], r + i);
         for (int j = i + 1; j < last_[i]; ++j)
             if (first_[j] <= i) values_[offset_[j] + (i - first_[j])] = r[j];
     }
     // The atom's row.
     double* atom = values_.data() + offset_[n];
-    gaussian_row(nodes_.data(), ones.data(), last_[n], 0.0, atom);
-    for (int j = 0; j < last_[n]; ++j) atom[j] *= rounding_correction(nodes_[j], 0.0);
+    exact_difference_row(nodes_.data(), ones.data(), last_[n], 0.0, atom);
 }
 
 namespace {

@@ -11,15 +11,26 @@ namespace {
 typedef double Vector __attribute__((vector_size(16)));
 }  // namespace
 
-void gaussian_row_sse2(const double* nodes, const double* weights, int count, double centre, double* out) {
-    GaussianLoop<Vector>::run(nodes, weights, count, centre, out);
+void gaussian_row_sse2(const double* nodes, const double* weights, int count, double centre, double* out,
+                     bool exact_difference) {
+    GaussianLoop<Vector>::run(nodes, weights, count, centre, out, exact_difference);
 }
 
-void gaussian_row(const double* nodes, const double* weights, int count, double centre, double* out) {
+namespace {
+void row(const double* nodes, const double* weights, int count, double centre, double* out, bool exact_difference) {
     if (has_avx2())
-        gaussian_row_avx2(nodes, weights, count, centre, out);
+        gaussian_row_avx2(nodes, weights, count, centre, out, exact_difference);
     else
-        gaussian_row_sse2(nodes, weights, count, centre, out);
+        gaussian_row_sse2(nodes, weights, count, centre, out, exact_difference);
+}
+}  // namespace
+
+void gaussian_row(const double* nodes, const double* weights, int count, double centre, double* out) {
+    row(nodes, weights, count, centre, out, false);
+}
+
+void exact_difference_row(const double* nodes, const double* ones, int count, double centre, double* out) {
+    row(nodes, ones, count, centre, out, true);
 }
 
 }  // namespace mobrelva_designer

@@ -10,8 +10,9 @@ namespace {
 typedef double Vector __attribute__((vector_size(32)));
 }  // namespace
 
-void gaussian_row_avx2(const double* nodes, const double* weights, int count, double centre, double* out) {
-    GaussianLoop<Vector>::run(nodes, weights, count, centre, out);
+void gaussian_row_avx2(const double* nodes, const double* weights, int count, double centre, double* out,
+                     bool exact_difference) {
+    GaussianLoop<Vector>::run(nodes, weights, count, centre, out, exact_difference);
 }
 
 }  // namespace mobrelva_designer

@@ -75,17 +75,48 @@ struct GaussianLoop {
         return (p * scale) * (w * inv_sqrt_2pi) * inside;
     }
 
-    static void run(const double* nodes, const double* weights, int count, double centre, double* out) {
+    // The factor that takes phi(fl(x - c)) to phi(x - c) of the exact
+    // difference: with x - c = z + e (Knuth's sum) and z^2 = fl(z^2) + q
+    // (Dekker's product), exp(-(q / 2 + z e)) = 1 - (q / 2 + z e) to within
+    // the square of a few ulps.
+    static V correction(V x, double c) {
+        constexpr double splitter = 134217729.0;  // 2^27 + 1
+        const V z = x - c, b = z - x;
+        const V e = (x - (z - b)) + (-c - b);
+        const V p = z * z;
+        const V zc = splitter * z, zh = zc - (zc - z), zl = z - zh;
+        const V q = ((zh * zh - p) + 2.0 * (zh * zl)) + zl * zl;
+        return 1.0 - (0.5 * q + z * e);
+    }
+
+    template <bool exact>
+    static V entry(const double* nodes, const double* weights, double centre) {
+        const V x = load(nodes);
+        const V value = density(x - centre, load(weights));
+        if constexpr (exact) return value * correction(x, centre);
+        return value;
+    }
+
+    // exact: phi of the exact differences x_j - c (correction above).
+    static void run(const double* nodes, const double* weights, int count, double centre, double* out, bool exact) {
+        if (exact)
+            run_rows<true>(nodes, weights, count, centre, out);
+        else
+            run_rows<false>(nodes, weights, count, centre, out);
+    }
+
+    template <bool exact>
+    static void run_rows(const double* nodes, const double* weights, int count, double centre, double* out) {
         int j = 0;
         // Two vectors at a time: two independent chains of the polynomial.
         for (; j + 2 * lanes <= count; j += 2 * lanes) {
-            const V a = density(load(nodes + j) - centre, load(weights + j));
-            const V b = density(load(nodes + j + lanes) - centre, load(weights + j + lanes));
+            const V a = entry<exact>(nodes + j, weights + j, centre);
+            const V b = entry<exact>(nodes + j + lanes, weights + j + lanes, centre);
             std::memcpy(out + j, &a, sizeof a);
             std::memcpy(out + j + lanes, &b, sizeof b);
         }
         for (; j + lanes <= count; j += lanes) {
-            const V a = density(load(nodes + j) - centre, load(weights + j));
+            const V a = entry<exact>(nodes + j, weights + j, centre);
             std::memcpy(out + j, &a, sizeof a);
         }
         if (j == count) return;
@@ -95,7 +126,7 @@ struct GaussianLoop {
             x[i] = j + i < count ? nodes[j + i] : centre;
             w[i] = j + i < count ? weights[j + i] : 0.0;
         }
-        const V a = density(load(x) - centre, load(w));
+        const V a = entry<exact>(x, w, centre);
         std::memcpy(v, &a, sizeof a);
         for (int i = 0; j + i < count; ++i) out[j + i] = v[i];
     }

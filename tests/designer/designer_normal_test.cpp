@@ -73,24 +73,25 @@ TEST(DesignerNormal, KernelRowsMatchTheDensityInLongDouble) {
 }
 
 TEST(DesignerNormal, KernelRowsAreTheSameBitsInBothForms) {
-    // The AVX2 and SSE2 forms on every count from 0 to 9 (full vectors and
-    // the padded tail), centres that put z on both sides of the cutoff,
+    // The AVX2 and SSE2 forms, of rounded and of exact differences, on every
+    // count from 0 to 9 (full vectors and the padded tail), centres that put z on both sides of the cutoff,
     // subnormal-edge and zero weights, and z = 0 exactly.
     if (!mobrelva_designer::has_avx2()) GTEST_SKIP() << "no AVX2 on this processor";
     const std::vector<double> nodes = {0.0, 1e-300, 0.5, 1.25, 3.0, 8.5, 17.0, 37.49999, 37.5, 37.50001, 2.0, 40.0};
     const std::vector<double> weights = {1.0, 0.125, 0.0, 3.5e-1, 1e-300, 2.0, 0.75, 1.0, 1.0, 1.0, 5e-324, 1.0};
-    for (double centre : {0.0, 0.3, -1.75, 20.0, 37.5, -2.5e-8})
-        for (int count = 0; count <= 9; ++count)
-            for (int first = 0; first + count <= static_cast<int>(nodes.size()); first += 3) {
-                std::vector<double> sse2(10, -1.0), avx2(10, -1.0);
-                mobrelva_designer::gaussian_row_sse2(nodes.data() + first, weights.data() + first, count, centre,
-                                                     sse2.data());
-                mobrelva_designer::gaussian_row_avx2(nodes.data() + first, weights.data() + first, count, centre,
-                                                     avx2.data());
-                EXPECT_EQ(std::memcmp(sse2.data(), avx2.data(), sse2.size() * sizeof(double)), 0)
-                    << "centre " << centre << " count " << count << " first " << first;
-                EXPECT_EQ(sse2[count], -1.0) << "nothing written beyond the row";
-            }
+    for (bool exact : {false, true})
+        for (double centre : {0.0, 0.3, -1.75, 20.0, 37.5, -2.5e-8})
+            for (int count = 0; count <= 9; ++count)
+                for (int first = 0; first + count <= static_cast<int>(nodes.size()); first += 3) {
+                    std::vector<double> sse2(10, -1.0), avx2(10, -1.0);
+                    mobrelva_designer::gaussian_row_sse2(nodes.data() + first, weights.data() + first, count, centre,
+                                                         sse2.data(), exact);
+                    mobrelva_designer::gaussian_row_avx2(nodes.data() + first, weights.data() + first, count, centre,
+                                                         avx2.data(), exact);
+                    EXPECT_EQ(std::memcmp(sse2.data(), avx2.data(), sse2.size() * sizeof(double)), 0)
+                        << "exact " << exact << " centre " << centre << " count " << count << " first " << first;
+                    EXPECT_EQ(sse2[count], -1.0) << "nothing written beyond the row";
+                }
 }
 
 TEST(DesignerNormal, SideKernelsMatchTheDensityInLongDouble) {
