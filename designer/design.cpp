@@ -261,9 +261,9 @@ double k_for_h(Sides sides, double h, double mu0, double arl0, double start) {
     require_arl_target(f, "arl0", arl0);
     require_start(f, start, h);
     // k(h) <= k(0): the Shewhart end bounds the root from above, from any
-    // start: a signal needs an observation above k (above h - S + k from
-    // the sum S <= h), so no scheme signals sooner than the Shewhart chart
-    // of limit k.
+    // start.  From sums at most h, a signal needs an observation above
+    // k + (h - S+) or, two-sided, below -(k + (h - S-)), hence beyond the
+    // Shewhart limits +-k, so no scheme signals sooner than that chart.
     const double upper = k_at_zero_h(sides, mu0, arl0);
     return solve_k(sides, h, mu0, arl0, Resolution::accurate, upper, 0.25, start);
 }
