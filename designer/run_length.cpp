@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "designer/arguments.h"
@@ -50,10 +51,16 @@ Combined combine(double a, double b, double a0, double b0) {
     return {value, 4.0 * std::numeric_limits<double>::epsilon() * (ra + rb + 1.0) / rate};
 }
 
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 Combined scheme_value(const Scheme& scheme, double mean, double start, Resolution resolution) {
-    const SideArls upper = side_arls(mean - scheme.k, scheme.h, start, resolution);
+    const double upper_drift = mean - scheme.k, lower_drift = -(mean + scheme.k);
+    const SideArls upper = side_arls(upper_drift, scheme.h, start, resolution);
     if (scheme.sides == Sides::one) return {upper.at_start, 0};
-    const SideArls lower = side_arls(-(mean + scheme.k), scheme.h, start, resolution);
+    // At a mean of 0 (every in-control evaluation of a design at mu0 = 0)
+    // the sides are mirror images with the same drift: one solve serves both.
+    const SideArls lower =
+        same_bits(upper_drift, lower_drift) ? upper : side_arls(lower_drift, scheme.h, start, resolution);
     return combine(upper.at_start, lower.at_start, upper.at_zero, lower.at_zero);
 }
 
