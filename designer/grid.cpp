@@ -79,7 +79,10 @@ int grid_size(double h, Resolution resolution, bool head_start) {
 
 Grid make_grid(double h, Resolution resolution, bool head_start) {
     if (!(h > 0)) return make_panel_grid(h, 0, 0);
-    return make_panel_grid(h, panel_count(h), panel_order(h, resolution, head_start));
+    Grid grid = make_panel_grid(h, panel_count(h), panel_order(h, resolution, head_start));
+    // exp(-56 / 2) = 7e-13: ten thousand times below the screening error.
+    if (resolution == Resolution::screening) grid.band_exponent = 56.0;
+    return grid;
 }
 
 Grid make_panel_grid(double h, int panels, int m) {

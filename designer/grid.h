@@ -17,6 +17,13 @@ struct Grid {
     double h = 0;
     std::vector<double> nodes;    // ascending, inside (0, h)
     std::vector<double> weights;  // positive
+    // Kernel entries phi(z) with z^2 > band_exponent (plus a term for rare
+    // long runs, side_operator.cpp) are dropped: the relative change of the
+    // ARL they could make is below exp(-band_exponent / 2).  100 (below
+    // 2e-22) serves every resolution whose values are reported; screening
+    // needs only 1e-7 and drops more, which narrows the band that its
+    // elimination works on.
+    double band_exponent = 100.0;
 };
 
 // Composite Gauss-Legendre rule: ceil(h / 20) equal panels with the same

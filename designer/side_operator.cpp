@@ -18,11 +18,11 @@ namespace {
 // A dropped transition of probability p moves the ARL by about p ARL
 // relative (the mass stays in the state, and the rare paths to a signal are
 // the ones that matter); with ARL < exp(2 |d| (h + 1.2)) for d < 0
-// (Siegmund 1985) the width keeps p ARL below 1e-17.  Entries beyond 38
-// underflow anyway.
-double band_half_width(double d, double h) {
+// (Siegmund 1985) the width keeps p ARL below exp(-exponent / 2), 2e-22
+// for the grid's usual exponent of 100.  Entries beyond 38 underflow anyway.
+double band_half_width(double d, double h, double exponent) {
     const double rare = d < 0 ? -4.0 * d * (h + 1.2) : 0.0;
-    return std::min(38.5, std::sqrt(100.0 + rare));
+    return std::min(38.5, std::sqrt(exponent + rare));
 }
 
 // The factored kernel (below) holds e^{d x_j} and e^{-d x_i - d^2/2} in
@@ -57,7 +57,7 @@ double safe_quotient(double a, double b) {
 SideOperator::SideOperator(const Grid& grid, double drift)
     : grid_(grid),
       d_(drift),
-      band_half_width_(band_half_width(drift, grid.h)),
+      band_half_width_(band_half_width(drift, grid.h, grid.band_exponent)),
       n_(static_cast<int>(grid.nodes.size())),
       stride_(static_cast<std::size_t>(n_) + 1) {
     a_.reset(new double[stride_ * stride_]);

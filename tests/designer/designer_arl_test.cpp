@@ -148,6 +148,25 @@ TEST(DesignerArl, LargeDecisionIntervalsConvergeAndEstimateTheirError) {
     EXPECT_LE(worst_over, 100.0);
 }
 
+TEST(DesignerArl, ScreeningValuesMeetTheirBound) {
+    // The resolution that designs scan their curves with: within 1e-7 of a
+    // far finer grid (ARL < 1e7), from the zero state, at small and large h
+    // and drifts of both signs, where its narrower kernel band matters most.
+    double worst = 0;
+    for (Sides sides : {Sides::one, Sides::two})
+        for (double h : {3.0, 20.0, 80.0, 200.0})
+            for (double k : {-0.5, 0.0, 0.5, 1.0})
+                for (double mean : {-0.5, 0.0, 0.5, 1.5}) {
+                    const Scheme s{sides, k, h};
+                    const double reference = mobrelva_designer::scheme_arl(s, mean, 0, Resolution::reference);
+                    if (!(reference < 1e7)) continue;
+                    const double screening = mobrelva_designer::scheme_arl(s, mean, 0, Resolution::screening);
+                    worst = std::max(worst, std::fabs(screening / reference - 1));
+                }
+    std::printf("screening: worst relative error %.2e\n", worst);
+    EXPECT_LE(worst, 1e-7);
+}
+
 TEST(DesignerArl, HugeRunLengthsStayFiniteOrInfiniteWithoutFloatingPointFaults) {
     std::feclearexcept(FE_ALL_EXCEPT);
     const ArlValue huge = arl({Sides::one, 0.5, 60}, 0);       // about 1e23
