@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -45,8 +46,11 @@ constexpr double scan_power = 2.5;
 // log ARL beyond the double range (ARL > 1.8e308) counts as this.
 constexpr double log_arl_cap = 710.0;
 constexpr double k_tolerance = 1e-12;
-// The scan needs k only to the accuracy of its screening ARLs.
-constexpr double screening_k_tolerance = 1e-9;
+// Screening k, far below the accuracy of screening ARLs: the minimiser of
+// step 2 compares values of G that lie close together near the minimum,
+// and an error in k that changes from point to point would move it (a
+// good start makes the extra digits cost little).
+constexpr double screening_k_tolerance = 1e-11;
 constexpr double h_tolerance = 1e-12;
 
 double log_arl(Sides sides, double k, double h, double mean, double start, Resolution resolution) {
@@ -96,6 +100,41 @@ struct CurvePoint {
     double h, k, g;  // g = log ARL(mu1; k, h)
 };
 
+// The points of the curve that one search has evaluated: each new k starts
+// from the line through the two nearest, which comes closer as the search
+// closes in, so each k costs fewer evaluations than from the search's ends.
+class Trail {
+public:
+    Trail(const CurvePoint& a, const CurvePoint& b) : points_{a, b} {}
+
+    void add(const CurvePoint& p) { points_.push_back(p); }
+
+    struct Start {
+        double guess, step;
+    };
+    // The guess for k(h) and the first step of its bracket: a twentieth of
+    // the change from the nearest point (more than the line's error, which
+    // falls with the product of the distances), at least `least_step`.
+    Start start(double h, double least_step) const {
+        const CurvePoint* p = nullptr;
+        const CurvePoint* q = nullptr;
+        for (const CurvePoint& c : points_) {
+            if (p == nullptr || std::fabs(c.h - h) < std::fabs(p->h - h)) {
+                if (p != nullptr && p->h != c.h) q = p;
+                p = &c;
+            } else if (c.h != p->h && (q == nullptr || std::fabs(c.h - h) < std::fabs(q->h - h))) {
+                q = &c;
+            }
+        }
+        if (q == nullptr) return {p->k, least_step};
+        const double guess = p->k + (q->k - p->k) * (h - p->h) / (q->h - p->h);
+        return {guess, std::max(least_step, 0.05 * std::fabs(guess - p->k))};
+    }
+
+private:
+    std::vector<CurvePoint> points_;
+};
+
 class Curve {
 public:
     explicit Curve(const DesignRequest& r) : r_(r), log_arl1_(std::log(r.arl1)) {}
@@ -137,21 +176,36 @@ public:
     // Brent's minimiser of g between two scan points, then the accurate
     // value at the minimiser.
     CurvePoint polish_minimum(const CurvePoint& left, const CurvePoint& right) const {
-        auto g = [&](double h) {
-            return at(h, Resolution::screening, interpolate_k(left, right, h), k_step(left, right)).g;
-        };
+        Trail trail(left, right);
+        auto g = [&](double h) { return screening_point(h, trail).g; };
         const Minimum m = brent_minimum(g, left.h, right.h, 1e-9, 1e-7);
-        return at(m.x, Resolution::accurate, interpolate_k(left, right, m.x), 1e-7 * (1 + std::fabs(left.k)));
+        const Trail::Start s = trail.start(m.x, 0);
+        return at(m.x, Resolution::accurate, s.guess, 1e-7 * (1 + std::fabs(s.guess)));
     }
 
     // The root of g - log arl1 between a and b (opposite signs).
     CurvePoint root(const CurvePoint& a, const CurvePoint& b) const {
-        auto screening = [&](double h) {
-            return at(h, Resolution::screening, interpolate_k(a, b, h), k_step(a, b)).g - log_arl1_;
-        };
+        Trail coarse(a, b);
+        auto screening = [&](double h) { return screening_point(h, coarse).g - log_arl1_; };
         const double hs = brent_root(screening, a.h, a.g - log_arl1_, b.h, b.g - log_arl1_, 1e-11, 1e-11);
-        const double ks = interpolate_k(a, b, hs);
-        auto accurate_at = [&](double h) { return at(h, Resolution::accurate, ks, 1e-7 * (1 + std::fabs(ks))); };
+        // The accurate k lies within about 1e-8 of the screening one: the
+        // first accurate points start from the screening trail, the later
+        // ones from the accurate points found so far.
+        std::optional<CurvePoint> first;
+        std::optional<Trail> fine;
+        auto accurate_at = [&](double h) {
+            if (fine) {
+                const Trail::Start s = fine->start(h, 1e-10 * (1 + std::fabs(hs)));
+                const CurvePoint p = at(h, Resolution::accurate, s.guess, s.step);
+                fine->add(p);
+                return p;
+            }
+            const double guess = coarse.start(h, 0).guess;
+            const CurvePoint p = at(h, Resolution::accurate, guess, 1e-7 * (1 + std::fabs(guess)));
+            if (first && first->h != h) fine.emplace(*first, p);
+            else first = p;
+            return p;
+        };
         auto accurate = [&](double h) { return accurate_at(h).g - log_arl1_; };
         const double width = 1e-6 * std::max(hs, 1e-3);
         double lo = std::max(a.h, hs - width), hi = std::min(b.h, hs + width);
@@ -159,6 +213,8 @@ public:
         if ((flo > 0) == (fhi > 0) && flo != 0 && fhi != 0) {
             lo = a.h;
             hi = b.h;
+            first.reset();
+            fine.reset();
             flo = accurate(lo);
             fhi = accurate(hi);
             if ((flo > 0) == (fhi > 0) && flo != 0 && fhi != 0)
@@ -171,12 +227,11 @@ public:
     }
 
 private:
-    static double interpolate_k(const CurvePoint& a, const CurvePoint& b, double h) {
-        if (b.h == a.h) return a.k;
-        return a.k + (b.k - a.k) * (h - a.h) / (b.h - a.h);
-    }
-    static double k_step(const CurvePoint& a, const CurvePoint& b) {
-        return std::max(1e-9, 0.02 * std::fabs(b.k - a.k));
+    CurvePoint screening_point(double h, Trail& trail) const {
+        const Trail::Start s = trail.start(h, 1e-9);
+        const CurvePoint p = at(h, Resolution::screening, s.guess, s.step);
+        trail.add(p);
+        return p;
     }
 
     DesignRequest r_;
