@@ -4,7 +4,8 @@
 
 namespace mobrelva_designer {
 
-// Whether the processor has AVX2; read once.
+// Whether the processor has AVX2; read once.  The module has its twin
+// (mobrelva::cpu_has_avx2): the engine uses no part of the module.
 bool has_avx2();
 
 }  // namespace mobrelva_designer

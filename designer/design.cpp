@@ -28,7 +28,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -102,12 +101,18 @@ struct CurvePoint {
 
 // The points of the curve that one search has evaluated: each new k starts
 // from the line through the two nearest, which comes closer as the search
-// closes in, so each k costs fewer evaluations than from the search's ends.
+// closes in (the scan extrapolates from its last two points), so each k
+// costs few evaluations.
 class Trail {
 public:
-    Trail(const CurvePoint& a, const CurvePoint& b) : points_{a, b} {}
-
     void add(const CurvePoint& p) { points_.push_back(p); }
+    const std::vector<CurvePoint>& points() const { return points_; }
+    // Two points with different h: a line to start from.
+    bool ready() const {
+        for (const CurvePoint& c : points_)
+            if (c.h != points_.front().h) return true;
+        return false;
+    }
 
     struct Start {
         double guess, step;
@@ -115,6 +120,7 @@ public:
     // The guess for k(h) and the first step of its bracket: a twentieth of
     // the change from the nearest point (more than the line's error, which
     // falls with the product of the distances), at least `least_step`.
+    // Without a line, the nearest k (0 without points) and a step of 0.05.
     Start start(double h, double least_step) const {
         const CurvePoint* p = nullptr;
         const CurvePoint* q = nullptr;
@@ -126,9 +132,9 @@ public:
                 q = &c;
             }
         }
-        if (q == nullptr) return {p->k, least_step};
-        const double guess = p->k + (q->k - p->k) * (h - p->h) / (q->h - p->h);
-        return {guess, std::max(least_step, 0.05 * std::fabs(guess - p->k))};
+        if (q == nullptr) return {p != nullptr ? p->k : 0.0, 0.05};
+        const double change = (p->k - q->k) / (p->h - q->h) * (h - p->h);
+        return {p->k + change, std::max(least_step, 0.05 * std::fabs(change))};
     }
 
 private:
@@ -154,57 +160,45 @@ public:
     }
 
     std::vector<CurvePoint> scan() const {
-        std::vector<CurvePoint> points;
-        points.reserve(scan_intervals + 1);
+        Trail trail;
         for (int i = 0; i <= scan_intervals; ++i) {
             const double t = static_cast<double>(i) / scan_intervals;
             const double h = i == scan_intervals ? design_max_h : design_max_h * std::pow(t, scan_power);
-            double guess = 0, step = 0.05;
-            if (i >= 1) guess = points[i - 1].k;
-            if (i >= 2) {
-                const CurvePoint& p = points[i - 1];
-                const CurvePoint& q = points[i - 2];
-                const double slope = (p.k - q.k) / (p.h - q.h);
-                guess = p.k + slope * (h - p.h);
-                step = std::max(1e-4, 0.05 * std::fabs(slope * (h - p.h)));
-            }
-            points.push_back(at(h, Resolution::screening, guess, step));
+            const Trail::Start s = trail.start(h, 1e-4);
+            trail.add(at(h, Resolution::screening, s.guess, s.step));
         }
-        return points;
+        return trail.points();
     }
 
     // Brent's minimiser of g between two scan points, then the accurate
     // value at the minimiser.
     CurvePoint polish_minimum(const CurvePoint& left, const CurvePoint& right) const {
-        Trail trail(left, right);
+        Trail trail;
+        trail.add(left);
+        trail.add(right);
         auto g = [&](double h) { return screening_point(h, trail).g; };
         const Minimum m = brent_minimum(g, left.h, right.h, 1e-9, 1e-7);
-        const Trail::Start s = trail.start(m.x, 0);
-        return at(m.x, Resolution::accurate, s.guess, 1e-7 * (1 + std::fabs(s.guess)));
+        return accurate_from(m.x, trail);
     }
 
     // The root of g - log arl1 between a and b (opposite signs).
     CurvePoint root(const CurvePoint& a, const CurvePoint& b) const {
-        Trail coarse(a, b);
+        Trail coarse;
+        coarse.add(a);
+        coarse.add(b);
         auto screening = [&](double h) { return screening_point(h, coarse).g - log_arl1_; };
         const double hs = brent_root(screening, a.h, a.g - log_arl1_, b.h, b.g - log_arl1_, 1e-11, 1e-11);
-        // The accurate k lies within about 1e-8 of the screening one: the
-        // first accurate points start from the screening trail, the later
-        // ones from the accurate points found so far.
-        std::optional<CurvePoint> first;
-        std::optional<Trail> fine;
+        // The first accurate points start from the screening trail, the
+        // later ones from the accurate points found so far.
+        Trail fine;
         auto accurate_at = [&](double h) {
-            if (fine) {
-                const Trail::Start s = fine->start(h, 1e-10 * (1 + std::fabs(hs)));
-                const CurvePoint p = at(h, Resolution::accurate, s.guess, s.step);
-                fine->add(p);
-                return p;
+            if (!fine.ready()) {
+                fine.add(accurate_from(h, coarse));
+            } else {
+                const Trail::Start s = fine.start(h, 1e-10 * (1 + std::fabs(hs)));
+                fine.add(at(h, Resolution::accurate, s.guess, s.step));
             }
-            const double guess = coarse.start(h, 0).guess;
-            const CurvePoint p = at(h, Resolution::accurate, guess, 1e-7 * (1 + std::fabs(guess)));
-            if (first && first->h != h) fine.emplace(*first, p);
-            else first = p;
-            return p;
+            return fine.points().back();
         };
         auto accurate = [&](double h) { return accurate_at(h).g - log_arl1_; };
         const double width = 1e-6 * std::max(hs, 1e-3);
@@ -213,8 +207,7 @@ public:
         if ((flo > 0) == (fhi > 0) && flo != 0 && fhi != 0) {
             lo = a.h;
             hi = b.h;
-            first.reset();
-            fine.reset();
+            fine = Trail();
             flo = accurate(lo);
             fhi = accurate(hi);
             if ((flo > 0) == (fhi > 0) && flo != 0 && fhi != 0)
@@ -227,6 +220,13 @@ public:
     }
 
 private:
+    // The accurate point at h, its k started from a screening trail: the
+    // accurate k lies within about 1e-8 of the screening one.
+    CurvePoint accurate_from(double h, const Trail& screening) const {
+        const double guess = screening.start(h, 0).guess;
+        return at(h, Resolution::accurate, guess, 1e-7 * (1 + std::fabs(guess)));
+    }
+
     CurvePoint screening_point(double h, Trail& trail) const {
         const Trail::Start s = trail.start(h, 1e-9);
         const CurvePoint p = at(h, Resolution::screening, s.guess, s.step);

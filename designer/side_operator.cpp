@@ -194,6 +194,13 @@ void SideOperator::forward(std::vector<double>& b) const {
     }
 }
 
+bool SideOperator::solve_atom(std::vector<double>& b) const {
+    b[n_] = safe_quotient(b[n_], pivot_[n_]);
+    if (b[n_] != infinity) return true;
+    std::fill(b.begin(), b.end(), infinity);
+    return false;
+}
+
 double SideOperator::zero_state_arl() const {
     std::vector<double> b(n_ + 1, 1.0);
     forward(b);
@@ -202,11 +209,7 @@ double SideOperator::zero_state_arl() const {
 
 std::vector<double> SideOperator::solve(std::vector<double> b) const {
     forward(b);
-    b[n_] = safe_quotient(b[n_], pivot_[n_]);
-    if (b[n_] == infinity) {
-        std::fill(b.begin(), b.end(), infinity);
-        return b;
-    }
+    if (!solve_atom(b)) return b;
     for (int i = n_ - 1; i >= 0; --i) {
         double sum = b[i] + at(i, n_) * b[n_];
         for (int j = std::max(i + 1, lo_[i]); j <= hi_[i]; ++j) sum += at(i, j) * b[j];
@@ -224,11 +227,7 @@ std::vector<double> SideOperator::solve_transposed(std::vector<double> b) const 
         for (int j = std::max(k + 1, lo_[k]); j <= hi_[k]; ++j) b[j] += at(k, j) * wk;
         b[n_] += at(k, n_) * wk;
     }
-    b[n_] = safe_quotient(b[n_], pivot_[n_]);
-    if (b[n_] == infinity) {
-        std::fill(b.begin(), b.end(), infinity);
-        return b;
-    }
+    if (!solve_atom(b)) return b;
     // L^T v = w.
     for (int k = n_ - 1; k >= 0; --k) {
         double sum = b[k] + at(n_, k) * b[n_];

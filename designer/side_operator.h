@@ -78,6 +78,9 @@ private:
     const double& at(int i, int j) const { return a_[static_cast<std::size_t>(i) * stride_ + j]; }
     double& at(int i, int j) { return a_[static_cast<std::size_t>(i) * stride_ + j]; }
     void forward(std::vector<double>& b) const;
+    // The atom's unknown from its eliminated equation; false, with every
+    // entry +infinity, when it leaves the double range.
+    bool solve_atom(std::vector<double>& b) const;
 
     Grid grid_;
     double d_;
