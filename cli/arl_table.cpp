@@ -83,7 +83,7 @@ std::vector<ArlRow> arl_rows(ModuleArlEvaluator& evaluator, const CommandLine& l
         ArlRow row;
         row.point = compare_arl(evaluator, scheme, mean, line.start);
         if (line.steady_state_mean) row.steady_state = engine_steady_state_arl(scheme, mean, *line.steady_state_mean);
-        for (double p : line.quantiles) row.quantiles.push_back(engine_quantile(scheme, mean, p, line.start));
+        if (!line.quantiles.empty()) row.quantiles = engine_quantiles(scheme, mean, line.quantiles, line.start);
         rows.push_back(std::move(row));
     }
     return rows;

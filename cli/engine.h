@@ -6,6 +6,7 @@
 
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "cli/scheme.h"
 #include "designer/design.h"
@@ -28,8 +29,9 @@ EngineAnswer<mobrelva_designer::ArlValue> engine_arl(const Scheme& scheme, doubl
 EngineAnswer<mobrelva_designer::ArlValue> engine_steady_state_arl(const Scheme& scheme, double mean,
                                                                   double in_control_mean);
 
-// The smallest run length n with P(RL <= n) >= p.
-EngineAnswer<long long> engine_quantile(const Scheme& scheme, double mean, double p, double start = 0);
+// For each p, the smallest run length n with P(RL <= n) >= p.
+std::vector<EngineAnswer<long long>> engine_quantiles(const Scheme& scheme, double mean, const std::vector<double>& ps,
+                                                      double start = 0);
 
 // Every scheme meeting both requirements and the least ARL at mu1 (the
 // request's h0 is the module's business and is not passed on).

@@ -33,6 +33,10 @@ void require_start(const char* function, double start, double h) {
     if (!(start > 0 && start < h)) reject(function, "start", "must be 0 or lie in (0, h)");
 }
 
+void require_one_sided(const char* function, const Scheme& scheme) {
+    if (scheme.sides != Sides::one) reject(function, "sides", "must be one (two-sided schemes: one-sided only)");
+}
+
 void require_probability(const char* function, const char* name, double p) {
     if (!(p > 0 && p < 1)) reject(function, name, "must lie in the open interval (0, 1)");
 }

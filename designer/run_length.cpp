@@ -20,10 +20,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "designer/arguments.h"
+#include "designer/same_bits.h"
 #include "designer/scheme_arl.h"
 #include "designer/side_arl.h"
 
@@ -50,8 +50,6 @@ Combined combine(double a, double b, double a0, double b0) {
     const double value = std::max(1.0, ((ra + rb) - 1.0) / rate);
     return {value, 4.0 * std::numeric_limits<double>::epsilon() * (ra + rb + 1.0) / rate};
 }
-
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 Combined scheme_value(const Scheme& scheme, double mean, double start, Resolution resolution) {
     const double upper_drift = mean - scheme.k, lower_drift = -(mean + scheme.k);

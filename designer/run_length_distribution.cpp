@@ -136,12 +136,11 @@ private:
     double first_signal_ = 0;
 };
 
-void require_one_sided(const char* function, const Scheme& scheme, double mean, double start) {
+void require_chain(const char* function, const Scheme& scheme, double mean, double start) {
     require_scheme(function, scheme);
     require_moderate(function, "mean", mean);
     require_start(function, start, scheme.h);
-    if (scheme.sides != Sides::one)
-        throw std::invalid_argument(std::string(function) + ": sides must be one (two-sided schemes: one-sided only)");
+    require_one_sided(function, scheme);
 }
 
 // The smaller of the two tails decides: P(RL <= n) >= p.
@@ -150,28 +149,8 @@ bool reaches(const Chain& chain, const Chain::State& s, double p) {
     return chain.survival(s) <= 1.0 - p;
 }
 
-}  // namespace
-
-double run_length_cdf(const Scheme& scheme, double mean, long long n, double start) {
-    const EngineCall call(TablePolicy::evaluation);
-    require_one_sided("run_length_cdf", scheme, mean, start);
-    if (n < 0) throw std::invalid_argument("run_length_cdf: n must not be negative");
-    if (n == 0) return 0.0;
-    Chain chain(scheme, mean, start);
-    // F_{n-1}, U_{n-1} over the binary digits of n - 1, lowest first.
-    Chain::State s = chain.initial();
-    const unsigned long long m = static_cast<unsigned long long>(n - 1);
-    for (int j = 0; j < 63 && (m >> j) != 0; ++j)
-        if ((m >> j) & 1u) s = chain.advance(s, j);
-    const double cdf = chain.cdf(s);
-    return cdf <= 0.5 ? cdf : 1.0 - chain.survival(s);
-}
-
-long long run_length_quantile(const Scheme& scheme, double mean, double p, double start) {
-    const EngineCall call(TablePolicy::evaluation);
-    require_one_sided("run_length_quantile", scheme, mean, start);
-    require_probability("run_length_quantile", "p", p);
-    Chain chain(scheme, mean, start);
+// The smallest n with P(RL <= n) >= p.
+long long quantile(Chain& chain, double p) {
     const Chain::State zero = chain.initial();
     if (reaches(chain, zero, p)) return 1;
     // The first power of two of steps that reaches p.
@@ -190,6 +169,39 @@ long long run_length_quantile(const Scheme& scheme, double mean, double p, doubl
         }
     }
     return m + 2;
+}
+
+}  // namespace
+
+double run_length_cdf(const Scheme& scheme, double mean, long long n, double start) {
+    const EngineCall call(TablePolicy::evaluation);
+    require_chain("run_length_cdf", scheme, mean, start);
+    if (n < 0) throw std::invalid_argument("run_length_cdf: n must not be negative");
+    if (n == 0) return 0.0;
+    Chain chain(scheme, mean, start);
+    // F_{n-1}, U_{n-1} over the binary digits of n - 1, lowest first.
+    Chain::State s = chain.initial();
+    const unsigned long long m = static_cast<unsigned long long>(n - 1);
+    for (int j = 0; j < 63 && (m >> j) != 0; ++j)
+        if ((m >> j) & 1u) s = chain.advance(s, j);
+    const double cdf = chain.cdf(s);
+    return cdf <= 0.5 ? cdf : 1.0 - chain.survival(s);
+}
+
+long long run_length_quantile(const Scheme& scheme, double mean, double p, double start) {
+    return run_length_quantiles(scheme, mean, {p}, start).front();
+}
+
+std::vector<long long> run_length_quantiles(const Scheme& scheme, double mean, const std::vector<double>& ps,
+                                            double start) {
+    const EngineCall call(TablePolicy::evaluation);
+    require_chain("run_length_quantiles", scheme, mean, start);
+    for (double p : ps) require_probability("run_length_quantiles", "p", p);
+    // One chain for every p: its powers are squared once.
+    Chain chain(scheme, mean, start);
+    std::vector<long long> quantiles;
+    for (double p : ps) quantiles.push_back(quantile(chain, p));
+    return quantiles;
 }
 
 }  // namespace mobrelva_designer

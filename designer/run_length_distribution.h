@@ -1,6 +1,8 @@
 // The run-length distribution of one-sided schemes.
 #pragma once
 
+#include <vector>
+
 #include "designer/scheme.h"
 
 namespace mobrelva_designer {
@@ -16,5 +18,10 @@ double run_length_cdf(const Scheme& scheme, double mean, long long n, double sta
 // The smallest n with P(RL <= n) >= p, 0 < p < 1; the largest long long
 // when n would exceed 2^62.  One-sided only, as run_length_cdf.
 long long run_length_quantile(const Scheme& scheme, double mean, double p, double start = 0.0);
+
+// The quantiles of several p at once, in their order: one chain serves them
+// all, so each further p costs a few products, not the powers again.
+std::vector<long long> run_length_quantiles(const Scheme& scheme, double mean, const std::vector<double>& ps,
+                                            double start = 0.0);
 
 }  // namespace mobrelva_designer

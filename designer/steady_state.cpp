@@ -19,12 +19,13 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numeric>
-#include <stdexcept>
 #include <vector>
 
 #include "designer/arguments.h"
 #include "designer/grid.h"
+#include "designer/same_bits.h"
 #include "designer/side_arl.h"
 #include "designer/side_operator.h"
 
@@ -56,8 +57,13 @@ double steady_state_at(double d1, double d0, double h, Resolution resolution) {
         pi.swap(next);
         if (change <= 1e-16) break;
     }
-    SideOperator out_of_control(grid, d1);
-    out_of_control.factor();
+    // At the in-control mean itself the out-of-control kernel is K0 again.
+    std::unique_ptr<SideOperator> shifted;
+    if (!same_bits(d1, d0)) {
+        shifted = std::make_unique<SideOperator>(grid, d1);
+        shifted->factor();
+    }
+    const SideOperator& out_of_control = shifted ? *shifted : in_control;
     const std::vector<double> v = out_of_control.solve(std::vector<double>(n + 1, 1.0));
     if (!std::isfinite(v[n])) return std::numeric_limits<double>::infinity();
     double sum = 0;
@@ -73,8 +79,7 @@ ArlValue steady_state_arl(const Scheme& scheme, double mean, double in_control_m
     require_scheme(f, scheme);
     require_moderate(f, "mean", mean);
     require_moderate(f, "in_control_mean", in_control_mean);
-    if (scheme.sides != Sides::one)
-        throw std::invalid_argument("steady_state_arl: sides must be one (two-sided schemes: one-sided only)");
+    require_one_sided(f, scheme);
     const double d1 = mean - scheme.k, d0 = in_control_mean - scheme.k;
     const double accurate = steady_state_at(d1, d0, scheme.h, Resolution::accurate);
     const double check = steady_state_at(d1, d0, scheme.h, Resolution::check);

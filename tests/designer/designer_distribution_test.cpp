@@ -87,6 +87,18 @@ TEST(DesignerDistribution, QuantilesBracketTheDistributionFunctionUpToLongRuns) 
     std::printf("%d quantiles with their two distribution values in %.3f s\n", checked, seconds);
 }
 
+TEST(DesignerDistribution, QuantilesOfSeveralPShareOneChainAndAgreeWithEachAlone) {
+    // In any order, and with a p repeated: the chain's powers, squared for
+    // the first p, must serve the later ones unchanged.
+    const Scheme s{Sides::one, 0.5, 5};
+    const std::vector<double> ps = {0.99, 0.01, 0.5, 0.99, 1e-6};
+    const std::vector<long long> together = mobrelva_designer::run_length_quantiles(s, 0.25, ps, 1.0);
+    ASSERT_EQ(together.size(), ps.size());
+    for (std::size_t i = 0; i < ps.size(); ++i)
+        EXPECT_EQ(together[i], run_length_quantile(s, 0.25, ps[i], 1.0)) << "p " << ps[i];
+    EXPECT_TRUE(mobrelva_designer::run_length_quantiles(s, 0.25, {}, 1.0).empty());
+}
+
 TEST(DesignerDistribution, InvalidArgumentsThrow) {
     const Scheme one{Sides::one, 0.5, 4}, two{Sides::two, 0.5, 4};
     const std::vector<std::function<void()>> calls = {
