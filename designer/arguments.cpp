@@ -25,6 +25,13 @@ void require_scheme(const char* function, const Scheme& scheme) {
     if (!std::isfinite(scheme.h)) reject(function, "h", "must be finite");
     if (scheme.h < 0) reject(function, "h", "must not be negative");
     if (scheme.h > max_decision_interval) reject(function, "h", "must be at most 1000");
+    if (!scheme.asymmetric) return;
+    if (scheme.sides != Sides::two) reject(function, "k_lower", "belongs to two-sided schemes");
+    reject(function, "k_lower", "is not evaluated yet");
+    require_moderate(function, "k_lower", scheme.k_lower);
+    if (!std::isfinite(scheme.h_lower)) reject(function, "h_lower", "must be finite");
+    if (scheme.h_lower < 0) reject(function, "h_lower", "must not be negative");
+    if (scheme.h_lower > max_decision_interval) reject(function, "h_lower", "must be at most 1000");
 }
 
 void require_start(const char* function, double start, double h) {
