@@ -26,9 +26,11 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "designer/arguments.h"
+#include "designer/discrete_chain.h"
 #include "designer/grid.h"
 #include "designer/side_operator.h"
 
@@ -44,20 +46,11 @@ using Vector = std::vector<double>;
 
 class Chain {
 public:
-    Chain(const Scheme& scheme, double mean, double start)
-        : op_(make_grid(scheme.h, Resolution::accurate, true), mean - scheme.k), size_(op_.nodes() + 1) {
-        powers_.push_back(op_.dense_kernel());
-        signal_.resize(size_);
-        for (int i = 0; i < size_; ++i) {
-            // The row sums of dense_kernel() are 1 - s; s at a state is Phi(x + d - h).
-            signal_[i] = op_.step_row(i < op_.nodes() ? op_.grid().nodes[i] : 0.0).signal;
-        }
+    explicit Chain(DiscreteChain chain)
+        : size_(chain.size), signal_(std::move(chain.signal)), first_(std::move(chain.start_row)),
+          first_signal_(chain.start_signal) {
+        powers_.push_back(std::move(chain.kernel));
         sums_.push_back(signal_);
-        const StepRow row = op_.step_row(start);
-        first_.assign(size_, 0.0);
-        first_[size_ - 1] = row.to_atom;
-        for (int j = row.first; j < row.last; ++j) first_[j] = row.to_node[j - row.first];
-        first_signal_ = row.signal;
     }
 
     // K^{2^j} and F_{2^j}, squaring as needed.
@@ -128,7 +121,6 @@ private:
         sums_.push_back(std::move(g));
     }
 
-    SideOperator op_;
     int size_;
     std::vector<Matrix> powers_;
     std::vector<Vector> sums_;
@@ -173,12 +165,30 @@ long long quantile(Chain& chain, double p) {
 
 }  // namespace
 
+DiscreteChain one_sided_chain(double drift, double h, double start) {
+    const SideOperator op(make_grid(h, Resolution::accurate, true), drift);
+    DiscreteChain chain;
+    chain.size = op.nodes() + 1;
+    chain.kernel = op.dense_kernel();
+    chain.signal.resize(chain.size);
+    for (int i = 0; i < chain.size; ++i) {
+        // The row sums of dense_kernel() are 1 - s; s at a state is Phi(x + d - h).
+        chain.signal[i] = op.step_row(i < op.nodes() ? op.grid().nodes[i] : 0.0).signal;
+    }
+    const StepRow row = op.step_row(start);
+    chain.start_row.assign(chain.size, 0.0);
+    chain.start_row[chain.size - 1] = row.to_atom;
+    for (int j = row.first; j < row.last; ++j) chain.start_row[j] = row.to_node[j - row.first];
+    chain.start_signal = row.signal;
+    return chain;
+}
+
 double run_length_cdf(const Scheme& scheme, double mean, long long n, double start) {
     const EngineCall call(TablePolicy::evaluation);
     require_chain("run_length_cdf", scheme, mean, start);
     if (n < 0) throw std::invalid_argument("run_length_cdf: n must not be negative");
     if (n == 0) return 0.0;
-    Chain chain(scheme, mean, start);
+    Chain chain(one_sided_chain(mean - scheme.k, scheme.h, start));
     // F_{n-1}, U_{n-1} over the binary digits of n - 1, lowest first.
     Chain::State s = chain.initial();
     const unsigned long long m = static_cast<unsigned long long>(n - 1);
@@ -198,7 +208,7 @@ std::vector<long long> run_length_quantiles(const Scheme& scheme, double mean, c
     require_chain("run_length_quantiles", scheme, mean, start);
     for (double p : ps) require_probability("run_length_quantiles", "p", p);
     // One chain for every p: its powers are squared once.
-    Chain chain(scheme, mean, start);
+    Chain chain(one_sided_chain(mean - scheme.k, scheme.h, start));
     std::vector<long long> quantiles;
     for (double p : ps) quantiles.push_back(quantile(chain, p));
     return quantiles;

@@ -1,0 +1,29 @@
+// A scheme's run length as a chain on finitely many states: what the
+// distribution, the quantiles and the delays of every kind of scheme share.
+//
+// The states are those of a Nystrom discretisation (nodes with their
+// quadrature weights in the columns, and atoms), so that the powers of
+// `kernel` applied to `signal` give the probabilities of a signal within a
+// number of steps.  The start need not be a state: its first step is
+// `start_row` (the Nystrom extension to the start) and `start_signal`.
+#pragma once
+
+#include <vector>
+
+#include "designer/scheme.h"
+
+namespace mobrelva_designer {
+
+struct DiscreteChain {
+    int size = 0;
+    std::vector<double> kernel;     // size x size by rows: one step without a signal
+    std::vector<double> signal;     // per state: the probability of a signal in one step
+    std::vector<double> start_row;  // one step from the start, without a signal
+    double start_signal = 0;        // a signal in the first step
+};
+
+// The chain of a one-sided scheme with step drift `drift` (mean - k) on the
+// accurate head-start grid of [0, h], from `start`.
+DiscreteChain one_sided_chain(double drift, double h, double start);
+
+}  // namespace mobrelva_designer
