@@ -36,7 +36,14 @@ std::string schemes_text(const DesignRequest& request, const DesignResult& resul
     const DesignPoint& m = result.minimum;
     text += fmt::format("The least ARL at mu1 of the schemes with ARL {} at mu0 (h up to {:g}) is {:.10g}, at k = {}, "
                         "h = {}.\n",
-                        request.arl0, mobrelva_designer::design_max_h, m.arl_mu1, m.k, m.h);
+                        request.arl0, result.searched_to, m.arl_mu1, m.k, m.h);
+    // Two-sided curves end early where k falls just below 0: the joint
+    // chain there is beyond what the engine evaluates, so no scheme beyond
+    // is claimed or denied.
+    if (result.searched_to < mobrelva_designer::design_max_h)
+        text += fmt::format("Schemes with h above {:g} (k just below 0 and beyond) are not evaluated: their two-sided "
+                            "run lengths are beyond what the engine resolves.\n",
+                            result.searched_to);
     if (n == 0) text = no_scheme_sentence(request, result) + "\n" + text;
     return text;
 }
@@ -112,7 +119,7 @@ std::string no_scheme_sentence(const DesignRequest& request, const mobrelva_desi
     if (result.minimum.arl_mu1 < request.arl1)
         return fmt::format("No scheme has ARL {} at mu1: every scheme with ARL {} at mu0 (h up to {:g}) signals sooner "
                            "there, so any of them meets that requirement.",
-                           request.arl1, request.arl0, mobrelva_designer::design_max_h);
+                           request.arl1, request.arl0, result.searched_to);
     return fmt::format("No scheme meets both requirements: ARL {} at mu1 is below the least reachable; ask for a "
                        "larger arl1, a smaller arl0, or means further apart.",
                        request.arl1);

@@ -75,6 +75,7 @@ void add_engine_design(json& j, const EngineAnswer<DesignResult>& engine) {
     if (const DesignResult* r = std::get_if<DesignResult>(&engine)) {
         for (const DesignPoint& p : r->schemes) j["schemes"].push_back(design_point_json(p));
         j["minimum"] = {{"k", r->minimum.k}, {"h", r->minimum.h}, {"arl_mu1", number(r->minimum.arl_mu1)}};
+        j["searched_to"] = r->searched_to;
     } else {
         j["minimum"] = nullptr;
         j["engine_error"] = std::get<std::string>(engine);

@@ -27,7 +27,6 @@ void require_scheme(const char* function, const Scheme& scheme) {
     if (scheme.h > max_decision_interval) reject(function, "h", "must be at most 1000");
     if (!scheme.asymmetric) return;
     if (scheme.sides != Sides::two) reject(function, "k_lower", "belongs to two-sided schemes");
-    reject(function, "k_lower", "is not evaluated yet");
     require_moderate(function, "k_lower", scheme.k_lower);
     if (!std::isfinite(scheme.h_lower)) reject(function, "h_lower", "must be finite");
     if (scheme.h_lower < 0) reject(function, "h_lower", "must not be negative");

@@ -32,9 +32,11 @@
 #include <string>
 
 #include "designer/arguments.h"
+#include "designer/joint_grid.h"
 #include "designer/normal.h"
 #include "designer/root_finding.h"
 #include "designer/scheme_arl.h"
+#include "designer/unresolved.h"
 
 namespace mobrelva_designer {
 
@@ -90,6 +92,20 @@ double solve_k(Sides sides, double h, double mean, double target, Resolution res
         a = b;
         fa = fb;
         step *= 2;
+    }
+    if (sides == Sides::two && (a < 0) != (b < 0)) {
+        // Two-sided schemes just below k = 0 need joint chains too large to
+        // evaluate; k = 0 itself is exact (the sides' formula), so the
+        // bracket is cut there and a root above 0 never meets them.
+        const double f0 = f(0.0);
+        if (f0 == 0) return 0.0;
+        if ((f0 > 0) == (fa > 0)) {
+            a = 0.0;
+            fa = f0;
+        } else {
+            b = 0.0;
+            fb = f0;
+        }
     }
     const double tolerance = resolution == Resolution::screening ? screening_k_tolerance : k_tolerance;
     return brent_root(f, a, fa, b, fb, tolerance, tolerance);
@@ -159,13 +175,22 @@ public:
         return {p.k, p.h, a0, a1};
     }
 
+    // The scan stops at the first h whose scheme the engine cannot
+    // evaluate exactly (two-sided schemes with k slightly below 0, whose
+    // joint chain would be too large): the curve is searched up to the
+    // last point before it.
     std::vector<CurvePoint> scan() const {
         Trail trail;
         for (int i = 0; i <= scan_intervals; ++i) {
             const double t = static_cast<double>(i) / scan_intervals;
             const double h = i == scan_intervals ? design_max_h : design_max_h * std::pow(t, scan_power);
             const Trail::Start s = trail.start(h, 1e-4);
-            trail.add(at(h, Resolution::screening, s.guess, s.step));
+            try {
+                trail.add(at(h, Resolution::screening, s.guess, s.step));
+            } catch (const UnresolvedError&) {
+                if (i == 0) throw;
+                break;
+            }
         }
         return trail.points();
     }
@@ -253,6 +278,7 @@ void require_request(const DesignRequest& r) {
 
 DesignResult design(const DesignRequest& request) {
     const EngineCall call(TablePolicy::search);
+    const JointStateLimit limit(search_joint_states);
     require_request(request);
     const Curve curve(request);
     const std::vector<CurvePoint> scan = curve.scan();
@@ -283,7 +309,8 @@ DesignResult design(const DesignRequest& request) {
     std::sort(result.schemes.begin(), result.schemes.end(),
               [](const DesignPoint& a, const DesignPoint& b) { return a.h < b.h; });
 
-    if (least.h == 0 || least.h == design_max_h) {
+    result.searched_to = scan[last].h;
+    if (least.h == 0 || least.h == scan[last].h) {
         // An end of the curve: its k at the accurate resolution.
         least = curve.at(least.h, Resolution::accurate, least.k, 1e-7 * (1 + std::fabs(least.k)));
     }

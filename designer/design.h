@@ -27,8 +27,12 @@ struct DesignResult {
     // h ascending; empty when none does.
     std::vector<DesignPoint> schemes;
     // The least ARL at mu1 along the curve ARL(mu0) = arl0, h in
-    // [0, design_max_h], with its k and h.
+    // [0, searched_to], with its k and h.
     DesignPoint minimum;
+    // The curve is searched for h in [0, searched_to]: design_max_h, or
+    // less where two-sided schemes beyond it (k slightly below 0) cannot be
+    // evaluated exactly.
+    double searched_to = design_max_h;
 };
 
 // Throws std::invalid_argument for invalid requests; "no scheme" is an

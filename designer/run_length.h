@@ -20,8 +20,4 @@ struct ArlValue {
 // up to 1e300 (for a head start as for the zero state).
 ArlValue arl(const Scheme& scheme, double mean, double start = 0.0);
 
-// The two-sided combination of the sides' ARLs from the head start and
-// from 0 (Lucas and Crosier 1982); 1/L = 1/L+ + 1/L- when the start is 0.
-double combine_sides(double upper_start, double lower_start, double upper_zero, double lower_zero);
-
 }  // namespace mobrelva_designer

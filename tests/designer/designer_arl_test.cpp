@@ -131,6 +131,9 @@ TEST(DesignerArl, LargeDecisionIntervalsConvergeAndEstimateTheirError) {
                     for (double start_fraction : {0.0, 0.5}) {
                         const Scheme s{sides, k, h};
                         const double start = start_fraction * h;
+                        // Two-sided schemes with k < 0 run on the joint chain, whose
+                        // convergence has tests of its own (designer_joint_test).
+                        if (sides == Sides::two && k < 0) continue;
                         const double reference = mobrelva_designer::scheme_arl(s, mean, start, Resolution::reference);
                         if (!(reference <= 1e6)) continue;
                         const ArlValue v = arl(s, mean, start);
@@ -158,6 +161,7 @@ TEST(DesignerArl, ScreeningValuesMeetTheirBound) {
             for (double k : {-0.5, 0.0, 0.5, 1.0})
                 for (double mean : {-0.5, 0.0, 0.5, 1.5}) {
                     const Scheme s{sides, k, h};
+                    if (sides == Sides::two && k < 0) continue;  // the joint chain: designer_joint_test
                     const double reference = mobrelva_designer::scheme_arl(s, mean, 0, Resolution::reference);
                     if (!(reference < 1e7)) continue;
                     const double screening = mobrelva_designer::scheme_arl(s, mean, 0, Resolution::screening);

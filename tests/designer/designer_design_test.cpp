@@ -106,7 +106,7 @@ TEST(DesignerDesign, WithoutASchemeTheLeastArlMatchesADenseScan) {
         // and the best of them must come close to it.
         double scan_least = std::numeric_limits<double>::infinity();
         std::vector<double> hs;
-        for (int i = 0; i <= 60; ++i) hs.push_back(0.5 * i);
+        for (int i = 0; i <= 60 && 0.5 * i <= d.searched_to; ++i) hs.push_back(0.5 * i);
         for (int i = -20; i <= 20; ++i) hs.push_back(d.minimum.h * (1 + 0.002 * i));
         for (double h : hs) {
             const double k = k_for_h(sides, h, r.mu0, r.arl0);
