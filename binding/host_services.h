@@ -17,8 +17,8 @@
 // arguments unchanged and returns the entry's result unchanged.
 //
 // Twin of host/service_vector.h (the stand-in host's side of the same slot
-// and entry numbers), kept separate because the module must reach any host
-// that provides the vector, not only the stand-in one.
+// and entry numbers and math-error record), kept separate because the module
+// must reach any host that provides the vector, not only the stand-in one.
 #pragma once
 
 #include <cstdint>
