@@ -58,11 +58,11 @@ TEST_F(NormalCdfTest, TableRangeIsWithin2e13Absolutely) {
     EXPECT_TRUE(worst.within_bounds());
 }
 
-// Down to -37.5, where Phi is still about twice DBL_MIN (further down the
-// result is +0 or normal: InfinitiesAndUnderflowGiveExactEnds).
+// Down to the end of Phi's normal range, Phi(-37.5194) = DBL_MIN (further
+// down the result is +0 or normal: InfinitiesAndUnderflowGiveExactEnds).
 TEST_F(NormalCdfTest, LowerTailBeyondSixHasSmallRelativeError) {
-    WorstPoint worst("lower tail, -37.5 <= x < -6, relative");
-    for (double x = std::nextafter(-6.0, -7.0); x >= -37.5; x -= 1.0 / 1024 + 1e-9) {
+    WorstPoint worst("lower tail, -37.5186 <= x < -6, relative");
+    for (double x = std::nextafter(-6.0, -7.0); x >= -37.5186; x -= 1.0 / 1024 + 1e-9) {
         const long double exact = reference(x);
         worst.take(x, fabsl(normal_cdf(x) - exact) / exact, lower_tail_bound(x));
     }
