@@ -21,8 +21,8 @@
 // arguments where neither can happen (normal_density_avx2.cpp).
 //
 // Accuracy: each lane's value is guarded_density(z) of the scalar form bit
-// for bit, and so exp_rational's (within 1.5 eps + |k| 2.32e-17 +
-// ulp(|x| + 1) / 2 relatively, x = -z^2/2).
+// for bit (the tests compare both forms with it), and so exp_rational's:
+// within 1.5 eps + |k| 2.32e-17 + ulp(|x| + 1) / 2 relatively, x = -z^2/2.
 #pragma once
 
 #include "numeric/exp_rational.h"
