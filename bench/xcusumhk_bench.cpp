@@ -65,7 +65,10 @@ int64_t evaluations_of(const design_request& d, ServiceVector& services) {
     return g_evaluations;
 }
 
-void design(benchmark::State& state, design_request d) {
+// Calls the request through the loaded module, as the host does, while the
+// benchmark runs; `expected` tells an outcome the benchmark is meant to time.
+template <class Outcome>
+void call_repeatedly(benchmark::State& state, design_request d, Outcome expected, const char* otherwise) {
     ServiceVector services;
     services.capture_messages(true);
     Module module(services);
@@ -79,10 +82,25 @@ void design(benchmark::State& state, design_request d) {
     options.timeout_seconds = 0;
     for (auto _ : state) {
         const CallResult r = call_xcusumhk(module, inputs, options);
-        if (!r.designed()) state.SkipWithError("no design");
+        if (!expected(r)) state.SkipWithError(otherwise);
         benchmark::DoNotOptimize(r.h);
     }
     state.counters["evaluations"] = static_cast<double>(evaluations_of(d, services));
+}
+
+void design(benchmark::State& state, design_request d) {
+    call_repeatedly(state, d, [](const CallResult& r) { return r.designed(); }, "no design");
+}
+
+// A search that never settles: h climbs to about 27, the run length at mu0
+// turns negative, h shrinks by 0.7 and climbs again, until the bound of 1000
+// outer steps ends it with the failure status.  What a user waits for the
+// worst request of this kind.
+void cycling_search(benchmark::State& state, design_request d) {
+    constexpr int32_t failure = 120836;
+    call_repeatedly(
+        state, d, [](const CallResult& r) { return r.fault == FaultKind::none && r.status == failure; },
+        "the search did not run to its bound");
 }
 
 BENCHMARK_CAPTURE(design, one_sided_0_1_500_10, design_request{"ONESIDED", 0, 1, 500, 10})
@@ -92,6 +110,8 @@ BENCHMARK_CAPTURE(design, one_sided_0_2_1000_5, design_request{"ONESIDED", 0, 2,
 BENCHMARK_CAPTURE(design, two_sided_0_1_370_12, design_request{"TWOSIDED", 0, 1, 370, 12})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(design, two_sided_0_half_500_40, design_request{"TWOSIDED", 0, 0.5, 500, 40})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(cycling_search, one_sided_0_2_1000_20, design_request{"ONESIDED", 0, 2, 1000, 20})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

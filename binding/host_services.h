@@ -15,6 +15,10 @@
 //
 // Each stub stores 1 into its group's flag, calls the host entry with its
 // arguments unchanged and returns the entry's result unchanged.
+//
+// Twin of host/service_vector.h (the stand-in host's side of the same slot
+// and entry numbers and math-error record), kept separate because the module
+// must reach any host that provides the vector, not only the stand-in one.
 #pragma once
 
 #include <cstdint>

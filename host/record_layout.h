@@ -3,9 +3,10 @@
 // not through the module's own declarations, so everything here is read with
 // memcpy from raw bytes (little-endian x86-64, 8-byte pointers).
 //
-// Twin of binding/records.h (the module's own declarations of these
-// records), kept separate on purpose: a real host has only the bytes, and
-// the tests that compare the two catch either side drifting.
+// Twin of entry/records.h (the module's own declarations of these records)
+// and of routine/argument_block.h (the module's reading of the argument
+// block), kept separate on purpose: a real host has only the bytes, and the
+// tests that compare the two catch either side drifting.
 #pragma once
 
 #include <bit>

@@ -35,6 +35,9 @@ void write_control(uint32_t control);
 
 // The module's mode: the current control with its six mask bits replaced by
 // module_masks; rounding, flush settings and status flags stay as they stand.
+// Twin of module_mxcsr in host/fault_guard.h (the host's own MXCSR access),
+// kept separate because the module sets its mode itself whatever host calls
+// it; the host's differs in clearing the status flags before a call.
 inline constexpr uint32_t module_mode_of(uint32_t control) { return (control & ~all_masks) | module_masks; }
 void set_module_mode();
 

@@ -6,6 +6,12 @@
 //   a > 4              erfc(a) = (e^(-a^2) / a) (1/sqrt(pi) - r P(r) / Q(r)), r = 1/a^2
 // Every polynomial is evaluated by Horner's rule from its leading coefficient
 // down; the denominators are monic.
+//
+// Accuracy: for x >= -0.663 (a <= 0.46875 and the upper side) within
+// 2.5e-16 absolute; below, within 1e-14 + 1.5 x^2 eps relative (eps =
+// 2^-52), down to where Phi leaves the normal range (then +0 or a normal
+// number), against erfcl.  The x^2 term is the rounding of a^2, which
+// e^(-a^2) turns into a relative error of the order of a^2 eps.
 #include <array>
 #include <bit>
 #include <cmath>

@@ -5,6 +5,10 @@
 //   byte 48 + 16(i-1)  slot of argument i: a pointer to its double, or for a
 //                      character argument to a descriptor
 //                      {8 bytes unused, int64 length, pointer to the text}
+//
+// Twin of the argument-block offsets in host/record_layout.h (the host's
+// side, which builds the blocks), kept separate because the module knows
+// the host's block only from its layout, as with any host.
 #pragma once
 
 #include <bit>

@@ -44,9 +44,23 @@ bool evaluate_side(side which, double d, double k, double h, double c, bool may_
     const double P = record->return_prob;
     const double N = record->cycle_length;
     if (N < 0) {
+        // A negative expected cycle length is no run length at all: the 24
+        // nodes lie too far apart to resolve the kernel (from h of about 30
+        // on, depending on the drift).  The caller refuses the evaluation
+        // with its own message, which names k and h; this line shows the
+        // user P(0) and N(0), the evidence that the quadrature, not the
+        // requirements, failed.
         host_print("%25.17e %25.17e \n", P, N);
         return false;
     }
+    // P(0) exactly 1: the upper side's run length exceeds every double.
+    // For a one-sided scheme the division by 1 - P below then raises the
+    // division-by-zero exception, and the host's report of that fault names
+    // no scheme; this line, written first, tells the user at which k and h
+    // the search got there.  (A two-sided scheme leaves such a side out,
+    // and the line remains as the note that it never signals.)  The lower
+    // side writes no line: the module's answers have always had this one
+    // from the upper side only, and the recorded answers replay it.
     if (which == side::upper && P == 1.0) host_print("bad %25.17e %25.17e\n", k, h);
 
     out->never_signals = may_never_signal && 1.0 - P == 0.0;

@@ -11,12 +11,14 @@
 #include "numeric/exp_rational.h"
 #include "numeric/fp_control.h"
 #include "tests/support/fp_environment.h"
+#include "tests/support/worst_point.h"
 
 namespace mobrelva {
 namespace {
 
 using testing::exit_code_for_fpe;
 using testing::run_expecting_fpe;
+using testing::WorstPoint;
 
 constexpr double eps = DBL_EPSILON;
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -50,14 +52,17 @@ TEST_F(ExpRationalTest, IsExactlyOneForTinyArguments) {
 }
 
 TEST_F(ExpRationalTest, IsAccurateOverItsWholeRange) {
-    auto check = [](double x) {
+    WorstPoint worst("e^x against expl, relative");
+    auto check = [&](double x) {
         const long double exact = expl(static_cast<long double>(x));
-        EXPECT_LE(fabsl(exp_rational(x) - exact) / exact, bound(x)) << "x = " << x;
+        worst.take(x, fabsl(exp_rational(x) - exact) / exact, bound(x));
     };
     for (double x = exp_underflow_limit; x <= largest_finite; x += 0.00731) check(x);
     for (double x = -1; x <= 1; x += 1.0 / 65536 + 1e-10) check(x);  // the reduced range and its neighbours
     check(exp_underflow_limit);
     check(largest_finite);
+    worst.print();
+    EXPECT_TRUE(worst.within_bounds());
 }
 
 TEST_F(ExpRationalTest, UnderflowLimitSeparatesNormalResultsFromPlusZero) {

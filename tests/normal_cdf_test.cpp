@@ -13,9 +13,12 @@
 #include "numeric/normal_cdf.h"
 #include "numeric/normal_tail_table.h"
 #include "tests/support/fp_environment.h"
+#include "tests/support/worst_point.h"
 
 namespace mobrelva {
 namespace {
+
+using testing::WorstPoint;
 
 constexpr double eps = DBL_EPSILON;
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -43,34 +46,36 @@ protected:
 };
 
 TEST_F(NormalCdfTest, TableRangeIsWithin2e13Absolutely) {
-    double worst = 0, worst_x = 0;
-    auto check = [&](double x) {
-        const double error = static_cast<double>(fabsl(normal_cdf(x) - reference(x)));
-        if (error > worst) worst = error, worst_x = x;
-    };
+    WorstPoint worst("table, |x| <= 6, absolute");
+    auto check = [&](double x) { worst.take(x, fabsl(normal_cdf(x) - reference(x)), 2e-13L); };
     for (int i = -6 * 8192; i <= 6 * 8192; ++i) check(i / 8192.0 + 1.0e-7 * (i % 3));
     for (int b = 0; b <= 384; ++b) {  // both sides of every row boundary
         const double x = b / 64.0;
         for (double v : {x, std::nextafter(x, 0.0), std::nextafter(x, 7.0)})
             if (v <= 6) check(v), check(-v);
     }
-    EXPECT_LE(worst, 2e-13) << "at x = " << worst_x;
+    worst.print();
+    EXPECT_TRUE(worst.within_bounds());
 }
 
+// Down to the end of Phi's normal range, Phi(-37.5194) = DBL_MIN (further
+// down the result is +0 or normal: InfinitiesAndUnderflowGiveExactEnds).
 TEST_F(NormalCdfTest, LowerTailBeyondSixHasSmallRelativeError) {
-    int checked = 0;
-    for (double x = std::nextafter(-6.0, -7.0);; x -= 1.0 / 1024 + 1e-9) {
+    WorstPoint worst("lower tail, -37.5186 <= x < -6, relative");
+    for (double x = std::nextafter(-6.0, -7.0); x >= -37.5186; x -= 1.0 / 1024 + 1e-9) {
         const long double exact = reference(x);
-        if (exact < DBL_MIN) break;  // from here on the result is +0
-        EXPECT_LE(fabsl(normal_cdf(x) - exact) / exact, lower_tail_bound(x)) << "x = " << x;
-        ++checked;
+        worst.take(x, fabsl(normal_cdf(x) - exact) / exact, lower_tail_bound(x));
     }
-    EXPECT_GT(checked, 30000);  // down to about x = -37.5
+    worst.print();
+    EXPECT_TRUE(worst.within_bounds());
 }
 
 TEST_F(NormalCdfTest, UpperSideBeyondSixIsWithinRoundingOfOne) {
+    WorstPoint worst("upper side, 6 < x < 40, absolute");
     for (double x = std::nextafter(6.0, 7.0); x < 40; x += 1.0 / 1024 + 1e-9)
-        EXPECT_LE(fabsl(normal_cdf(x) - reference(x)), 2.5e-16L) << "x = " << x;
+        worst.take(x, fabsl(normal_cdf(x) - reference(x)), 2.5e-16L);
+    worst.print();
+    EXPECT_TRUE(worst.within_bounds());
 }
 
 TEST_F(NormalCdfTest, BothZerosAndTinyArgumentsUseRowZeroAtItsEnd) {
@@ -133,30 +138,38 @@ TEST_F(NormalCdfTest, NanGivesQuietNanWithoutTrapping) {
 TEST_F(NormalCdfTest, RationalFormIsAccurateOnAllThreeIntervals) {
     const double edge1 = 0.46875 * std::sqrt(2.0), edge2 = 4 * std::sqrt(2.0);
     struct Range {
+        const char* name;
         double from, to;
         bool relative;  // lower side: relative error, else absolute
     };
     const Range ranges[] = {
-        {-edge1, edge1, false}, {edge1, edge2, false}, {edge2, 40, false},
-        {-edge2, -edge1, true}, {-38, -edge2, true},
+        {"rational, first interval, absolute", -edge1, edge1, false},
+        {"rational, second interval, upper side, absolute", edge1, edge2, false},
+        {"rational, third interval, upper side, absolute", edge2, 40, false},
+        {"rational, second interval, lower side, relative", -edge2, -edge1, true},
+        {"rational, third interval, lower side, relative", -38, -edge2, true},
     };
     for (const Range& r : ranges) {
+        WorstPoint worst(r.name);
         const int steps = 100000;
         for (int i = 0; i <= steps; ++i) {
             const double x = r.from + (r.to - r.from) * i / steps;
             const long double exact = reference(x);
             const double value = normal_cdf_rational(x);
-            if (r.relative) {
-                if (exact < DBL_MIN) continue;
-                EXPECT_LE(fabsl(value - exact) / exact, lower_tail_bound(x)) << "x = " << x;
-            } else {
-                EXPECT_LE(fabsl(value - exact), 2.5e-16L) << "x = " << x;
-            }
+            if (!r.relative)
+                worst.take(x, fabsl(value - exact), 2.5e-16L);
+            else if (exact >= DBL_MIN)  // below, the result is +0 or normal
+                worst.take(x, fabsl(value - exact) / exact, lower_tail_bound(x));
         }
+        worst.print();
+        EXPECT_TRUE(worst.within_bounds()) << r.name;
     }
     // Around 0, including arguments below the 4.2e-16 cut.
+    WorstPoint near_zero("rational, around 0, absolute");
     for (double x : {0.0, -0.0, 1e-300, -1e-300, 5e-16, -5e-16, 1e-10, -1e-10})
-        EXPECT_LE(fabsl(normal_cdf_rational(x) - reference(x)), 1.2e-16L) << x;
+        near_zero.take(x, fabsl(normal_cdf_rational(x) - reference(x)), 1.2e-16L);
+    near_zero.print();
+    EXPECT_TRUE(near_zero.within_bounds());
     EXPECT_EQ(normal_cdf_rational(inf), 1.0);
     EXPECT_EQ(normal_cdf_rational(-inf), 0.0);
 }

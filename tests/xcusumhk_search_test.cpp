@@ -2,7 +2,6 @@
 // stand-in host and called through its argument block.  The designed
 // schemes are checked with the module's own run-length evaluation.
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -138,9 +137,15 @@ TEST_F(Search, FailuresSayWhatFailed) {
         << r.messages[0];
     EXPECT_EQ(h, 0.3 - 1.0);
 
-    // Landing on h = 0 exactly is not a failure: the search goes on.
+    // Landing on h = 0 exactly is not a failure: from 1 the first step on h
+    // is clamped to 1, and the search goes on from h = 0 to its usual end
+    // here, no scheme meeting the requirements.
     r = design("O", 0, 3, 370, 3, 1.0);
-    EXPECT_FALSE(r.fault == FaultKind::none && r.status == failure) << r.messages.front();
+    EXPECT_EQ(r.fault, FaultKind::none);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.h_missing && r.k_missing);
+    ASSERT_EQ(r.messages.size(), 2u);
+    EXPECT_EQ(r.messages[0], "The value specified for the rejection level is low.");
 }
 
 // Requirements that no scheme meets: the slope changes sign first.
@@ -161,12 +166,10 @@ TEST_F(Search, NoSchemeMeetsTheRequirements) {
 
 // The outer iteration cycles for ever under the plain rules here (h climbs
 // to about 27, the run length at mu0 turns negative, h shrinks by 0.7 and
-// climbs again); the bound of 1000 outer steps ends it.
+// climbs again); the bound of 1000 outer steps ends it.  What the cycling
+// costs is bench/xcusumhk_bench.cpp's to measure.
 TEST_F(Search, CyclingSearchEndsOnItsBound) {
-    const auto start = std::chrono::steady_clock::now();
     const CallResult r = design("ONESIDED", 0, 2, 1000, 20);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 1.0);
     EXPECT_EQ(r.fault, FaultKind::none);
     EXPECT_EQ(r.status, failure);
     EXPECT_TRUE(r.h_missing && r.k_missing);

@@ -1,5 +1,10 @@
 // The static records through which the host finds the module and its routine.
 // Every layout is fixed byte for byte; the static_asserts below keep it so.
+//
+// Twin of host/record_layout.h (the stand-in host's byte offsets of these
+// records), kept separate on purpose: a real host has only the bytes, and
+// the tests that read the records through the host catch either side
+// drifting.
 #pragma once
 
 #include <cstddef>

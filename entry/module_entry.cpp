@@ -1,10 +1,11 @@
 // The module's two exported entry points.  On Linux the library needs no load
 // hook: nothing is set up at load, all set-up happens in mcn_main.
+#include "entry/module_entry.h"
+
 #include <cstring>
 
-#include "binding/module_entry.h"
 #include "binding/host_services.h"
-#include "binding/records.h"
+#include "entry/records.h"
 
 extern "C" {
 

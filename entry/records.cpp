@@ -1,6 +1,6 @@
-#include "binding/records.h"
+#include "entry/records.h"
 
-#include "binding/build_stamp.h"
+#include "entry/build_stamp.h"
 
 #ifndef MOBRELVA_BUILD_EPOCH
 #error "MOBRELVA_BUILD_EPOCH (seconds since 1970-01-01 UTC) must be set by the build"

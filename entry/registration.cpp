@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "binding/host_services.h"
-#include "binding/records.h"
+#include "entry/records.h"
 #include "routine/xcusumhk.h"
 
 namespace mobrelva {
