@@ -17,7 +17,8 @@ ArlPoint compare_arl(ModuleArlEvaluator& evaluator, const Scheme& scheme, double
     ArlPoint point;
     point.mean = mean;
     point.engine = engine_arl(scheme, mean, start);
-    if (start == 0) point.module = evaluator.evaluate(scheme, mean);
+    // The module evaluates symmetric schemes from 0 only.
+    if (start == 0 && !scheme.asymmetric) point.module = evaluator.evaluate(scheme, mean);
     if (point.module && point.module->ok() && point.engine_value() != nullptr)
         point.relative_difference = relative_difference(point.module->arl, point.engine_value()->arl);
     return point;

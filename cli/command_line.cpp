@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -23,6 +24,7 @@ struct Given {
     bool version = false;
     std::vector<std::string> sides, k, h, mu0, mu1, arl0, arl1, h0, from, to, step, svg, out, jobs;
     std::vector<std::string> start, steady_state, quantiles, format;
+    std::vector<std::string> k_upper, h_upper, k_lower, h_lower;
     bool each_side = false;
     std::vector<std::string> positional;  // the command's arguments
     std::vector<std::string> topic;       // help COMMAND
@@ -96,6 +98,31 @@ std::string check_schemes(const Given& g, Sides sides, std::vector<Scheme>& sche
             return "invalid decision interval " + in_quotes(g.h[i]) + " for --h (a number, 0 or more)";
         schemes.push_back(scheme);
     }
+    return {};
+}
+
+bool any_side_option(const Given& g) {
+    return !g.k_upper.empty() || !g.h_upper.empty() || !g.k_lower.empty() || !g.h_lower.empty();
+}
+
+// --k-upper K --h-upper H --k-lower K --h-lower H: one two-sided scheme
+// whose sides have their own k and h, in place of --k and --h.
+std::string check_side_scheme(const Given& g, Sides sides, std::vector<Scheme>& schemes) {
+    if (!g.k.empty() || !g.h.empty()) return "--k-upper, --h-upper, --k-lower and --h-lower replace --k and --h";
+    if (sides != Sides::two) return "--k-upper, --h-upper, --k-lower and --h-lower give the sides of a two-sided scheme";
+    Scheme scheme{Sides::two, 0, 0, true, 0, 0};
+    const std::tuple<const std::vector<std::string>*, const char*, double*, bool> parts[] = {
+        {&g.k_upper, "--k-upper", &scheme.k, false},
+        {&g.h_upper, "--h-upper", &scheme.h, true},
+        {&g.k_lower, "--k-lower", &scheme.k_lower, false},
+        {&g.h_lower, "--h-lower", &scheme.h_lower, true}};
+    for (const auto& [values, name, target, interval] : parts) {
+        if (values->empty()) return "a scheme with sides of their own needs --k-upper, --h-upper, --k-lower and --h-lower";
+        if (std::string e = number_option(*values, name, *target); !e.empty()) return e;
+        if (interval && !(*target >= 0))
+            return "invalid decision interval " + in_quotes(values->front()) + " for " + name + " (a number, 0 or more)";
+    }
+    schemes.push_back(scheme);
     return {};
 }
 
@@ -233,9 +260,16 @@ std::string check_call(const Given& g, CommandLine& line) {
 std::string check_arl(const Given& g, CommandLine& line) {
     Sides sides = Sides::one;
     if (std::string e = check_sides(g, "arl", sides); !e.empty()) return e;
-    if (g.k.size() != 1 || g.h.size() != 1) return "arl takes one scheme: --k K --h H (profile compares several)";
-    if (std::string e = check_schemes(g, sides, line.schemes); !e.empty()) return e;
-    if (std::string e = check_start(g, line.schemes.front().h, line.start); !e.empty()) return e;
+    if (any_side_option(g)) {
+        if (std::string e = check_side_scheme(g, sides, line.schemes); !e.empty()) return e;
+    } else {
+        if (g.k.size() != 1 || g.h.size() != 1) return "arl takes one scheme: --k K --h H (profile compares several)";
+        if (std::string e = check_schemes(g, sides, line.schemes); !e.empty()) return e;
+    }
+    const Scheme& scheme = line.schemes.front();
+    if (std::string e = check_start(g, scheme.asymmetric ? std::min(scheme.h, scheme.h_lower) : scheme.h, line.start);
+        !e.empty())
+        return e;
     if (std::string e = check_run_length_options(g, sides, line); !e.empty()) return e;
     if (std::string e = check_format(g, false, line.format); !e.empty()) return e;
     if (g.positional.empty()) return "arl needs at least one MEAN: arl --sides one|two --k K --h H MEAN...";
@@ -264,17 +298,21 @@ std::string check_profile(const Given& g, CommandLine& line) {
     if (std::string e = no_arguments(g, "profile"); !e.empty()) return e;
     Sides sides = Sides::one;
     if (std::string e = check_sides(g, "profile", sides); !e.empty()) return e;
-    const bool has_schemes = !g.k.empty() || !g.h.empty();
+    const bool has_schemes = !g.k.empty() || !g.h.empty() || any_side_option(g);
     const bool has_design = any_design_option(g);
     if (has_schemes && has_design)
         return "profile takes schemes (--k, --h) or a design (--mu0, --mu1, --arl0, --arl1), not both";
     if (!has_schemes && !has_design)
         return "profile needs a scheme (--k K --h H, repeated to compare) or a design (--mu0 --mu1 --arl0 --arl1)";
-    if (std::string e = has_schemes ? check_schemes(g, sides, line.schemes) : check_design(g, "profile", sides, line);
+    if (std::string e = !has_schemes          ? check_design(g, "profile", sides, line)
+                        : any_side_option(g) ? check_side_scheme(g, sides, line.schemes)
+                                             : check_schemes(g, sides, line.schemes);
         !e.empty())
         return e;
     for (const Scheme& scheme : line.schemes)
-        if (std::string e = check_start(g, scheme.h, line.start); !e.empty()) return e;
+        if (std::string e = check_start(g, scheme.asymmetric ? std::min(scheme.h, scheme.h_lower) : scheme.h, line.start);
+            !e.empty())
+            return e;
     if (std::string e = check_format(g, false, line.format); !e.empty()) return e;
     line.each_side = g.each_side;
     if (line.each_side && sides != Sides::two) return "--each-side shows the two sides of a two-sided scheme";
@@ -375,6 +413,13 @@ struct Commands {
         value(c, "--k", g.k, "K", std::string("the reference value k") + repeat);
         value(c, "--h", g.h, "H", std::string("the decision interval h (0 or more)") + repeat);
     }
+    void side_scheme(CLI::App* c) {
+        value(c, "--k-upper", g.k_upper, "K", "two-sided with sides of their own: the upper side's k (with the next three, "
+                                              "in place of --k and --h)");
+        value(c, "--h-upper", g.h_upper, "H", "the upper side's decision interval");
+        value(c, "--k-lower", g.k_lower, "K", "the lower side's reference value");
+        value(c, "--h-lower", g.h_lower, "H", "the lower side's decision interval");
+    }
     void design(CLI::App* c) {
         value(c, "--mu0", g.mu0, "M0", "the in-control mean (default 0)");
         value(c, "--mu1", g.mu1, "M1", "the shifted mean to detect; larger than M0");
@@ -436,6 +481,7 @@ struct Commands {
                 scheme_words);
         sides(arl);
         scheme(arl, "");
+        side_scheme(arl);
         start(arl, "the head start: the ARL from S instead of 0 (0 <= S < h)");
         value(arl, "--steady-state", g.steady_state, "M0", "also the steady-state ARL after a long run at mean M0");
         value(arl, "--quantiles", g.quantiles, "P,...", "also the run-length quantiles at these probabilities");
@@ -486,6 +532,7 @@ struct Commands {
             "standard output and the table to standard error.");
         sides(profile);
         scheme(profile, "; repeat --k and --h to compare schemes");
+        side_scheme(profile);
         design(profile);
         value(profile, "--from", g.from, "F", "the first mean");
         value(profile, "--to", g.to, "T", "the last mean");

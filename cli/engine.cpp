@@ -25,7 +25,9 @@ mobrelva_designer::Sides engine_sides(Sides sides) {
     return sides == Sides::two ? mobrelva_designer::Sides::two : mobrelva_designer::Sides::one;
 }
 
-mobrelva_designer::Scheme engine_scheme(const Scheme& scheme) { return {engine_sides(scheme.sides), scheme.k, scheme.h}; }
+mobrelva_designer::Scheme engine_scheme(const Scheme& scheme) {
+    return {engine_sides(scheme.sides), scheme.k, scheme.h, scheme.asymmetric, scheme.k_lower, scheme.h_lower};
+}
 
 EngineAnswer<mobrelva_designer::ArlValue> engine_arl(const Scheme& scheme, double mean, double start) {
     return answer([&] { return mobrelva_designer::arl(engine_scheme(scheme), mean, start); });

@@ -27,7 +27,11 @@ json arl_value(const EngineAnswer<ArlValue>& a) {
     return v != nullptr ? number(v->arl) : json(nullptr);
 }
 
-json scheme_json(const Scheme& s) { return {{"sides", s.sides == Sides::one ? "one" : "two"}, {"k", s.k}, {"h", s.h}}; }
+json scheme_json(const Scheme& s) {
+    if (s.asymmetric)
+        return {{"sides", "two"}, {"k_upper", s.k}, {"h_upper", s.h}, {"k_lower", s.k_lower}, {"h_lower", s.h_lower}};
+    return {{"sides", s.sides == Sides::one ? "one" : "two"}, {"k", s.k}, {"h", s.h}};
+}
 
 json point_json(const ArlPoint& p) {
     json j = {{"mean", p.mean}};

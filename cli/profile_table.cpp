@@ -27,7 +27,7 @@ std::string module_cell(const ArlPoint& p) {
     return fmt::format("{:.7g}{}", p.module->arl, p.flagged() ? "*" : "");
 }
 
-std::string scheme_text(const Scheme& s) { return fmt::format("k = {}, h = {}", s.k, s.h); }
+std::string scheme_text(const Scheme& s) { return scheme_parameters(s); }
 
 template <class T>
 std::size_t failures(const std::vector<EngineAnswer<T>>& values) {

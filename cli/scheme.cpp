@@ -15,6 +15,11 @@ std::optional<Sides> parse_sides(std::string_view text) {
 
 const char* sides_name(Sides sides) { return sides == Sides::one ? "one-sided" : "two-sided"; }
 
+std::string scheme_parameters(const Scheme& s) {
+    if (s.asymmetric) return fmt::format("k+ = {}, h+ = {}, k- = {}, h- = {}", s.k, s.h, s.k_lower, s.h_lower);
+    return fmt::format("k = {}, h = {}", s.k, s.h);
+}
+
 const char* module_type_text(Sides sides) { return sides == Sides::one ? "ONESIDED" : "TWOSIDED"; }
 
 std::string check_design_request(const DesignRequest& r, std::string_view name_prefix) {

@@ -18,8 +18,15 @@ const char* module_type_text(Sides sides);  // "ONESIDED" / "TWOSIDED"
 
 struct Scheme {
     Sides sides = Sides::one;
-    double k = 0, h = 0;
+    double k = 0, h = 0;  // the upper side's, or both sides'
+    // Two-sided schemes whose lower side has a k and h of its own
+    // (--k-upper --h-upper --k-lower --h-lower).
+    bool asymmetric = false;
+    double k_lower = 0, h_lower = 0;
 };
+
+// "k = K, h = H", or for sides of their own "k+ = K, h+ = H, k- = K-, h- = H-".
+std::string scheme_parameters(const Scheme& scheme);
 
 // A design: the in-control mean mu0 with its (larger) ARL requirement arl0
 // and the shifted mean mu1 with its (smaller) requirement arl1.

@@ -287,7 +287,7 @@ JointRow JointGrid::row(double u, double v, int next) const {
     } else {
         // Both sides stay positive: d' = d + 2X - (k+ - k-), dX = dd' / 2.
         const JointLevel& level = levels_[next];
-        const double shift = u - v + s.k_upper - s.k_lower;
+        const double shift = u - v - (s.k_upper - s.k_lower);
         // Nodes with |x - mu| <= density_reach: d in shift + 2 (mu -+ reach).
         const auto begin = std::lower_bound(level.d.begin(), level.d.end(), shift + 2.0 * (mu - density_reach));
         const auto end = std::upper_bound(begin, level.d.end(), shift + 2.0 * (mu + density_reach));

@@ -8,7 +8,8 @@
 // of crossing h, so that no cancellation in 1 - P limits large run lengths.
 // Panels of at most 12 keep the run length within 1e-8 relative for run
 // lengths up to 1e9; beyond four panels (h > 48) no evaluation of ours is
-// trusted and the design is refused.  The tolerance 1e-3 is loose on
+// trusted and the design is refused, as is a two-sided design with k < 0,
+// whose run lengths the sides' combination does not give.  The tolerance 1e-3 is loose on
 // purpose: it refuses only results that are plainly off, and a design that
 // passes is returned bit for bit as found.
 #include "routine/design_check.h"
@@ -37,6 +38,17 @@ bool accurate_arl(const design_to_check& d, double mean, double* arl) {
 bool design_meets_requirements(const design_to_check& d) {
     // The lines below are the only word the user gets of why a search that
     // settled returns no scheme.
+    if (d.two_sided && d.k < 0) {
+        // The two-sided run length is 1 / (1 / L+ + 1 / L-) only while one
+        // side's signal finds the other at 0, which k >= 0 guarantees; with
+        // k < 0 both sums grow together and the formula runs short (by a
+        // fifth at k = -0.5, h = 4), so such a design would be reported with
+        // run lengths it does not have.
+        host_print("XCUSUMHK: the two-sided design h = %.6g, k = %.6g has k below 0, where the run lengths of "
+                   "its sides do not give the scheme's; no scheme reported.",
+                   d.h, d.k);
+        return false;
+    }
     if (!(d.h <= composite_h_max)) {
         host_print("XCUSUMHK: the design h = %.6g, k = %.6g lies beyond h = %g, where its run lengths "
                    "cannot be verified; no scheme reported.",
