@@ -26,67 +26,99 @@ double row_value(const JointRow& row, const std::vector<double>& value) {
     return sum;
 }
 
-// Solves (I - K) x = b for the substochastic K of n states with exit
-// probabilities `exit` (the row sums of K are taken as 1 - exit, each
-// diagonal standing for what the others leave), by the elimination of
-// Grassmann, Taksar and Heyman (1985): every pivot is the sum of its row's
-// exits and off-diagonal entries, and every update adds terms of one sign.
-std::vector<double> solve_dense(std::vector<double> k, std::vector<double> exit, std::vector<double> b, int n) {
-    auto at = [&](int i, int j) -> double& { return k[static_cast<std::size_t>(i) * n + j]; };
-    std::vector<double> pivot(n);
-    for (int p = 0; p < n; ++p) {
-        double sum = exit[p];
-        for (int j = p + 1; j < n; ++j) sum += at(p, j);
-        pivot[p] = sum;
-        if (!(sum > 0)) {
-            pivot[p] = 0;
-            continue;
-        }
-        for (int i = p + 1; i < n; ++i) {
-            const double a = at(i, p);
-            if (a == 0) continue;
-            const double f = a / sum;
-            for (int j = p + 1; j < n; ++j) at(i, j) += f * at(p, j);
-            exit[i] += f * exit[p];
-            b[i] += f * b[p];
+// (I - K) x = b for a substochastic K of n states with exit probabilities
+// `exit` (the row sums of K taken as 1 - exit: each diagonal stands for what
+// the rest of its row leaves), factored by the elimination of Grassmann,
+// Taksar and Heyman (1985): every pivot is the sum of its row's exits and
+// remaining off-diagonal entries, and every update adds terms of one sign,
+// so long runs keep their digits.  The diagonal of `k` is not read.
+class GthSolver {
+public:
+    GthSolver(std::vector<double> k, std::vector<double> exit, int n) : n_(n), a_(std::move(k)), pivot_(n) {
+        for (int p = 0; p < n; ++p) {
+            double sum = exit[p];
+            for (int j = p + 1; j < n; ++j) sum += at(p, j);
+            pivot_[p] = sum > 0 ? sum : 0;
+            for (int i = p + 1; i < n; ++i) {
+                const double a = at(i, p);
+                if (a == 0 || pivot_[p] == 0) continue;
+                const double f = a / sum;
+                at(i, p) = f;  // the multiplier, for the right-hand sides
+                for (int j = p + 1; j < n; ++j)
+                    if (j != i) at(i, j) += f * at(p, j);
+                exit[i] += f * exit[p];
+            }
         }
     }
-    std::vector<double> x(n);
-    for (int p = n - 1; p >= 0; --p) {
-        if (pivot[p] == 0) {
-            x[p] = infinity;
-            continue;
-        }
-        double sum = b[p];
-        for (int j = p + 1; j < n; ++j) sum += at(p, j) * x[j];
-        x[p] = sum / pivot[p];
-    }
-    return x;
-}
 
-// The values of the states of one level whose rows reach the level itself
-// (kappa = 0): (I - K_ll) x = 1 + (the rest of the rows).
-void solve_level(const JointGrid& grid, const JointLevel& level, int index, std::vector<double>& value) {
+    std::vector<double> solve(std::vector<double> b) const {
+        for (int p = 0; p < n_; ++p)
+            if (pivot_[p] != 0)
+                for (int i = p + 1; i < n_; ++i) b[i] += at(i, p) * b[p];
+        std::vector<double> x(n_);
+        for (int p = n_ - 1; p >= 0; --p) {
+            if (pivot_[p] == 0) {
+                x[p] = b[p] > 0 ? infinity : 0;  // a closed class without exits
+                continue;
+            }
+            double sum = b[p];
+            for (int j = p + 1; j < n_; ++j) sum += at(p, j) * x[j];
+            x[p] = sum / pivot_[p];
+        }
+        return x;
+    }
+
+private:
+    double at(int i, int j) const { return a_[static_cast<std::size_t>(i) * n_ + j]; }
+    double& at(int i, int j) { return a_[static_cast<std::size_t>(i) * n_ + j]; }
+    int n_;
+    std::vector<double> a_;
+    std::vector<double> pivot_;
+};
+
+// The rows of one level's states, split into what stays on the level (the
+// block of K, and its exits: the signal and every landing elsewhere) and the
+// landings elsewhere, for levels whose rows reach the level itself
+// (kappa = 0).
+struct LevelBlock {
+    std::vector<double> k, exit;
+    std::vector<JointRow> rows;
+};
+
+LevelBlock level_block(const JointGrid& grid, const JointLevel& level, int index) {
     const int n = level.count;
-    std::vector<double> k(static_cast<std::size_t>(n) * n, 0.0), exit(n), b(n, 1.0);
+    LevelBlock block{std::vector<double>(static_cast<std::size_t>(n) * n, 0.0), std::vector<double>(n), {}};
     for (int i = 0; i < n; ++i) {
         double u, v;
         grid.point(level.first + i, u, v);
         const JointRow row = grid.row(u, v, index);
-        // What leaves the level: the signal and every landing elsewhere.
-        exit[i] = row.signal;
+        JointRow elsewhere;
+        block.exit[i] = row.signal;
         for (std::size_t e = 0; e < row.state.size(); ++e) {
             const int s = row.state[e];
             if (s >= level.first && s < level.first + n) {
-                k[static_cast<std::size_t>(i) * n + (s - level.first)] += row.weight[e];
+                block.k[static_cast<std::size_t>(i) * n + (s - level.first)] += row.weight[e];
             } else {
-                b[i] += row.weight[e] * value[s];
-                exit[i] += row.weight[e];
+                elsewhere.state.push_back(s);
+                elsewhere.weight.push_back(row.weight[e]);
+                block.exit[i] += row.weight[e];
             }
         }
+        elsewhere.signal = row.signal;
+        block.rows.push_back(std::move(elsewhere));
     }
-    const std::vector<double> x = solve_dense(std::move(k), std::move(exit), std::move(b), n);
-    for (int i = 0; i < n; ++i) value[level.first + i] = x[i];
+    return block;
+}
+
+// The values of a level whose rows reach the level itself, given the
+// values of every other state they reach.
+void solve_level(const JointGrid& grid, const JointLevel& level, int index, std::vector<double>& value) {
+    LevelBlock block = level_block(grid, level, index);
+    std::vector<double> b(level.count);
+    for (int i = 0; i < level.count; ++i) b[i] = row_value(block.rows[i], value);
+    const GthSolver solver(std::move(block.k), std::move(block.exit), level.count);
+    const std::vector<double> x = solver.solve(std::move(b));
+    for (int i = 0; i < level.count; ++i) value[level.first + i] = x[i];
 }
 
 struct SideValues {
@@ -164,6 +196,102 @@ double rising_arl(const JointSides& s, double start_upper, double start_lower, R
     return row_value(grid.row(start_upper, start_lower, grid.start_next(0)), value);
 }
 
+// kappa >= 0 with unequal sides: the edges' values are unknowns.  Levels
+// fall (or stay) while both sides are positive, so every interior value is
+// affine in the edges' values, V_t = T_t + sum_e C_te V_e, built level by
+// level from the lowest (T the expected steps to the next edge or signal, C
+// the probabilities of the edge reached first, both sums of positive
+// terms); the edges then solve a system of their own size, whose exits are
+// the probabilities of a signal before the next edge.
+double reduced_arl(const JointSides& s, double start_upper, double start_lower, Resolution resolution) {
+    const bool at_origin = start_upper == 0 && start_lower == 0;
+    const std::vector<double> starts = at_origin ? std::vector<double>{} : std::vector<double>{start_upper + start_lower};
+    const JointGrid grid(s, resolution, true, starts, true);
+    const int interior = grid.upper_state(0), edges = grid.states() - interior;
+    if (edges > max_dense_states) throw UnresolvedError("the two-sided chain of these unequal sides has too many edge states");
+    const std::size_t stride = static_cast<std::size_t>(edges);
+    std::vector<double> time(interior), signal(interior), reach(static_cast<std::size_t>(interior) * stride, 0.0);
+    // A row's affine value: time, signal probability and edge coefficients.
+    struct Affine {
+        double time = 1, signal = 0;
+        std::vector<double> reach;
+    };
+    auto affine = [&](const JointRow& row) {
+        Affine out{1.0, row.signal, std::vector<double>(stride, 0.0)};
+        for (std::size_t e = 0; e < row.state.size(); ++e) {
+            const int t = row.state[e];
+            const double w = row.weight[e];
+            if (t >= interior) {
+                out.reach[t - interior] += w;
+                continue;
+            }
+            out.time += w * time[t];
+            out.signal += w * signal[t];
+            const double* r = &reach[static_cast<std::size_t>(t) * stride];
+            for (std::size_t f = 0; f < stride; ++f) out.reach[f] += w * r[f];
+        }
+        return out;
+    };
+    const std::vector<JointLevel>& levels = grid.levels();
+    std::vector<int> order(levels.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return levels[a].c < levels[b].c; });
+    for (int l : order) {
+        const JointLevel& level = levels[l];
+        if (level.next == l) {
+            // kappa = 0: the level's block, with one right-hand side per column.
+            LevelBlock block = level_block(grid, level, l);
+            const GthSolver solver(std::move(block.k), std::move(block.exit), level.count);
+            std::vector<Affine> rhs;
+            for (const JointRow& row : block.rows) rhs.push_back(affine(row));
+            auto column = [&](auto get) {
+                std::vector<double> b(level.count);
+                for (int i = 0; i < level.count; ++i) b[i] = get(rhs[i]);
+                return solver.solve(std::move(b));
+            };
+            const std::vector<double> t = column([](const Affine& a) { return a.time; });
+            const std::vector<double> g = column([](const Affine& a) { return a.signal; });
+            for (int i = 0; i < level.count; ++i) {
+                time[level.first + i] = t[i];
+                signal[level.first + i] = g[i];
+            }
+            for (std::size_t f = 0; f < stride; ++f) {
+                const std::vector<double> c = column([f](const Affine& a) { return a.reach[f]; });
+                for (int i = 0; i < level.count; ++i) reach[static_cast<std::size_t>(level.first + i) * stride + f] = c[i];
+            }
+            continue;
+        }
+        for (int i = 0; i < level.count; ++i) {
+            const int state = level.first + i;
+            double u, v;
+            grid.point(state, u, v);
+            const Affine a = affine(grid.row(u, v, level.next));
+            time[state] = a.time;
+            signal[state] = a.signal;
+            std::copy(a.reach.begin(), a.reach.end(), reach.begin() + static_cast<std::ptrdiff_t>(state * stride));
+        }
+    }
+    // The edges' own system.
+    std::vector<double> k(stride * stride, 0.0), exit(edges), b(edges);
+    for (int e = 0; e < edges; ++e) {
+        double u, v;
+        grid.point(interior + e, u, v);
+        const Affine a = affine(grid.row(u, v, grid.next_of(interior + e)));
+        b[e] = a.time;
+        exit[e] = a.signal;
+        for (int f = 0; f < edges; ++f)
+            if (f != e) k[static_cast<std::size_t>(e) * stride + f] = a.reach[f];
+    }
+    const std::vector<double> edge_value = GthSolver(std::move(k), std::move(exit), edges).solve(std::move(b));
+    auto value_of = [&](const Affine& a) {
+        double sum = a.time;
+        for (int f = 0; f < edges; ++f) sum += a.reach[f] * edge_value[f];
+        return sum;
+    };
+    if (at_origin) return edge_value[grid.origin_state() - interior];
+    return value_of(affine(grid.row(start_upper, start_lower, grid.start_next(0))));
+}
+
 // Any scheme: the whole chain by dense elimination.
 double dense_arl(const JointSides& s, double start_upper, double start_lower, Resolution resolution) {
     const bool at_origin = start_upper == 0 && start_lower == 0;
@@ -181,7 +309,7 @@ double dense_arl(const JointSides& s, double start_upper, double start_lower, Re
             if (row.state[e] != i) k[static_cast<std::size_t>(i) * n + row.state[e]] += row.weight[e];
         exit[i] = row.signal;
     }
-    const std::vector<double> value = solve_dense(std::move(k), std::move(exit), std::vector<double>(n, 1.0), n);
+    const std::vector<double> value = GthSolver(std::move(k), std::move(exit), n).solve(std::vector<double>(n, 1.0));
     if (at_origin) return value[grid.origin_state()];
     return row_value(grid.row(start_upper, start_lower, grid.start_next(0)), value);
 }
@@ -192,6 +320,10 @@ double joint_arl(const JointSides& s, double start_upper, double start_lower, Re
     const double kappa = s.kappa();
     if (kappa >= std::fabs(s.h_upper - s.h_lower)) return excursion_arl(s, start_upper, start_lower, resolution);
     if (kappa < 0) return rising_arl(s, start_upper, start_lower, resolution);
+    return reduced_arl(s, start_upper, start_lower, resolution);
+}
+
+double joint_arl_by_elimination(const JointSides& s, double start_upper, double start_lower, Resolution resolution) {
     return dense_arl(s, start_upper, start_lower, resolution);
 }
 

@@ -27,4 +27,10 @@ namespace mobrelva_designer {
 // chain of the pair in the tests) within 1e-9 relative for h+, h- <= 20.
 double joint_arl(const JointSides& sides, double start_upper, double start_lower, Resolution resolution);
 
+// The third way for any scheme: the whole chain by elimination (at most
+// 3000 states).  It serves unequal sides, and the tests, which hold it
+// against the other two.
+double joint_arl_by_elimination(const JointSides& sides, double start_upper, double start_lower,
+                                Resolution resolution);
+
 }  // namespace mobrelva_designer
