@@ -171,10 +171,7 @@ double level_of(const JointGrid& grid, int state) {
 
 // kappa < 0: every step rises by |kappa| or more, so the values follow
 // from the top level down.
-double rising_arl(const JointSides& s, double start_upper, double start_lower, Resolution resolution) {
-    const bool at_origin = start_upper == 0 && start_lower == 0;
-    const std::vector<double> starts = at_origin ? std::vector<double>{} : std::vector<double>{start_upper + start_lower};
-    const JointGrid grid(s, resolution, true, starts, true);
+std::vector<double> rising_values(const JointGrid& grid) {
     const int n = grid.states();
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
@@ -192,8 +189,7 @@ double rising_arl(const JointSides& s, double start_upper, double start_lower, R
         value[state] = row_value(row, value);
         done[state] = 1;
     }
-    if (at_origin) return value[grid.origin_state()];
-    return row_value(grid.row(start_upper, start_lower, grid.start_next(0)), value);
+    return value;
 }
 
 // kappa >= 0 with unequal sides: the edges' values are unknowns.  Levels
@@ -203,10 +199,7 @@ double rising_arl(const JointSides& s, double start_upper, double start_lower, R
 // the probabilities of the edge reached first, both sums of positive
 // terms); the edges then solve a system of their own size, whose exits are
 // the probabilities of a signal before the next edge.
-double reduced_arl(const JointSides& s, double start_upper, double start_lower, Resolution resolution) {
-    const bool at_origin = start_upper == 0 && start_lower == 0;
-    const std::vector<double> starts = at_origin ? std::vector<double>{} : std::vector<double>{start_upper + start_lower};
-    const JointGrid grid(s, resolution, true, starts, true);
+std::vector<double> reduced_values(const JointGrid& grid) {
     const int interior = grid.upper_state(0), edges = grid.states() - interior;
     if (edges > max_dense_states) throw UnresolvedError("the two-sided chain of these unequal sides has too many edge states");
     const std::size_t stride = static_cast<std::size_t>(edges);
@@ -283,23 +276,32 @@ double reduced_arl(const JointSides& s, double start_upper, double start_lower, 
             if (f != e) k[static_cast<std::size_t>(e) * stride + f] = a.reach[f];
     }
     const std::vector<double> edge_value = GthSolver(std::move(k), std::move(exit), edges).solve(std::move(b));
-    auto value_of = [&](const Affine& a) {
-        double sum = a.time;
-        for (int f = 0; f < edges; ++f) sum += a.reach[f] * edge_value[f];
-        return sum;
-    };
-    if (at_origin) return edge_value[grid.origin_state() - interior];
-    return value_of(affine(grid.row(start_upper, start_lower, grid.start_next(0))));
+    std::vector<double> value(grid.states());
+    for (int t = 0; t < interior; ++t) {
+        double sum = time[t];
+        const double* r = &reach[static_cast<std::size_t>(t) * stride];
+        for (int f = 0; f < edges; ++f) sum += r[f] * edge_value[f];
+        value[t] = sum;
+    }
+    std::copy(edge_value.begin(), edge_value.end(), value.begin() + interior);
+    return value;
 }
 
-// Any scheme: the whole chain by dense elimination.
-double dense_arl(const JointSides& s, double start_upper, double start_lower, Resolution resolution) {
+// The ARL from a start on the whole chain, with the values of `solve`.
+template <class Solve>
+double whole_chain_arl(const JointSides& s, double start_upper, double start_lower, Resolution resolution, Solve solve) {
     const bool at_origin = start_upper == 0 && start_lower == 0;
     const std::vector<double> starts = at_origin ? std::vector<double>{} : std::vector<double>{start_upper + start_lower};
     const JointGrid grid(s, resolution, true, starts, true);
+    const std::vector<double> value = solve(grid);
+    if (at_origin) return value[grid.origin_state()];
+    return row_value(grid.row(start_upper, start_lower, grid.start_next(0)), value);
+}
+
+// Any scheme: the whole chain by dense elimination.
+std::vector<double> eliminated_values(const JointGrid& grid) {
     const int n = grid.states();
-    if (n > max_dense_states)
-        throw UnresolvedError("the two-sided chain of these unequal sides needs more than 3000 states");
+    if (n > max_dense_states) throw UnresolvedError("the two-sided chain needs more than 3000 states for elimination");
     std::vector<double> k(static_cast<std::size_t>(n) * n, 0.0), exit(n);
     for (int i = 0; i < n; ++i) {
         double u, v;
@@ -309,9 +311,7 @@ double dense_arl(const JointSides& s, double start_upper, double start_lower, Re
             if (row.state[e] != i) k[static_cast<std::size_t>(i) * n + row.state[e]] += row.weight[e];
         exit[i] = row.signal;
     }
-    const std::vector<double> value = GthSolver(std::move(k), std::move(exit), n).solve(std::vector<double>(n, 1.0));
-    if (at_origin) return value[grid.origin_state()];
-    return row_value(grid.row(start_upper, start_lower, grid.start_next(0)), value);
+    return GthSolver(std::move(k), std::move(exit), n).solve(std::vector<double>(n, 1.0));
 }
 
 }  // namespace
@@ -319,12 +319,15 @@ double dense_arl(const JointSides& s, double start_upper, double start_lower, Re
 double joint_arl(const JointSides& s, double start_upper, double start_lower, Resolution resolution) {
     const double kappa = s.kappa();
     if (kappa >= std::fabs(s.h_upper - s.h_lower)) return excursion_arl(s, start_upper, start_lower, resolution);
-    if (kappa < 0) return rising_arl(s, start_upper, start_lower, resolution);
-    return reduced_arl(s, start_upper, start_lower, resolution);
+    return whole_chain_arl(s, start_upper, start_lower, resolution, joint_values);
+}
+
+std::vector<double> joint_values(const JointGrid& grid) {
+    return grid.sides().kappa() < 0 ? rising_values(grid) : reduced_values(grid);
 }
 
 double joint_arl_by_elimination(const JointSides& s, double start_upper, double start_lower, Resolution resolution) {
-    return dense_arl(s, start_upper, start_lower, resolution);
+    return whole_chain_arl(s, start_upper, start_lower, resolution, eliminated_values);
 }
 
 }  // namespace mobrelva_designer

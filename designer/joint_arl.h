@@ -1,6 +1,8 @@
 // The ARL of a two-sided scheme from its joint chain (S+, S-).
 #pragma once
 
+#include <vector>
+
 #include "designer/grid.h"
 #include "designer/joint_grid.h"
 
@@ -26,6 +28,11 @@ namespace mobrelva_designer {
 // panel; against the reference resolution (and an independent Brook-Evans
 // chain of the pair in the tests) within 1e-9 relative for h+, h- <= 20.
 double joint_arl(const JointSides& sides, double start_upper, double start_lower, Resolution resolution);
+
+// The ARL from every state of a grid with node levels (JointGrid's
+// node_levels), at the grid's mean: level by level from the top for
+// kappa < 0, through the edges' system otherwise.
+std::vector<double> joint_values(const JointGrid& grid);
 
 // The third way for any scheme: the whole chain by elimination (at most
 // 3000 states).  It serves unequal sides, and the tests, which hold it

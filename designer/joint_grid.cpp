@@ -270,9 +270,11 @@ void JointGrid::add_edge(int count, int first_state, double lower_limit, double 
     }
 }
 
-JointRow JointGrid::row(double u, double v, int next) const {
+JointRow JointGrid::row(double u, double v, int next) const { return row(u, v, next, s_.mean); }
+
+JointRow JointGrid::row(double u, double v, int next, double mu) const {
     const JointSides& s = s_;
-    const double mu = s.mean, kappa = s.kappa();
+    const double kappa = s.kappa();
     // The observation X truncates the upper side below x1, the lower above
     // x2, and signals above x3 (upper) or below x4 (lower).
     const double x1 = s.k_upper - u, x2 = v - s.k_lower;

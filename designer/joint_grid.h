@@ -100,6 +100,9 @@ public:
     // One step from (u, v) whose level c - kappa is the level `next` (-1:
     // none), without a signal, and the probability of a signal.
     JointRow row(double u, double v, int next) const;
+    // The same at another mean of the observations (the grid depends on the
+    // sides alone).
+    JointRow row(double u, double v, int next, double mean) const;
 
     // The point of a state and the level it reaches while both sides stay
     // positive (-1: none).
