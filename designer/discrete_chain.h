@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "designer/grid.h"
 #include "designer/scheme.h"
 
 namespace mobrelva_designer {
@@ -23,7 +24,7 @@ struct DiscreteChain {
 };
 
 // The chain of a one-sided scheme with step drift `drift` (mean - k) on the
-// accurate head-start grid of [0, h], from `start`.
-DiscreteChain one_sided_chain(double drift, double h, double start);
+// head-start grid of [0, h] of `resolution`, from `start`.
+DiscreteChain one_sided_chain(double drift, double h, double start, Resolution resolution = Resolution::accurate);
 
 }  // namespace mobrelva_designer

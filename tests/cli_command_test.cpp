@@ -289,7 +289,7 @@ TEST_F(Command, ExitCodesFollowTheEngineAndTheCall) {
           "29.39"},
          0,
          "h = 29.39): floating-point division by zero"},
-        {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--", "-40", "0"}, 0, "division by zero"},
+        {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--", "-40", "0"}, 3, "beyond the double range"},
         {{"--module", "/nonexistent/mobrelva.so", "arl", "--sides", "one", "--k", "0.5", "--h", "4", "0"},
          0,
          "335.367577627"},

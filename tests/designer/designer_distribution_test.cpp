@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -77,7 +78,7 @@ TEST(DesignerDistribution, QuantilesBracketTheDistributionFunctionUpToLongRuns) 
     for (const Case& c : cases)
         for (double p : {1e-6, 0.05, 0.5, 0.9, 1 - 1e-9}) {
             const Scheme s{Sides::one, c.k, c.h};
-            const long long q = run_length_quantile(s, c.mean, p, c.start);
+            const long long q = run_length_quantile(s, c.mean, p, c.start).value();
             ASSERT_GE(q, 1);
             EXPECT_GE(run_length_cdf(s, c.mean, q, c.start), p) << "h " << c.h << " p " << p;
             EXPECT_LT(run_length_cdf(s, c.mean, q - 1, c.start), p) << "h " << c.h << " p " << p;
@@ -92,7 +93,7 @@ TEST(DesignerDistribution, QuantilesOfSeveralPShareOneChainAndAgreeWithEachAlone
     // the first p, must serve the later ones unchanged.
     const Scheme s{Sides::one, 0.5, 5};
     const std::vector<double> ps = {0.99, 0.01, 0.5, 0.99, 1e-6};
-    const std::vector<long long> together = mobrelva_designer::run_length_quantiles(s, 0.25, ps, 1.0);
+    const std::vector<std::optional<long long>> together = mobrelva_designer::run_length_quantiles(s, 0.25, ps, 1.0);
     ASSERT_EQ(together.size(), ps.size());
     for (std::size_t i = 0; i < ps.size(); ++i)
         EXPECT_EQ(together[i], run_length_quantile(s, 0.25, ps[i], 1.0)) << "p " << ps[i];
