@@ -125,8 +125,8 @@ TEST(DesignerSteadyState, TheQuasiStationaryLawIsAFixedPointOfTheChain) {
     // Convergence itself, not agreement between grids: pi K = lambda pi and
     // K r = lambda r entry by entry, with lambda = 1 - decay, for chains
     // whose inverse iteration is fast, slow (drift 0.5 towards h = 150)
-    // and at the double range's edge.
-    double worst = 0;
+    // and at an ARL of 1e54.
+    double worst = 0, worst_decay = 0;
     for (const auto& [drift, h] : std::vector<std::pair<double, double>>{{-0.5, 4}, {0.5, 150}, {0.5, 60}, {-3, 20}}) {
         const auto chain = mobrelva_designer::one_sided_chain(drift, h, 0);
         const auto tail = mobrelva_designer::chain_tail(chain);
@@ -143,9 +143,15 @@ TEST(DesignerSteadyState, TheQuasiStationaryLawIsAFixedPointOfTheChain) {
             if (tail.left[j] > 1e-6 * left_top) worst = std::max(worst, std::fabs(left / (lambda * tail.left[j]) - 1));
             worst = std::max(worst, std::fabs(right / (lambda * tail.right[j]) - 1));
         }
+        // From the quasi-stationary law the run is geometric: its ARL, the
+        // steady state without a change, is 1 / (1 - lambda).
+        const double from_law = steady_state_arl({Sides::one, 0, h}, drift, drift).arl;
+        worst_decay = std::max(worst_decay, std::fabs(from_law * tail.decay - 1));
     }
-    std::printf("Perron vectors: worst relative residual %.2e\n", worst);
+    std::printf("Perron vectors: worst relative residual %.2e; 1 - lambda against 1 / ARL from the law %.2e\n", worst,
+                worst_decay);
     EXPECT_LE(worst, 1e-12);
+    EXPECT_LE(worst_decay, 1e-12);
 }
 
 TEST(DesignerSteadyState, InvalidArgumentsThrow) {
