@@ -45,6 +45,7 @@
 #include "designer/chain_tail.h"
 #include "designer/grid.h"
 #include "designer/nonnegative_matrix.h"
+#include "designer/normal.h"
 #include "designer/side_operator.h"
 
 namespace mobrelva_designer {
@@ -289,8 +290,10 @@ DiscreteChain one_sided_chain(double drift, double h, double start, Resolution r
     chain.kernel = op.dense_kernel();
     chain.signal.resize(chain.size);
     for (int i = 0; i < chain.size; ++i) {
-        // The row sums of dense_kernel() are 1 - s; s at a state is Phi(x + d - h).
-        chain.signal[i] = op.step_row(i < op.nodes() ? op.grid().nodes[i] : 0.0).signal;
+        // The row sums of dense_kernel() are 1 - s; s at a state is
+        // Phi(x + d - h), formed as the operator forms it.
+        const double x = i < op.nodes() ? op.grid().nodes[i] : 0.0;
+        chain.signal[i] = normal_cdf((x + drift) - h);
     }
     const StepRow row = op.step_row(start);
     chain.start_row.assign(chain.size, 0.0);
