@@ -6,6 +6,11 @@
 // `kernel` applied to `signal` give the probabilities of a signal within a
 // number of steps.  The start need not be a state: its first step is
 // `start_row` (the Nystrom extension to the start) and `start_signal`.
+//
+// RunLengthDistribution (run_length_distribution.h) gives the distribution
+// and the quantiles of any such chain, and chain_tail (chain_tail.h) its
+// Perron root and vectors: the quasi-stationary distribution of the steady
+// state and the geometric tail.
 #pragma once
 
 #include <vector>

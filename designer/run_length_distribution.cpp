@@ -90,16 +90,16 @@ public:
     double cdf(const State& s) const { return chain_.start_signal + dot(chain_.start_row, s.signalled); }
     double survival(const State& s) const { return dot(chain_.start_row, s.surviving); }
 
-    // The least j <= max_exact_doublings at which U_{2^j} has settled to the
-    // right Perron vector; -1 when none has.
-    int settled_power() {
-        for (int j = first_settling_check; settled_ < -1 && j <= max_exact_doublings; ++j) settled_at(j);
-        if (settled_ < -1) settled_ = -1;
-        return settled_;
+    // The least j <= last at which U_{2^j} has settled to the right Perron
+    // vector; -1 when none has.
+    int settled_power(int last) {
+        for (int j = first_settling_check; j <= last; ++j)
+            if (settled_at(j)) return settled_;
+        return -1;
     }
     // Whether U_{2^j} has settled.
     bool settled_at(int j) {
-        if (settled_ >= -1) return settled_ >= 0 && j >= settled_;
+        if (settled_ >= 0) return j >= settled_;
         if (j < first_settling_check) return false;
         const ChainTail& t = tail();
         if (!t.converged) return false;
@@ -166,7 +166,7 @@ private:
     std::vector<Vector> sums_;       // F_{2^j}
     std::vector<Vector> surviving_;  // U_{2^j}
     std::unique_ptr<ChainTail> tail_;
-    int settled_ = -2;               // -2: not known yet; -1: none within max_exact_doublings
+    int settled_ = -1;               // the first power found settled; -1 before
 };
 
 namespace {
@@ -224,7 +224,7 @@ std::optional<long long> quantile(Chain& chain, double p) {
     // settles first.
     int top = 0;
     while (!reaches(chain, chain.advance(zero, top), p)) {
-        if (chain.settled_at(top)) return tail_quantile(tail_from(chain, top), p);
+        if (chain.settled_at(top)) return tail_quantile(tail_from(chain, chain.settled_power(top)), p);
         if (++top > max_exact_doublings) return std::nullopt;
     }
     // Largest m < 2^top with P(RL <= m + 1) < p, digit by digit.
@@ -244,8 +244,11 @@ std::optional<double> cdf(Chain& chain, long long n) {
     if (n == 0) return 0.0;
     const unsigned long long m = static_cast<unsigned long long>(n - 1);
     if (m >= (1ULL << first_settling_check)) {
-        const int j = chain.settled_power();
-        if (j >= 0 && m >= (1ULL << j)) {
+        // The tail from the first settled power not beyond m.
+        int last = first_settling_check;
+        while (last < max_exact_doublings && (m >> (last + 1)) != 0) ++last;
+        const int j = chain.settled_power(last);
+        if (j >= 0) {
             const Tail tail = tail_from(chain, j);
             const double t = static_cast<double>(m - (1ULL << j));
             const double value = tail.cdf(t);
