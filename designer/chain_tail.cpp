@@ -9,10 +9,10 @@
 // Inverse iteration with this factorisation, x <- (I - K)^{-1} x for the
 // right vector and x <- x (I - K)^{-1} for the left one, converges at the
 // ratio (1 - lambda_1) / (1 - |lambda_2|), about 1 / ARL for the long runs
-// of practice.  When the ratio is near 1 (chains that drift towards the
-// signal on a long interval have many eigenvalues of similar size), the
-// dense inverse is squared instead: after j squarings the ratio is raised
-// to the power 2^j.  At the fixed point l (I - K)^{-1} = l / (1 - lambda),
+// of practice.  When the ratio is so near 1 that the steps left would
+// exceed 8 N (chains that drift towards the signal on a long interval have
+// many eigenvalues of similar size), the dense inverse is squared instead:
+// after j squarings the ratio is raised to the power 2^j.  At the fixed point l (I - K)^{-1} = l / (1 - lambda),
 // so 1 - lambda = sum(l) / sum(l (I - K)^{-1}): a quotient of sums of
 // positive terms, to full relative accuracy.
 //
@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <numeric>
 #include <stdexcept>
 #include <utility>
@@ -44,7 +45,12 @@ namespace {
 constexpr double negligible = 1e-280;      // entries below this (relative) take no part in tests
 constexpr double overflow_guard = 1e280;   // a last unknown beyond this times its pivot is scaled
 constexpr double target_change = 1e-15;    // the remaining change at which an iteration stops
-constexpr int max_inverse_iterations = 60;
+// Inverse iteration goes on while the steps it still needs, at its ratio of
+// successive changes, stay within this many times the number of states
+// (each step costs O(N b), a squaring O(N^3)); after a first few steps
+// whose ratio is not yet settled.
+constexpr int first_inverse_iterations = 20;
+constexpr double inverse_steps_per_state = 8.0;
 constexpr int max_squarings = 64;
 
 using Vector = std::vector<double>;
@@ -203,12 +209,19 @@ double relative_change(const Vector& before, const Vector& after) {
 // last change times ratio / (1 - ratio), is below the target.
 struct Progress {
     double previous = 2;
+    double ratio = 1;
     bool settled = false;
 
     void record(double change) {
-        const double ratio = change / previous;
+        ratio = change / previous;
         previous = change;
         settled = change <= target_change || (ratio < 0.5 && change * ratio / (1 - ratio) <= target_change);
+    }
+    // The further steps the iteration needs at its present ratio.
+    double steps_left() const {
+        if (settled) return 0;
+        if (!(ratio < 1)) return std::numeric_limits<double>::infinity();
+        return std::log(target_change / previous) / std::log(ratio);
     }
 };
 
@@ -218,6 +231,7 @@ struct Iterate {
     Progress left_progress, right_progress;
 
     bool settled() const { return left_progress.settled && right_progress.settled; }
+    double steps_left() const { return std::max(left_progress.steps_left(), right_progress.steps_left()); }
 
     void step(const GthFactor& factor) {
         Vector r = factor.solve(right).x, l = factor.solve_transposed(left).x;
@@ -271,8 +285,9 @@ bool settle_by_squaring(const GthFactor& factor, Iterate& it) {
         it.right.swap(r);
         it.left.swap(l);
         // Each squaring squares the ratio: the remaining change is about
-        // change^2 / previous.
-        if (change <= target_change || (change < 1e-7 && change * change / previous <= target_change)) return true;
+        // change^2 / previous, once a previous squaring gives the scale.
+        if (change <= target_change || (s > 0 && change < 1e-7 && change * change / previous <= target_change))
+            return true;
         previous = change;
     }
     return false;
@@ -293,7 +308,11 @@ ChainTail chain_tail(const DiscreteChain& chain) {
     Iterate it;
     it.right.assign(size, 1.0);
     it.left.assign(size, 1.0 / chain.size);
-    for (int i = 0; i < max_inverse_iterations && !it.settled(); ++i) it.step(factor);
+    const double budget = std::max(60.0, inverse_steps_per_state * chain.size);
+    for (int i = 0; !it.settled(); ++i) {
+        if (i >= first_inverse_iterations && i + it.steps_left() > budget) break;
+        it.step(factor);
+    }
     bool converged = it.settled();
     if (!converged && settle_by_squaring(factor, it)) {
         // Two plain steps take off the rounding of the squarings.
