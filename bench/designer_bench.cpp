@@ -70,7 +70,7 @@ void quantiles_in_control_arl_1e6(benchmark::State& state) {
 }
 BENCHMARK(quantiles_in_control_arl_1e6)->Unit(benchmark::kMillisecond);
 
-// The long run: ARL 3.1e9 (k 0.5, h 20), four quantiles from the
+// A long in-control run: ARL 3.1e9 (k 0.5, h 20), four quantiles from the
 // geometric tail of the Perron root; and ARL 2.8e15 (k 1, h 17).
 void quantiles_in_control_arl_3e9(benchmark::State& state) {
     const Scheme s{Sides::one, 0.5, 20.0};
