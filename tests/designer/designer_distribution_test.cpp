@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "designer/chain_tail.h"
 #include "designer/discrete_chain.h"
 #include "designer/run_length.h"
 #include "designer/run_length_distribution.h"
@@ -202,6 +203,40 @@ TEST(DesignerDistribution, DistributionAgreesWithLongDoubleSquaringOfTheSameChai
     }
     std::printf("P(RL <= n) against long-double squaring of the chain: worst absolute difference %.2e\n", worst);
     EXPECT_LE(worst, 1e-10);
+}
+
+TEST(DesignerDistribution, AnyChainTwoStatesWithAClosedForm) {
+    // Not a CUSUM: two states with K = [[a, b], [c, d]] and signal
+    // probabilities s0, s1, as any scheme may hand over.  The eigenvalues
+    // of I - K solve mu^2 - t mu + det = 0 with t = (b + s0) + (c + s1) and
+    // det = b s1 + c s0 + s0 s1 (no cancellation), so the small one is
+    // 2 det / (t + sqrt(t^2 - 4 det)); from state 0, P(RL > n) =
+    // alpha (1 - mu)^n + (a mode of ratio about 1/2), alpha from the
+    // Perron vectors (c, e) and (b, e), e = lambda - a = b + s0 - mu.
+    const long double b = 1e-3L, c = 0.5L, s0 = 1e-12L, s1 = 1e-13L;
+    mobrelva_designer::DiscreteChain chain;
+    chain.size = 2;
+    const double a = static_cast<double>(1 - b - s0), d = static_cast<double>(1 - c - s1);
+    chain.kernel = {a, static_cast<double>(b), static_cast<double>(c), d};
+    chain.signal = {static_cast<double>(s0), static_cast<double>(s1)};
+    chain.start_row = {a, static_cast<double>(b)};
+    chain.start_signal = static_cast<double>(s0);
+    const long double t = (b + s0) + (c + s1), det = b * s1 + c * s0 + s0 * s1;
+    const long double mu = 2 * det / (t + std::sqrt(t * t - 4 * det));
+    const long double e = b + s0 - mu;
+    const long double alpha = b * (c + e) / (c * b + e * e);
+    const auto tail = mobrelva_designer::chain_tail(chain);
+    ASSERT_TRUE(tail.converged);
+    EXPECT_NEAR(static_cast<double>(tail.decay / mu), 1.0, 1e-13);
+    mobrelva_designer::RunLengthDistribution distribution(chain);
+    for (double p : {0.01, 0.5, 0.99}) {
+        const long double steps = std::log((1 - p) / alpha) / std::log1p(-mu);
+        const long long expected = static_cast<long long>(std::ceil(steps));
+        EXPECT_EQ(distribution.quantile(p).value(), expected) << "p " << p;
+    }
+    const long long n = 1000000000000LL;
+    const long double survival = alpha * std::exp(n * std::log1p(-mu));
+    EXPECT_NEAR(distribution.cdf(n).value(), static_cast<double>(1 - survival), 1e-14);
 }
 
 TEST(DesignerDistribution, QuantilesBeyondTheRangeAreUnresolvedAndTheRestIncrease) {
