@@ -47,6 +47,7 @@
 #include "designer/nonnegative_matrix.h"
 #include "designer/normal.h"
 #include "designer/side_operator.h"
+#include "designer/unresolved.h"
 
 namespace mobrelva_designer {
 
@@ -312,7 +313,7 @@ double run_length_cdf(const Scheme& scheme, double mean, long long n, double sta
     if (n < 0) throw std::invalid_argument("run_length_cdf: n must not be negative");
     RunLengthDistribution distribution(one_sided_chain(mean - scheme.k, scheme.h, start));
     const std::optional<double> value = distribution.cdf(n);
-    if (!value) throw std::range_error("run_length_cdf: the distribution does not settle to its tail within 2^20 steps");
+    if (!value) throw UnresolvedError("run_length_cdf: the distribution does not settle to its tail within 2^20 steps");
     return *value;
 }
 

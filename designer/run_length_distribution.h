@@ -42,8 +42,8 @@ private:
 
 // P(RL <= n) of a one-sided scheme from the head start `start` (0, or
 // 0 < start < h), n >= 0.  Throws std::invalid_argument for two-sided
-// schemes and for invalid arguments, std::range_error where the value is
-// not resolved.
+// schemes and for invalid arguments, UnresolvedError (unresolved.h) where
+// the value is not resolved.
 //
 // Accuracy: within 1e-10 absolute of the exact distribution for h <= 200
 // (the chain's 1e-11 and its discretisation, whose error is that of the

@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 #include <vector>
 
 #include "designer/arguments.h"
@@ -33,6 +32,7 @@
 #include "designer/grid.h"
 #include "designer/side_arl.h"
 #include "designer/side_operator.h"
+#include "designer/unresolved.h"
 
 namespace mobrelva_designer {
 
@@ -41,7 +41,7 @@ namespace {
 double steady_state_at(double d1, double d0, double h, Resolution resolution) {
     const ChainTail in_control = chain_tail(one_sided_chain(d0, h, 0.0, resolution));
     if (!in_control.converged)
-        throw std::runtime_error("steady_state_arl: the quasi-stationary distribution did not converge");
+        throw UnresolvedError("steady_state_arl: the quasi-stationary distribution did not converge");
     SideOperator out_of_control(make_grid(h, resolution, true), d1);
     out_of_control.factor();
     const int n = out_of_control.nodes();

@@ -12,8 +12,8 @@ namespace mobrelva_designer {
 // left Perron eigenvector of its one-step kernel, conditional on no signal),
 // and the result is the expectation of the ARL at `mean` from that
 // distribution.  One-sided schemes only: throws std::invalid_argument for
-// two-sided ones, and for invalid arguments; std::runtime_error when the
-// quasi-stationary distribution does not converge.  +infinity (with an
+// two-sided ones, and for invalid arguments; UnresolvedError (unresolved.h)
+// when the quasi-stationary distribution does not converge.  +infinity (with an
 // infinite estimate) beyond the double range.
 //
 // Accuracy: as arl(), within 1e-10 relative for h <= 200 (the
