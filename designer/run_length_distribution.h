@@ -15,9 +15,10 @@ namespace mobrelva_designer {
 // One object serves many n and p: the kernel's powers are squared once.
 //
 // Accuracy: P(RL <= n) within 1e-11 absolute of the chain's own
-// distribution (and within 1e-10 relative of the smaller of P(RL <= n) and
-// P(RL > n) up to 2^20 steps), for every n; a quantile is the chain's own,
-// exact except where P(RL <= n) lies within that of p.
+// distribution for every n (the tests find 9e-13 against long-double powers
+// up to 2e8 steps), and within 1e-9 relative of the smaller of P(RL <= n)
+// and P(RL > n); a quantile is the chain's own, exact except where
+// P(RL <= n) lies within that of p.
 class RunLengthDistribution {
 public:
     explicit RunLengthDistribution(DiscreteChain chain);
