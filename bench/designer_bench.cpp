@@ -1,7 +1,7 @@
 // Timings of the design engine: accurate ARLs (with their error estimates)
 // at h = 4, 20 and 100 (at h = 20 also on ever new grids), a profile of one
-// scheme over 400 means, designs for two requirements, and run-length
-// quantiles of a long in-control run.
+// scheme over 400 means, designs for two requirements, run-length
+// quantiles of long in-control runs (ARL 1e6, 3e9, 3e15), and steady states.
 #include <benchmark/benchmark.h>
 
 #include "designer/design.h"
@@ -70,10 +70,32 @@ void quantiles_in_control_arl_1e6(benchmark::State& state) {
 }
 BENCHMARK(quantiles_in_control_arl_1e6)->Unit(benchmark::kMillisecond);
 
+// A long in-control run: ARL 3.1e9 (k 0.5, h 20), four quantiles from the
+// geometric tail of the Perron root; and ARL 2.8e15 (k 1, h 17).
+void quantiles_in_control_arl_3e9(benchmark::State& state) {
+    const Scheme s{Sides::one, 0.5, 20.0};
+    for (auto _ : state) benchmark::DoNotOptimize(run_length_quantiles(s, 0, {0.05, 0.5, 0.9, 0.99}));
+}
+BENCHMARK(quantiles_in_control_arl_3e9)->Unit(benchmark::kMillisecond);
+
+void quantile_in_control_arl_3e15(benchmark::State& state) {
+    const Scheme s{Sides::one, 1.0, 17.0};
+    for (auto _ : state) benchmark::DoNotOptimize(run_length_quantile(s, 0, 0.5));
+}
+BENCHMARK(quantile_in_control_arl_3e15)->Unit(benchmark::kMillisecond);
+
 void steady_state_one_sided(benchmark::State& state) {
     const Scheme s{Sides::one, 0.5, 5.0};
     for (auto _ : state) benchmark::DoNotOptimize(steady_state_arl(s, 1, 0));
 }
 BENCHMARK(steady_state_one_sided)->Unit(benchmark::kMicrosecond);
+
+// An in-control drift towards h on a long interval (k -0.5, h 150), where
+// inverse iteration converges slowly and the inverse is squared.
+void steady_state_upward_drift_h150(benchmark::State& state) {
+    const Scheme s{Sides::one, -0.5, 150.0};
+    for (auto _ : state) benchmark::DoNotOptimize(steady_state_arl(s, -0.4893, 0));
+}
+BENCHMARK(steady_state_upward_drift_h150)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -48,8 +48,9 @@ std::string module_flag_note(const ArlPoint& point, const Scheme& scheme) {
     if (!point.flagged()) return {};
     const double engine = point.engine_value()->arl;
     if (!point.module->ok())
-        return fmt::format("flagged: at mean {:g} the module's evaluation ended: {} (the engine's ARL is {:.10g})",
-                           point.mean, evaluation_problem(*point.module), engine);
+        return fmt::format("flagged: at mean {:g} the module's evaluation ended: {} (the engine's ARL is {})",
+                           point.mean, evaluation_problem(*point.module),
+                           std::isfinite(engine) ? fmt::format("{:.10g}", engine) : "beyond the double range");
     const std::string cause = accuracy_cause(scheme.h, engine);
     return fmt::format("flagged: at mean {:g} the module's ARL {:.10g} differs by {:.1e} (relative) from the "
                        "engine's {:.10g}",

@@ -1,5 +1,7 @@
 #include "cli/arl_table.h"
 
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "cli/exit_codes.h"
@@ -11,13 +13,35 @@ namespace mobrelva_host {
 
 namespace {
 
-template <class T>
-bool answered(const EngineAnswer<T>& a) {
-    return std::holds_alternative<T>(a);
+// A value the engine gave and resolved: a finite ARL, a quantile below 2^63.
+bool resolved(const EngineAnswer<mobrelva_designer::ArlValue>& a) {
+    const auto* v = std::get_if<mobrelva_designer::ArlValue>(&a);
+    return v != nullptr && std::isfinite(v->arl);
+}
+bool resolved(const EngineAnswer<Quantile>& a) {
+    const auto* q = std::get_if<Quantile>(&a);
+    return q != nullptr && q->has_value();
 }
 
+// An ARL past the largest double is no number to print: the word says so.
+constexpr const char* beyond_double_range = "beyond the double range";
+
 std::string arl_cell(const EngineAnswer<mobrelva_designer::ArlValue>& a) {
-    if (const auto* v = std::get_if<mobrelva_designer::ArlValue>(&a)) return fmt::format("{:.12g}", v->arl);
+    if (const auto* v = std::get_if<mobrelva_designer::ArlValue>(&a))
+        return std::isfinite(v->arl) ? fmt::format("{:.12g}", v->arl) : beyond_double_range;
+    return "failed";
+}
+
+std::string estimate_cell(const ArlPoint& p) {
+    const mobrelva_designer::ArlValue* v = p.engine_value();
+    return v != nullptr && std::isfinite(v->error_estimate) ? fmt::format("{:.1e}", v->error_estimate) : "";
+}
+
+// A quantile the engine does not resolve (above 2^63 - 1 steps, or a
+// distribution that does not settle to its geometric tail) is no number
+// either.
+std::string quantile_cell(const EngineAnswer<Quantile>& q) {
+    if (const auto* n = std::get_if<Quantile>(&q)) return *n ? fmt::format("{}", **n) : "unresolved";
     return "failed";
 }
 
@@ -54,12 +78,10 @@ std::string text_report(const CommandLine& line, const std::vector<ArlRow>& rows
     std::string notes;
     for (const ArlRow& r : rows) {
         const ArlPoint& p = r.point;
-        std::vector<std::string> cells = {fmt::format("{:g}", p.mean), arl_cell(p.engine),
-                                          p.engine_value() ? fmt::format("{:.1e}", p.engine_value()->error_estimate) : ""};
+        std::vector<std::string> cells = {fmt::format("{:g}", p.mean), arl_cell(p.engine), estimate_cell(p)};
         if (with_module) cells.insert(cells.end(), {module_cell(p), difference_cell(p)});
         if (r.steady_state) cells.push_back(arl_cell(*r.steady_state));
-        for (const EngineAnswer<long long>& q : r.quantiles)
-            cells.push_back(answered(q) ? fmt::format("{}", std::get<long long>(q)) : "failed");
+        for (const EngineAnswer<Quantile>& q : r.quantiles) cells.push_back(quantile_cell(q));
         table.add_row(cells);
 
         auto failed = [&](const std::string* why, const char* what) {
@@ -67,7 +89,13 @@ std::string text_report(const CommandLine& line, const std::vector<ArlRow>& rows
         };
         failed(std::get_if<std::string>(&p.engine), "ARL");
         if (r.steady_state) failed(std::get_if<std::string>(&*r.steady_state), "steady-state ARL");
-        for (const EngineAnswer<long long>& q : r.quantiles) failed(std::get_if<std::string>(&q), "quantile");
+        for (std::size_t i = 0; i < r.quantiles.size(); ++i) {
+            failed(std::get_if<std::string>(&r.quantiles[i]), "quantile");
+            if (const auto* n = std::get_if<Quantile>(&r.quantiles[i]); n != nullptr && !*n)
+                notes += fmt::format("at mean {:g} q({}) lies beyond what the engine resolves (above 2^63 - 1 steps, "
+                                     "or a distribution that does not settle to its tail within 2^20 steps)\n",
+                                     p.mean, line.quantile_texts[i]);
+        }
         if (const std::string note = module_flag_note(p, line.schemes.front()); !note.empty()) notes += note + "\n";
         if (p.module)
             for (const std::string& m : message_lines(p.module->messages))
@@ -95,8 +123,8 @@ CommandReport arl_report(ModuleArlEvaluator& evaluator, const CommandLine& line)
     const std::vector<ArlRow> rows = arl_rows(evaluator, line);
     int code = exit_designed;
     for (const ArlRow& r : rows) {
-        bool all = answered(r.point.engine) && (!r.steady_state || answered(*r.steady_state));
-        for (const EngineAnswer<long long>& q : r.quantiles) all = all && answered(q);
+        bool all = resolved(r.point.engine) && (!r.steady_state || resolved(*r.steady_state));
+        for (const EngineAnswer<Quantile>& q : r.quantiles) all = all && resolved(q);
         if (!all) code = exit_failure_status;
     }
     if (line.format == OutputFormat::json) return {arl_json(line, rows) + "\n", code};

@@ -15,7 +15,7 @@ namespace mobrelva_host {
 struct ArlRow {
     ArlPoint point;
     std::optional<EngineAnswer<mobrelva_designer::ArlValue>> steady_state;  // with --steady-state
-    std::vector<EngineAnswer<long long>> quantiles;                         // one per --quantiles p
+    std::vector<EngineAnswer<Quantile>> quantiles;                          // one per --quantiles p
 };
 
 // One row per mean of line.means for the scheme line.schemes.front().
@@ -23,8 +23,9 @@ std::vector<ArlRow> arl_rows(ModuleArlEvaluator& evaluator, const CommandLine& l
 
 // The table (or the JSON document of --format json) with a note for each
 // flagged module value.  Exit code 0 when the engine evaluated everything
-// asked for, 3 when it could not evaluate something; the module's
-// failures are flagged and do not change it.
+// asked for, 3 when it could not evaluate something or a value lies beyond
+// what it resolves (an ARL beyond the double range, a quantile above
+// 2^63 - 1); the module's failures are flagged and do not change it.
 CommandReport arl_report(ModuleArlEvaluator& evaluator, const CommandLine& line);
 
 }  // namespace mobrelva_host

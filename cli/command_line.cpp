@@ -352,7 +352,8 @@ constexpr char exit_code_text[] = R"(Exit codes:
      or headerless batch input, --out naming the input, or a malformed
      batch row
   3  call: the routine returned a failure status; arl, design, profile,
-     batch: the engine could not evaluate
+     batch: the engine could not evaluate, or a value lies beyond what it
+     resolves (an ARL beyond the double range, a quantile beyond 2^63 - 1)
   4  call: a floating-point fault
   5  the module file is missing or is not a module
   6  call: the call did not finish within the time limit (--timeout)
@@ -474,8 +475,10 @@ struct Commands {
                         "from the head start S (0 <= S < h; the module evaluates from 0 only, so its column is "
                         "then left out).  --steady-state M0: also the conditional steady-state ARL, the chart "
                         "having run long at the in-control mean M0 before the mean changed.  --quantiles P,...: "
-                        "also the run-length quantiles, the smallest n with P(RL <= n) >= P.  Steady state and "
-                        "quantiles are for one-sided schemes.  --format json: {\"points\": [{\"mean\", \"arl\", "
+                        "also the run-length quantiles, the smallest n with P(RL <= n) >= P (\"unresolved\", "
+                        "null in JSON and exit 3 beyond 2^63 - 1 steps or what the engine resolves).  Steady "
+                        "state and quantiles are for one-sided schemes.  An ARL beyond the double range is shown "
+                        "as such (null in JSON) and exits 3.  --format json: {\"points\": [{\"mean\", \"arl\", "
                         "\"error_estimate\", \"arl_module\" (null when the module fails or from a head start), "
                         "\"steady_state_arl\", \"quantiles\" (each P as written: its run length)}...]}.  ") +
                 scheme_words);

@@ -38,12 +38,12 @@ EngineAnswer<mobrelva_designer::ArlValue> engine_steady_state_arl(const Scheme& 
     return answer([&] { return mobrelva_designer::steady_state_arl(engine_scheme(scheme), mean, in_control_mean); });
 }
 
-std::vector<EngineAnswer<long long>> engine_quantiles(const Scheme& scheme, double mean, const std::vector<double>& ps,
+std::vector<EngineAnswer<Quantile>> engine_quantiles(const Scheme& scheme, double mean, const std::vector<double>& ps,
                                                       double start) {
     const auto all =
         answer([&] { return mobrelva_designer::run_length_quantiles(engine_scheme(scheme), mean, ps, start); });
-    if (const auto* why = std::get_if<std::string>(&all)) return std::vector<EngineAnswer<long long>>(ps.size(), *why);
-    const std::vector<long long>& values = std::get<std::vector<long long>>(all);
+    if (const auto* why = std::get_if<std::string>(&all)) return std::vector<EngineAnswer<Quantile>>(ps.size(), *why);
+    const std::vector<Quantile>& values = std::get<std::vector<Quantile>>(all);
     return {values.begin(), values.end()};
 }
 

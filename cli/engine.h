@@ -4,6 +4,7 @@
 // exception reaches a report.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -29,8 +30,10 @@ EngineAnswer<mobrelva_designer::ArlValue> engine_arl(const Scheme& scheme, doubl
 EngineAnswer<mobrelva_designer::ArlValue> engine_steady_state_arl(const Scheme& scheme, double mean,
                                                                   double in_control_mean);
 
-// For each p, the smallest run length n with P(RL <= n) >= p.
-std::vector<EngineAnswer<long long>> engine_quantiles(const Scheme& scheme, double mean, const std::vector<double>& ps,
+// For each p, the smallest run length n with P(RL <= n) >= p; none where
+// it lies beyond what the engine resolves (above 2^63 - 1 among them).
+using Quantile = std::optional<long long>;
+std::vector<EngineAnswer<Quantile>> engine_quantiles(const Scheme& scheme, double mean, const std::vector<double>& ps,
                                                       double start = 0);
 
 // Every scheme meeting both requirements and the least ARL at mu1 (the

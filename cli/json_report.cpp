@@ -96,8 +96,8 @@ std::string arl_json(const CommandLine& line, const std::vector<ArlRow>& rows) {
         if (!line.quantiles.empty()) {
             json q = json::object();
             for (std::size_t i = 0; i < r.quantiles.size(); ++i) {
-                const long long* n = std::get_if<long long>(&r.quantiles[i]);
-                q[line.quantile_texts[i]] = n != nullptr ? json(*n) : json(nullptr);
+                const Quantile* n = std::get_if<Quantile>(&r.quantiles[i]);
+                q[line.quantile_texts[i]] = n != nullptr && *n ? json(**n) : json(nullptr);
             }
             p["quantiles"] = q;
         }

@@ -1,6 +1,7 @@
 #include "cli/profile_table.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -16,8 +17,11 @@ using mobrelva_designer::ArlValue;
 
 constexpr std::size_t max_problem_notes = 10;
 
+// An ARL past the largest double is no number to print: the words say so
+// (as in the arl command's table).
 std::string cell(const EngineAnswer<ArlValue>& a) {
-    if (const ArlValue* v = std::get_if<ArlValue>(&a)) return fmt::format("{:.7g}", v->arl);
+    if (const ArlValue* v = std::get_if<ArlValue>(&a))
+        return std::isfinite(v->arl) ? fmt::format("{:.7g}", v->arl) : "beyond the double range";
     return "failed";
 }
 
@@ -153,7 +157,7 @@ std::string profile_text(const Profile& profile) {
 int profile_exit_code(const Profile& profile) {
     for (const ProfileCurve& c : profile.curves)
         for (const ArlPoint& p : c.points)
-            if (p.engine_value() == nullptr) return exit_failure_status;
+            if (p.engine_value() == nullptr || !std::isfinite(p.engine_value()->arl)) return exit_failure_status;
     return exit_designed;
 }
 

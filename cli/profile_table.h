@@ -46,7 +46,8 @@ Profile compute_profile(ModuleArlEvaluator& evaluator, const std::vector<Scheme>
 std::string profile_text(const Profile& profile);
 
 // The exit code of the engine's main curves (the sides alone and the
-// module's values do not count): 0, or 3 when a point did not evaluate.
+// module's values do not count): 0, or 3 when a point did not evaluate or
+// its ARL lies beyond the double range.
 int profile_exit_code(const Profile& profile);
 
 }  // namespace mobrelva_host

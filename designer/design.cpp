@@ -71,7 +71,12 @@ double k_at_zero_h(Sides sides, double mean, double target) {
     const double upper = std::fabs(mean) - normal_quantile(0.5 / target);
     const double log_rate = -std::log(target);
     auto f = [&](double k) { return safe_log(normal_cdf(mean - k) + normal_cdf(-mean - k)) - log_rate; };
-    return brent_root(f, one_sided, f(one_sided), upper, f(upper), k_tolerance, k_tolerance);
+    // f(upper) <= 0, with equality at mean 0, where the sides are mirror
+    // images: there rounding can leave it a few ulps above 0, and upper is
+    // the root.
+    const double f_upper = f(upper);
+    if (f_upper >= 0) return upper;
+    return brent_root(f, one_sided, f(one_sided), upper, f_upper, k_tolerance, k_tolerance);
 }
 
 // k with ARL(mean; k, h) = target from the head start `start` at
@@ -93,6 +98,11 @@ double solve_k(Sides sides, double h, double mean, double target, Resolution res
         fa = fb;
         step *= 2;
     }
+    // The ARL runs from 1 to beyond the double range as k grows, so only a
+    // target outside that range, or a k that leaves the moderate range,
+    // ends the doubling without a sign change.
+    if ((fb > 0) == (fa > 0) && fb != 0)
+        throw std::domain_error("no k gives the required ARL at this h: the ARL does not cross it as k doubles away");
     if (sides == Sides::two && (a < 0) != (b < 0)) {
         // Two-sided schemes just below k = 0 need joint chains too large to
         // evaluate; k = 0 itself is exact (the sides' formula), so the

@@ -47,7 +47,7 @@ double h_for_k(Sides sides, double k, double mu0, double arl0, double start = 0.
 
 // The k with ARL(mu0) = arl0 from the head start `start` (0, or
 // 0 < start < h) for decision interval h.  Throws std::invalid_argument for
-// invalid arguments.
+// invalid arguments, std::domain_error when no moderate k gives arl0.
 double k_for_h(Sides sides, double h, double mu0, double arl0, double start = 0.0);
 
 }  // namespace mobrelva_designer

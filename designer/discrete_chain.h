@@ -6,10 +6,16 @@
 // `kernel` applied to `signal` give the probabilities of a signal within a
 // number of steps.  The start need not be a state: its first step is
 // `start_row` (the Nystrom extension to the start) and `start_signal`.
+//
+// RunLengthDistribution (run_length_distribution.h) gives the distribution
+// and the quantiles of any such chain, and chain_tail (chain_tail.h) its
+// Perron root and vectors: the quasi-stationary distribution of the steady
+// state and the geometric tail.
 #pragma once
 
 #include <vector>
 
+#include "designer/grid.h"
 #include "designer/scheme.h"
 
 namespace mobrelva_designer {
@@ -23,7 +29,7 @@ struct DiscreteChain {
 };
 
 // The chain of a one-sided scheme with step drift `drift` (mean - k) on the
-// accurate head-start grid of [0, h], from `start`.
-DiscreteChain one_sided_chain(double drift, double h, double start);
+// head-start grid of [0, h] of `resolution`, from `start`.
+DiscreteChain one_sided_chain(double drift, double h, double start, Resolution resolution = Resolution::accurate);
 
 }  // namespace mobrelva_designer

@@ -7,8 +7,9 @@
 // the weights are 2 / ((1 - x^2) P_m'(x)^2) (Golub and Welsch 1969 give the
 // same rule as eigenvalues; Newton is simpler at these orders).
 //
-// A deliberate twin of cli/legendre_rule.cpp (and host/'s rule): the engine
-// uses no other folder's code, and it computes its rules in double.
+// The module has a rule of its own, the fixed 24-point table of
+// runlength/gauss_legendre_24.cpp; the engine uses no module code and
+// computes rules of any order up to 256.
 //
 // Accuracy: nodes and weights within 1 ulp of the exact rule in double for
 // m <= 256 (the long double iteration has 11 spare bits).

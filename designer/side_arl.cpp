@@ -37,10 +37,6 @@ SideArls side_arls(double drift, double h, double start, Resolution resolution) 
     return {op.extend(start, v, 1.0), zero};
 }
 
-double side_arl(double drift, double h, double start, Resolution resolution) {
-    return side_arls(drift, h, start, resolution).at_start;
-}
-
 double side_rounding(double drift, double h, double start) {
     const double ulp = std::numeric_limits<double>::epsilon();
     const double n = grid_size(h, Resolution::accurate, start != 0);

@@ -15,9 +15,6 @@ struct SideArls {
 // both), on the grid of `resolution`.  +infinity beyond the double range.
 SideArls side_arls(double drift, double h, double start, Resolution resolution);
 
-// The ARL from `start` alone.
-double side_arl(double drift, double h, double start, Resolution resolution);
-
 // Relative rounding error of side_arls at Resolution::accurate: the
 // factorisation's 4 sqrt(n) ulps and the signal probabilities'
 // Phi(x + d - h), whose relative error grows with |z| times the rounding of

@@ -45,7 +45,6 @@ public:
 
     int nodes() const { return n_; }
     const Grid& grid() const { return grid_; }
-    double drift() const { return d_; }
 
     // One step from x in [0, h].
     StepRow step_row(double x) const;

@@ -12,9 +12,13 @@ namespace mobrelva_designer {
 // left Perron eigenvector of its one-step kernel, conditional on no signal),
 // and the result is the expectation of the ARL at `mean` from that
 // distribution.  One-sided schemes only: throws std::invalid_argument for
-// two-sided ones, and for invalid arguments.
+// two-sided ones, and for invalid arguments; UnresolvedError (unresolved.h)
+// when the quasi-stationary distribution does not converge.  +infinity (with an
+// infinite estimate) beyond the double range.
 //
-// Accuracy: as arl(); the estimate compares two resolutions.
+// Accuracy: as arl(), within 1e-10 relative for h <= 200 (the
+// quasi-stationary distribution is converged to 1e-13 in every entry, at
+// any in-control drift); the estimate compares two resolutions.
 ArlValue steady_state_arl(const Scheme& scheme, double mean, double in_control_mean);
 
 }  // namespace mobrelva_designer

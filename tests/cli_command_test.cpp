@@ -289,7 +289,10 @@ TEST_F(Command, ExitCodesFollowTheEngineAndTheCall) {
           "29.39"},
          0,
          "h = 29.39): floating-point division by zero"},
-        {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--", "-40", "0"}, 0, "division by zero"},
+        {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--", "-40", "0"}, 3, "beyond the double range"},
+        {{"profile", "--sides", "one", "--k", "0.5", "--h", "4", "--from", "-40", "--to", "0", "--step", "10"},
+         3,
+         "-40   beyond the double range"},
         {{"--module", "/nonexistent/mobrelva.so", "arl", "--sides", "one", "--k", "0.5", "--h", "4", "0"},
          0,
          "335.367577627"},
@@ -589,8 +592,23 @@ TEST_F(Command, ArlJsonPointsWithHeadStartSteadyStateAndQuantiles) {
     EXPECT_FALSE(flagged.contains("steady_state_arl"));
     EXPECT_FALSE(flagged.contains("quantiles"));
     const json faulted = json_of({"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--", "-40"}, code);
+    EXPECT_EQ(code, 3) << "the ARL lies beyond the double range";
+    EXPECT_EQ(faulted["points"][0].at("arl"), nullptr);
     EXPECT_EQ(faulted["points"][0].at("arl_module"), nullptr) << "the module faults";
     EXPECT_EQ(faulted["points"][0].at("module_flagged"), true);
+    // At mean -4.5 (ARL 8.9e18) q(0.9) lies beyond 2^63 - 1: null, exit 3;
+    // q(0.05) stands.
+    const json beyond = json_of(
+        {"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--quantiles", "0.05,0.9", "--", "-4.5"}, code);
+    EXPECT_EQ(code, 3);
+    const json& bq = beyond["points"][0].at("quantiles");
+    EXPECT_EQ(bq.at("0.9"), nullptr);
+    EXPECT_EQ(bq.at("0.05").get<long long>(),
+              *engine::run_length_quantile({engine::Sides::one, 0.5, 4}, -4.5, 0.05));
+    const Run text = run({"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--quantiles", "0.05,0.9", "--", "-4.5"});
+    EXPECT_EQ(text.code, 3);
+    EXPECT_TRUE(contains(text.out, "unresolved")) << text.out;
+    EXPECT_TRUE(contains(text.out, "q(0.9) lies beyond what the engine resolves")) << text.out;
 
     const json more = json_of({"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--start", "2", "--steady-state",
                                "-0.5", "--quantiles", "0.5,.9,1e-3", "0", "1.5"},

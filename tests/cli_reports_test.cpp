@@ -182,7 +182,8 @@ TEST_F(Reports, ArlRowsAreTheEnginesWithTheModulesBeside) {
 
 // The module's value is flagged where it is wrong (h = 40: 24 nodes give a
 // negative ARL) and where it faults; the engine's result stands and the
-// exit code is 0.
+// exit code is 0, unless the engine's ARL itself lies beyond the double
+// range (mean -40), which exits 3.
 TEST_F(Reports, ArlFlagsTheModulesFailuresAndErrors) {
     CommandLine line = parsed({"arl", "--sides", "one", "--k", "0.5", "--h", "40", "0"});
     CommandReport r = arl_report(evaluator_, line);
@@ -193,7 +194,8 @@ TEST_F(Reports, ArlFlagsTheModulesFailuresAndErrors) {
 
     line = parsed({"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--", "-40", "1"});
     r = arl_report(evaluator_, line);
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_TRUE(contains(r.text, "-40   beyond the double range")) << r.text;
     EXPECT_TRUE(contains(r.text, "flagged: at mean -40 the module's evaluation ended: floating-point division by zero"))
         << r.text;
     EXPECT_EQ(row_numbers(r.text, "1").size(), 4u) << r.text;

@@ -151,6 +151,29 @@ TEST(DesignerArl, LargeDecisionIntervalsConvergeAndEstimateTheirError) {
     EXPECT_LE(worst_over, 100.0);
 }
 
+TEST(DesignerArl, ErrorEstimatesKeepTheirMarginAndTheirSymmetry) {
+    // Where the accurate grid's error stands well above rounding, the
+    // estimate (twice the difference against the check grid) is at least
+    // 1.5 times the error against a far finer grid: an estimate that lost
+    // its factor 2 would fall to about the error itself.
+    const Scheme one{Sides::one, 0.25, 20};
+    const double reference = mobrelva_designer::scheme_arl(one, 0.3, 0, Resolution::reference);
+    const ArlValue v = arl(one, 0.3);
+    const double actual = std::fabs(v.arl - reference);
+    std::printf("k 0.25, h 20, mean 0.3: error %.2e, estimate %.2e (%.2f times)\n", actual, v.error_estimate,
+                v.error_estimate / actual);
+    EXPECT_GE(v.error_estimate, 1.5 * actual);
+    // A two-sided chart at -mu is the mirror image of the one at mu: the
+    // sides swap, and with them their values and their rounding floors.
+    for (double k : {0.0, 0.5})
+        for (double mean : {0.3, 1.0, 2.5}) {
+            const Scheme two{Sides::two, k, 6};
+            const ArlValue up = arl(two, mean), down = arl(two, -mean);
+            EXPECT_EQ(up.arl, down.arl) << "k " << k << " mean " << mean;
+            EXPECT_EQ(up.error_estimate, down.error_estimate) << "k " << k << " mean " << mean;
+        }
+}
+
 TEST(DesignerArl, ScreeningValuesMeetTheirBound) {
     // The resolution that designs scan their curves with: within 1e-7 of a
     // far finer grid (ARL < 1e7), from the zero state, at small and large h

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "designer/design.h"
+#include "designer/root_finding.h"
 #include "designer/run_length.h"
 
 namespace {
@@ -118,6 +119,28 @@ TEST(DesignerDesign, WithoutASchemeTheLeastArlMatchesADenseScan) {
         EXPECT_LE(scan_least, d.minimum.arl_mu1 * (1 + 1e-6));
         EXPECT_NEAR(arl({sides, d.minimum.k, d.minimum.h}, r.mu0).arl / r.arl0, 1.0, 1e-9);
     }
+}
+
+TEST(DesignerDesign, TheLeastArlMayLieAtTheEndOfTheCurve) {
+    // Means 0.02 apart: ARL(mu1) falls all along the curve of ARL 1e6 at
+    // mu0, so its least value is at the end h = 200 (23,653.43), far below
+    // the Shewhart end's 905,948.
+    const DesignResult d = design({Sides::one, 0, 0.02, 1e6, 1000});
+    EXPECT_TRUE(d.schemes.empty());
+    EXPECT_EQ(d.minimum.h, 200.0);
+    EXPECT_NEAR(d.minimum.arl_mu1 / 23653.43, 1.0, 2e-7);
+    EXPECT_NEAR(arl({Sides::one, d.minimum.k, d.minimum.h}, 0).arl / 1e6, 1.0, 1e-9);
+    const double k190 = k_for_h(Sides::one, 190, 0, 1e6);
+    EXPECT_GT(arl({Sides::one, k190, 190}, 0.02).arl, d.minimum.arl_mu1);
+}
+
+TEST(DesignerDesign, BrentSaysWhenItsIntervalDoesNotBracketARoot) {
+    auto f = [](double x) { return x * x + 1; };
+    EXPECT_THROW(mobrelva_designer::brent_root(f, -1, f(-1), 2, f(2), 1e-12, 1e-12), std::domain_error);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_THROW(mobrelva_designer::brent_root(f, -1, nan, 2, -1, 1e-12, 1e-12), std::domain_error);
+    auto g = [](double x) { return x * x - 2; };
+    EXPECT_NEAR(mobrelva_designer::brent_root(g, 0, g(0), 2, g(2), 1e-14, 1e-14), std::sqrt(2.0), 1e-13);
 }
 
 TEST(DesignerDesign, OneRequirementSearchesInvertTheArl) {

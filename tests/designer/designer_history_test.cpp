@@ -30,7 +30,7 @@ std::vector<double> results() {
     }
     const ArlValue steady = steady_state_arl(one, 1.0, 0.0);
     out.insert(out.end(), {steady.arl, steady.error_estimate, run_length_cdf(one, 0.0, 100)});
-    out.push_back(static_cast<double>(run_length_quantile(one, 0.0, 0.9)));
+    out.push_back(static_cast<double>(run_length_quantile(one, 0.0, 0.9).value()));
     for (const DesignRequest& r : {DesignRequest{Sides::one, 0, 1, 500, 10}, DesignRequest{Sides::two, 0, 1, 370, 12}}) {
         const DesignResult d = design(r);
         for (const DesignPoint& p : d.schemes) out.insert(out.end(), {p.k, p.h, p.arl_mu0, p.arl_mu1});

@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
+#include "designer/chain_tail.h"
+#include "designer/discrete_chain.h"
 #include "designer/run_length.h"
 #include "designer/run_length_distribution.h"
 #include "designer/steady_state.h"
@@ -91,6 +94,64 @@ TEST(DesignerSteadyState, AgreesWithExtrapolatedBrookEvansChain) {
     }
     std::printf("steady state against Brook-Evans, extrapolated: worst relative difference %.2e\n", worst);
     EXPECT_LE(worst, 2e-6);
+}
+
+TEST(DesignerSteadyState, LongIntervalsAndFarBelowTheReferenceValue) {
+    // k = -0.5, h = 150: the in-control drift 0.5 runs towards h, inverse
+    // iteration converges slowly, and a capped iteration was off by 1.5e-6
+    // (the values are a 50-digit computation's).  In-control means far
+    // below k leave the chain at the atom, as after no run at all: the
+    // steady-state ARL is the zero-state one, also where the in-control ARL
+    // leaves the double range (-40).
+    struct Case {
+        double k, h, mean, in_control, expected;
+    };
+    const double zero_state = mobrelva_designer::arl({Sides::one, 0, 20}, 0.3).arl;
+    const std::vector<Case> cases = {
+        {-0.5, 150, -0.4893, 0, 367.94066362}, {-0.5, 150, 0, 0, 8.49699127},
+        {0, 20, 0.3, -17, zero_state},         {0, 20, 0.3, -30, zero_state},
+        {0, 20, 0.3, -40, zero_state},
+    };
+    double worst = 0;
+    for (const Case& c : cases) {
+        const double v = steady_state_arl({Sides::one, c.k, c.h}, c.mean, c.in_control).arl;
+        worst = std::max(worst, std::fabs(v / c.expected - 1));
+        EXPECT_NEAR(v / c.expected, 1, 1e-9) << "k " << c.k << " h " << c.h << " in control " << c.in_control;
+    }
+    std::printf("long intervals and far below k: worst relative difference %.2e\n", worst);
+}
+
+TEST(DesignerSteadyState, TheQuasiStationaryLawIsAFixedPointOfTheChain) {
+    // Convergence itself, not agreement between grids: pi K = lambda pi and
+    // K r = lambda r entry by entry, with lambda = 1 - decay, for chains
+    // whose inverse iteration is fast, slow (drift 0.5 towards h = 150)
+    // and at an ARL of 1e54.
+    double worst = 0, worst_decay = 0;
+    for (const auto& [drift, h] : std::vector<std::pair<double, double>>{{-0.5, 4}, {0.5, 150}, {0.5, 60}, {-3, 20}}) {
+        const auto chain = mobrelva_designer::one_sided_chain(drift, h, 0);
+        const auto tail = mobrelva_designer::chain_tail(chain);
+        ASSERT_TRUE(tail.converged) << "drift " << drift << " h " << h;
+        const int n = chain.size;
+        const double lambda = 1 - tail.decay;
+        const double left_top = *std::max_element(tail.left.begin(), tail.left.end());
+        for (int j = 0; j < n; ++j) {
+            double left = 0, right = 0;
+            for (int i = 0; i < n; ++i) {
+                left += tail.left[i] * chain.kernel[i * n + j];
+                right += chain.kernel[j * n + i] * tail.right[i];
+            }
+            if (tail.left[j] > 1e-6 * left_top) worst = std::max(worst, std::fabs(left / (lambda * tail.left[j]) - 1));
+            worst = std::max(worst, std::fabs(right / (lambda * tail.right[j]) - 1));
+        }
+        // From the quasi-stationary law the run is geometric: its ARL, the
+        // steady state without a change, is 1 / (1 - lambda).
+        const double from_law = steady_state_arl({Sides::one, 0, h}, drift, drift).arl;
+        worst_decay = std::max(worst_decay, std::fabs(from_law * tail.decay - 1));
+    }
+    std::printf("Perron vectors: worst relative residual %.2e; 1 - lambda against 1 / ARL from the law %.2e\n", worst,
+                worst_decay);
+    EXPECT_LE(worst, 1e-12);
+    EXPECT_LE(worst_decay, 1e-12);
 }
 
 TEST(DesignerSteadyState, InvalidArgumentsThrow) {
