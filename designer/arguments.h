@@ -16,6 +16,9 @@ void require_scheme(const char* function, const Scheme& scheme);
 // start == 0, or 0 < start < h.
 void require_start(const char* function, double start, double h);
 
+// The start of `scheme`: as above, and for Crosier's scheme 0 or |start| < h.
+void require_start(const char* function, double start, const Scheme& scheme);
+
 // A one-sided scheme: the distribution and the steady state are not
 // defined for the two-sided combination of side ARLs.
 void require_one_sided(const char* function, const Scheme& scheme);

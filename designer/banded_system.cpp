@@ -1,6 +1,7 @@
 #include "designer/banded_system.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "designer/elimination.h"
@@ -20,6 +21,13 @@ double safe_quotient(double a, double b) {
 }
 
 }  // namespace
+
+double extend(const StepRow& row, const std::vector<double>& v, double c) {
+    const std::size_t atom = v.size() - 1;
+    double sum = c + row.to_atom * v[atom];
+    for (int j = row.first; j < row.last; ++j) sum += row.to_node[j - row.first] * v[j];
+    return sum;
+}
 
 BandedSystem::BandedSystem(int n) : n_(n), stride_(static_cast<std::size_t>(n) + 1) {
     a_.reset(new double[stride_ * stride_]);
@@ -86,6 +94,17 @@ double BandedSystem::zero_state_arl() const {
     std::vector<double> b(n_ + 1, 1.0);
     forward(b);
     return safe_quotient(b[n_], pivot_[n_]);
+}
+
+StartArls BandedSystem::arls(const StepRow* first) const {
+    if (first == nullptr) {
+        const double zero = zero_state_arl();
+        return {zero, zero};
+    }
+    const std::vector<double> v = solve(std::vector<double>(n_ + 1, 1.0));
+    const double zero = v[n_];
+    if (!std::isfinite(zero)) return {zero, zero};
+    return {extend(*first, v, 1.0), zero};
 }
 
 std::vector<double> BandedSystem::solve(std::vector<double> b) const {

@@ -22,6 +22,26 @@
 
 namespace mobrelva_designer {
 
+// The transitions of one step from a point that need not be a state: the
+// Nystrom extension of the kernel to it.
+struct StepRow {
+    double to_atom = 0;
+    double signal = 0;
+    int first = 0;                // nodes [first, last) carry weight
+    int last = 0;
+    std::vector<double> to_node;  // to the nodes [first, last)
+};
+
+// c + K(x, n) v_n + sum_j K(x, j) v_j for the step `row` from x: the Nystrom
+// extension to x of a solution v of (I - K) v = c 1.
+double extend(const StepRow& row, const std::vector<double>& v, double c);
+
+// ARLs from a point and from the atom.
+struct StartArls {
+    double at_start;
+    double at_zero;
+};
+
 class BandedSystem {
 public:
     BandedSystem(const BandedSystem&) = delete;
@@ -48,6 +68,10 @@ public:
     // The atom's entry of the solution of (I - K) v = 1: the ARL from the
     // atom.  +infinity when it exceeds the double range.
     double zero_state_arl() const;
+    // The ARL from the point whose first step is `first` (Nystrom extension)
+    // and from the atom; from the atom alone when `first` is null.  Only
+    // after factor().
+    StartArls arls(const StepRow* first) const;
 
 protected:
     // Storage for n nodes and the atom; the filler sets each node row's band

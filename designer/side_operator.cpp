@@ -136,10 +136,7 @@ StepRow SideOperator::step_row(double x) const {
 }
 
 double SideOperator::extend(double x, const std::vector<double>& v, double c) const {
-    const StepRow row = step_row(x);
-    double sum = c + row.to_atom * v[n_];
-    for (int j = row.first; j < row.last; ++j) sum += row.to_node[j - row.first] * v[j];
-    return sum;
+    return mobrelva_designer::extend(step_row(x), v, c);
 }
 
 }  // namespace mobrelva_designer

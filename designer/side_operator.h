@@ -22,15 +22,6 @@
 
 namespace mobrelva_designer {
 
-// The transitions of one step from a point x of [0, h].
-struct StepRow {
-    double to_atom = 0;           // Phi(-x - d)
-    double signal = 0;            // Phi(x + d - h)
-    int first = 0;                // nodes [first, last) carry weight
-    int last = 0;
-    std::vector<double> to_node;  // w_j phi(x_j - x - d) for j in [first, last)
-};
-
 class SideOperator : public BandedSystem {
 public:
     SideOperator(const Grid& grid, double drift);
@@ -40,7 +31,8 @@ public:
     const Grid& grid() const { return grid_; }
     double drift() const { return d_; }
 
-    // One step from x in [0, h].
+    // One step from x in [0, h]: to the atom Phi(-x - d), the signal
+    // Phi(x + d - h), to node j w_j phi(x_j - x - d).
     StepRow step_row(double x) const;
 
     // Nystrom extension of a solution v of (I - K) v = c 1 to a point x:

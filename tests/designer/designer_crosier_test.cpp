@@ -1,0 +1,176 @@
+// ARLs of Crosier's CUSUM against R's spc, an independent Brook-Evans
+// chain written here, the closed form at h = 0, the scheme's symmetry and a
+// far finer grid.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+#include "designer/crosier_arl.h"
+#include "designer/crosier_operator.h"
+#include "designer/run_length.h"
+
+namespace {
+
+using mobrelva_designer::arl;
+using mobrelva_designer::ArlValue;
+using mobrelva_designer::Resolution;
+using mobrelva_designer::Scheme;
+using mobrelva_designer::Sides;
+
+struct Case {
+    double k, h, mean;
+    double value;
+};
+
+// xcusum.arl(k, h, mean, sided = "Crosier", r = 60) of R's spc 0.6.7
+// (Knoth's Nystrom solution), printed with 16 digits; they move by 1e-11
+// with r.
+const std::vector<Case> spc = {
+    {0.5, 4, 0, 222.866329717946},    {0.5, 4, 0.5, 27.84853381543903},   {0.5, 4, 1, 8.451986004942109},
+    {0.5, 5, 0, 623.4689194110111},   {0.5, 5, 1, 10.44518526197422},     {0.25, 8, 0, 573.6434255126978},
+    {0.25, 8, 0.5, 29.7434364633974}, {1, 2.5, 0, 403.4015350126981},     {1, 2.5, 2, 3.247072671528149},
+    {0, 3, 0, 13.08564906510005},     {0.5, 4, -0.75, 13.52567333876338}, {0.75, 3, 0.25, 122.6395130415637},
+    {0.5, 10, 0, 94501.85347385034},  {0.1, 12, 0.2, 95.68345305017208},
+};
+
+TEST(DesignerCrosier, AgreesWithSpc) {
+    double worst = 0;
+    const Case* worst_case = &spc.front();
+    for (const Case& c : spc) {
+        const double value = arl({Sides::crosier, c.k, c.h}, c.mean).arl;
+        const double error = std::fabs(value / c.value - 1);
+        if (error > worst) {
+            worst = error;
+            worst_case = &c;
+        }
+    }
+    std::printf("spc: %zu rows, worst k %g h %g mean %g: %.3e relative\n", spc.size(), worst_case->k, worst_case->h,
+                worst_case->mean, worst);
+    EXPECT_LE(worst, 1e-10);
+}
+
+// The Brook-Evans chain of Crosier's sum: 2t + 1 cells of width
+// w = h / (t + 1/2) centred at j w, j = -t ... t, the centre cell holding the
+// atom; a step from the centre of cell i lands in cell j with the
+// probability that sign(Y)(|Y| - k) does, for Y ~ N(i w + mean, 1).  Its
+// ARL has error O(w^2), which (9 L_181 - L_60) / 8 removes to about 1e-7.
+double brook_evans(double k, double h, double mean, int start_cell, int t) {
+    const int n = 2 * t + 1;
+    const long double w = h / (t + 0.5L);
+    auto cdf = [](long double x) { return 0.5L * std::erfc(-x / std::sqrt(2.0L)); };
+    std::vector<long double> a(static_cast<std::size_t>(n) * n), v(n, 1.0L);
+    for (int i = 0; i < n; ++i) {
+        const long double c = (i - t) * w + mean;
+        for (int j = 0; j < n; ++j) {
+            const int q = j - t;
+            // The cell [(q - 1/2) w, (q + 1/2) w] of the sum is that of Y shifted by k away from 0.
+            const long double upper = (q + 0.5L) * w + (q >= 0 ? k : -k) - c;
+            const long double lower = (q - 0.5L) * w + (q > 0 ? k : -k) - c;
+            a[static_cast<std::size_t>(i) * n + j] = (i == j ? 1.0L : 0.0L) - (cdf(upper) - cdf(lower));
+        }
+    }
+    for (int c = 0; c < n; ++c)
+        for (int r = c + 1; r < n; ++r) {
+            const long double f = a[static_cast<std::size_t>(r) * n + c] / a[static_cast<std::size_t>(c) * n + c];
+            for (int j = c; j < n; ++j) a[static_cast<std::size_t>(r) * n + j] -= f * a[static_cast<std::size_t>(c) * n + j];
+            v[r] -= f * v[c];
+        }
+    for (int r = n - 1; r >= 0; --r) {
+        long double s = v[r];
+        for (int j = r + 1; j < n; ++j) s -= a[static_cast<std::size_t>(r) * n + j] * v[j];
+        v[r] = s / a[static_cast<std::size_t>(r) * n + r];
+    }
+    return static_cast<double>(v[t + start_cell]);
+}
+
+TEST(DesignerCrosier, AgreesWithExtrapolatedBrookEvansChain) {
+    struct Start {
+        double k, h, mean;
+        int cell;  // the head start, in cells of the coarse chain (three of the fine one's)
+    };
+    // Head starts of both signs, on cell centres of both chains.  R's spc
+    // gives other values for Crosier's head starts (405.86 at k 0.5, h 4,
+    // mean 0 from 2, far above the zero state's 222.87); a simulation of
+    // 1e6 runs gives 211.82 +- 0.22 there, as the engine's 211.5621.
+    const std::vector<Start> cases = {{0.5, 4, 0, 0},   {0.25, 8, 0.5, 0}, {1, 2.5, 0, 0},   {0, 3, 0, 0},
+                                      {0.5, 4, 0, 30},  {0.5, 4, 0, -30},  {0.5, 4, 1, -45}, {0.5, 5, 0.75, 20}};
+    double worst = 0;
+    for (const Start& c : cases) {
+        const double coarse = brook_evans(c.k, c.h, c.mean, c.cell, 60);
+        const double fine = brook_evans(c.k, c.h, c.mean, 3 * c.cell, 181);
+        const double extrapolated = (9 * fine - coarse) / 8;
+        const double engine = arl({Sides::crosier, c.k, c.h}, c.mean, c.cell * c.h / 60.5).arl;
+        worst = std::max(worst, std::fabs(engine / extrapolated - 1));
+    }
+    std::printf("Brook-Evans, extrapolated: worst relative difference %.2e\n", worst);
+    EXPECT_LE(worst, 1e-6);
+}
+
+TEST(DesignerCrosier, ZeroDecisionIntervalAndSymmetry) {
+    // h = 0: every observation beyond +-k signals, 1 / P(|mean + Z| > k).
+    // And L(s; mean) = L(-s; -mean): the two halves of the kernel mirror
+    // each other.
+    double worst_h0 = 0, worst_mirror = 0;
+    for (double k : {0.0, 0.5, 1.5, 3.0})
+        for (double mean : {-2.0, 0.0, 0.7, 3.0}) {
+            const long double p = 0.5L * std::erfc((k - mean) / std::sqrt(2.0L)) + 0.5L * std::erfc((k + mean) / std::sqrt(2.0L));
+            const ArlValue zero_h = arl({Sides::crosier, k, 0.0}, mean);
+            const double e = static_cast<double>(std::fabs(zero_h.arl * p - 1));
+            worst_h0 = std::max(worst_h0, e);
+            EXPECT_GE(zero_h.error_estimate, e * zero_h.arl) << "k " << k << " mean " << mean;
+            for (double start : {0.0, 1.3, -3.9}) {
+                const double a = arl({Sides::crosier, k, 4.0}, mean, start).arl;
+                const double b = arl({Sides::crosier, k, 4.0}, -mean, -start).arl;
+                worst_mirror = std::max(worst_mirror, std::fabs(a / b - 1));
+            }
+        }
+    std::printf("h = 0: worst relative error %.2e; mirror images: worst relative difference %.2e\n", worst_h0,
+                worst_mirror);
+    EXPECT_LE(worst_h0, 1e-14);
+    EXPECT_LE(worst_mirror, 1e-13);
+}
+
+TEST(DesignerCrosier, ConvergesAndEstimatesItsErrorAgainstAFarFinerGrid) {
+    // The far finer grid: on each half four times the panels of the
+    // engine's grids, of 40 nodes each, about four times the check grid's
+    // nodes.
+    double worst_error = 0, worst_under = 0;
+    int cases = 0;
+    for (double h : {1.0, 5.0, 12.0, 30.0, 45.0})
+        for (double k : {0.0, 0.5, 2.0})
+            for (double mean : {-1.0, 0.0, 0.4, 3.0})
+                for (double start_fraction : {0.0, 0.6, -0.95}) {
+                    const double start = start_fraction * h;
+                    const ArlValue v = arl({Sides::crosier, k, h}, mean, start);
+                    if (!(v.arl < 1e12)) continue;
+                    const int panels = 4 * static_cast<int>(std::ceil(h / 20));
+                    mobrelva_designer::CrosierOperator fine(mobrelva_designer::make_panel_grid(h, panels, 40), mean, k);
+                    fine.factor();
+                    const std::vector<double> u = fine.solve(std::vector<double>(fine.nodes() + 1, 1.0));
+                    const double reference = start == 0 ? u.back() : extend(fine.step_row(start), u, 1.0);
+                    const double actual = std::fabs(v.arl - reference);
+                    worst_error = std::max(worst_error, actual / reference);
+                    worst_under = std::max(worst_under, actual / v.error_estimate);
+                    ++cases;
+                }
+    std::printf("%d cases: worst relative error %.2e, actual / estimate %.2f\n", cases, worst_error, worst_under);
+    EXPECT_LE(worst_error, 1e-10);
+    EXPECT_LE(worst_under, 1.0);
+}
+
+TEST(DesignerCrosier, InvalidArgumentsThrow) {
+    const std::vector<std::function<void()>> calls = {
+        [] { arl({Sides::crosier, -0.1, 4}, 0); },
+        [] { arl({Sides::crosier, 0.5, 4}, 0, 4); },
+        [] { arl({Sides::crosier, 0.5, 4}, 0, -4.5); },
+        [] { arl({Sides::crosier, 0.5, 0}, 0, 0.1); },
+    };
+    for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_THROW(calls[i](), std::invalid_argument) << "call " << i;
+}
+
+}  // namespace
