@@ -131,8 +131,8 @@ private:
 void require_chain(const char* function, const Scheme& scheme, double mean, double start) {
     require_scheme(function, scheme);
     require_moderate(function, "mean", mean);
-    require_start(function, start, scheme.h);
-    require_one_sided(function, scheme);
+    require_start(function, start, scheme);
+    if (scheme.sides != Sides::crosier) require_one_sided(function, scheme);
 }
 
 // The smaller of the two tails decides: P(RL <= n) >= p.
@@ -167,20 +167,7 @@ long long quantile(Chain& chain, double p) {
 
 DiscreteChain one_sided_chain(double drift, double h, double start) {
     const SideOperator op(make_grid(h, Resolution::accurate, true), drift);
-    DiscreteChain chain;
-    chain.size = op.nodes() + 1;
-    chain.kernel = op.dense_kernel();
-    chain.signal.resize(chain.size);
-    for (int i = 0; i < chain.size; ++i) {
-        // The row sums of dense_kernel() are 1 - s; s at a state is Phi(x + d - h).
-        chain.signal[i] = op.step_row(i < op.nodes() ? op.grid().nodes[i] : 0.0).signal;
-    }
-    const StepRow row = op.step_row(start);
-    chain.start_row.assign(chain.size, 0.0);
-    chain.start_row[chain.size - 1] = row.to_atom;
-    for (int j = row.first; j < row.last; ++j) chain.start_row[j] = row.to_node[j - row.first];
-    chain.start_signal = row.signal;
-    return chain;
+    return banded_chain(op, op.step_row(start));
 }
 
 double run_length_cdf(const Scheme& scheme, double mean, long long n, double start) {
@@ -188,7 +175,7 @@ double run_length_cdf(const Scheme& scheme, double mean, long long n, double sta
     require_chain("run_length_cdf", scheme, mean, start);
     if (n < 0) throw std::invalid_argument("run_length_cdf: n must not be negative");
     if (n == 0) return 0.0;
-    Chain chain(one_sided_chain(mean - scheme.k, scheme.h, start));
+    Chain chain(scheme_chain(scheme, mean, start));
     // F_{n-1}, U_{n-1} over the binary digits of n - 1, lowest first.
     Chain::State s = chain.initial();
     const unsigned long long m = static_cast<unsigned long long>(n - 1);
@@ -208,7 +195,7 @@ std::vector<long long> run_length_quantiles(const Scheme& scheme, double mean, c
     require_chain("run_length_quantiles", scheme, mean, start);
     for (double p : ps) require_probability("run_length_quantiles", "p", p);
     // One chain for every p: its powers are squared once.
-    Chain chain(one_sided_chain(mean - scheme.k, scheme.h, start));
+    Chain chain(scheme_chain(scheme, mean, start));
     std::vector<long long> quantiles;
     for (double p : ps) quantiles.push_back(quantile(chain, p));
     return quantiles;

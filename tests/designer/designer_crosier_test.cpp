@@ -13,6 +13,7 @@
 #include "designer/crosier_arl.h"
 #include "designer/crosier_operator.h"
 #include "designer/run_length.h"
+#include "designer/run_length_distribution.h"
 
 namespace {
 
@@ -58,35 +59,68 @@ TEST(DesignerCrosier, AgreesWithSpc) {
 // w = h / (t + 1/2) centred at j w, j = -t ... t, the centre cell holding the
 // atom; a step from the centre of cell i lands in cell j with the
 // probability that sign(Y)(|Y| - k) does, for Y ~ N(i w + mean, 1).  Its
-// ARL has error O(w^2), which (9 L_181 - L_60) / 8 removes to about 1e-7.
-double brook_evans(double k, double h, double mean, int start_cell, int t) {
-    const int n = 2 * t + 1;
-    const long double w = h / (t + 0.5L);
-    auto cdf = [](long double x) { return 0.5L * std::erfc(-x / std::sqrt(2.0L)); };
-    std::vector<long double> a(static_cast<std::size_t>(n) * n), v(n, 1.0L);
-    for (int i = 0; i < n; ++i) {
-        const long double c = (i - t) * w + mean;
-        for (int j = 0; j < n; ++j) {
-            const int q = j - t;
-            // The cell [(q - 1/2) w, (q + 1/2) w] of the sum is that of Y shifted by k away from 0.
-            const long double upper = (q + 0.5L) * w + (q >= 0 ? k : -k) - c;
-            const long double lower = (q - 0.5L) * w + (q > 0 ? k : -k) - c;
-            a[static_cast<std::size_t>(i) * n + j] = (i == j ? 1.0L : 0.0L) - (cdf(upper) - cdf(lower));
+// ARL and distribution have error O(w^2), which (9 L_181 - L_60) / 8
+// removes to about 1e-7.
+class BrookEvans {
+public:
+    BrookEvans(double k, double h, double mean, int t) : t_(t), n_(2 * t + 1), p_(static_cast<std::size_t>(n_) * n_) {
+        const long double w = h / (t + 0.5L);
+        auto cdf = [](long double x) { return 0.5L * std::erfc(-x / std::sqrt(2.0L)); };
+        for (int i = 0; i < n_; ++i) {
+            const long double c = (i - t) * w + mean;
+            for (int j = 0; j < n_; ++j) {
+                const int q = j - t;
+                // The cell [(q - 1/2) w, (q + 1/2) w] of the sum is that of Y shifted by k away from 0.
+                const long double upper = (q + 0.5L) * w + (q >= 0 ? k : -k) - c;
+                const long double lower = (q - 0.5L) * w + (q > 0 ? k : -k) - c;
+                p_[index(i, j)] = cdf(upper) - cdf(lower);
+            }
         }
     }
-    for (int c = 0; c < n; ++c)
-        for (int r = c + 1; r < n; ++r) {
-            const long double f = a[static_cast<std::size_t>(r) * n + c] / a[static_cast<std::size_t>(c) * n + c];
-            for (int j = c; j < n; ++j) a[static_cast<std::size_t>(r) * n + j] -= f * a[static_cast<std::size_t>(c) * n + j];
-            v[r] -= f * v[c];
+
+    // The ARL from the cell `start` (0: the centre): (I - P) v = 1 by
+    // Gaussian elimination.
+    double arl(int start) const {
+        std::vector<long double> a(p_.size()), v(n_, 1.0L);
+        for (int i = 0; i < n_; ++i)
+            for (int j = 0; j < n_; ++j) a[index(i, j)] = (i == j ? 1.0L : 0.0L) - p_[index(i, j)];
+        for (int c = 0; c < n_; ++c)
+            for (int r = c + 1; r < n_; ++r) {
+                const long double f = a[index(r, c)] / a[index(c, c)];
+                for (int j = c; j < n_; ++j) a[index(r, j)] -= f * a[index(c, j)];
+                v[r] -= f * v[c];
+            }
+        for (int r = n_ - 1; r >= 0; --r) {
+            long double s = v[r];
+            for (int j = r + 1; j < n_; ++j) s -= a[index(r, j)] * v[j];
+            v[r] = s / a[index(r, r)];
         }
-    for (int r = n - 1; r >= 0; --r) {
-        long double s = v[r];
-        for (int j = r + 1; j < n; ++j) s -= a[static_cast<std::size_t>(r) * n + j] * v[j];
-        v[r] = s / a[static_cast<std::size_t>(r) * n + r];
+        return static_cast<double>(v[t_ + start]);
     }
-    return static_cast<double>(v[t + start_cell]);
-}
+
+    // P(RL <= m) from the cell `start` for m = 0 ... steps: U_m = P U_{m-1}.
+    std::vector<double> cdf(int start, int steps) const {
+        std::vector<long double> u(n_, 1.0L), next(n_);
+        std::vector<double> out = {0.0};
+        for (int m = 1; m <= steps; ++m) {
+            for (int i = 0; i < n_; ++i) {
+                long double s = 0;
+                for (int j = 0; j < n_; ++j) s += p_[index(i, j)] * u[j];
+                next[i] = s;
+            }
+            u.swap(next);
+            out.push_back(static_cast<double>(1.0L - u[t_ + start]));
+        }
+        return out;
+    }
+
+private:
+    std::size_t index(int i, int j) const { return static_cast<std::size_t>(i) * n_ + j; }
+    int t_, n_;
+    std::vector<long double> p_;
+};
+
+double extrapolate(double coarse, double fine) { return (9 * fine - coarse) / 8; }
 
 TEST(DesignerCrosier, AgreesWithExtrapolatedBrookEvansChain) {
     struct Start {
@@ -101,14 +135,51 @@ TEST(DesignerCrosier, AgreesWithExtrapolatedBrookEvansChain) {
                                       {0.5, 4, 0, 30},  {0.5, 4, 0, -30},  {0.5, 4, 1, -45}, {0.5, 5, 0.75, 20}};
     double worst = 0;
     for (const Start& c : cases) {
-        const double coarse = brook_evans(c.k, c.h, c.mean, c.cell, 60);
-        const double fine = brook_evans(c.k, c.h, c.mean, 3 * c.cell, 181);
-        const double extrapolated = (9 * fine - coarse) / 8;
+        const double coarse = BrookEvans(c.k, c.h, c.mean, 60).arl(c.cell);
+        const double fine = BrookEvans(c.k, c.h, c.mean, 181).arl(3 * c.cell);
+        const double extrapolated = extrapolate(coarse, fine);
         const double engine = arl({Sides::crosier, c.k, c.h}, c.mean, c.cell * c.h / 60.5).arl;
         worst = std::max(worst, std::fabs(engine / extrapolated - 1));
     }
     std::printf("Brook-Evans, extrapolated: worst relative difference %.2e\n", worst);
     EXPECT_LE(worst, 1e-6);
+}
+
+TEST(DesignerCrosier, DistributionAndQuantilesAgreeWithBrookEvansChain) {
+    // P(RL <= n) within 1e-6 of the extrapolated chain over the first 400
+    // steps, and each quantile the least n whose extrapolated P(RL <= n)
+    // reaches p, where that P lies farther than 1e-5 from p.
+    struct Start {
+        double k, h, mean;
+        int cell;
+    };
+    const std::vector<Start> cases = {{0.5, 4, 0, 0}, {0.5, 4, 0.5, -30}, {0.25, 6, 1, 20}};
+    const std::vector<double> ps = {0.05, 0.25, 0.5, 0.75, 0.9, 0.99};
+    constexpr int steps = 400;
+    double worst = 0;
+    int quantiles_compared = 0;
+    for (const Start& c : cases) {
+        const Scheme s{Sides::crosier, c.k, c.h};
+        const double start = c.cell * c.h / 60.5;
+        const std::vector<double> coarse = BrookEvans(c.k, c.h, c.mean, 60).cdf(c.cell, steps);
+        const std::vector<double> fine = BrookEvans(c.k, c.h, c.mean, 181).cdf(3 * c.cell, steps);
+        std::vector<double> truth(steps + 1);
+        for (int m = 0; m <= steps; ++m) truth[m] = extrapolate(coarse[m], fine[m]);
+        for (int m : {1, 2, 5, 17, 60, 150, 400})
+            worst = std::max(worst, std::fabs(mobrelva_designer::run_length_cdf(s, c.mean, m, start) - truth[m]));
+        const std::vector<long long> q = mobrelva_designer::run_length_quantiles(s, c.mean, ps, start);
+        for (std::size_t i = 0; i < ps.size(); ++i) {
+            const auto reached = std::find_if(truth.begin(), truth.end(), [&](double f) { return f >= ps[i]; });
+            if (reached == truth.end()) continue;
+            const long long expected = reached - truth.begin();
+            if (std::fabs(truth[expected] - ps[i]) < 1e-5 || std::fabs(truth[expected - 1] - ps[i]) < 1e-5) continue;
+            EXPECT_EQ(q[i], expected) << "k " << c.k << " h " << c.h << " mean " << c.mean << " p " << ps[i];
+            ++quantiles_compared;
+        }
+    }
+    std::printf("distribution: worst absolute difference %.2e; %d quantiles compared\n", worst, quantiles_compared);
+    EXPECT_LE(worst, 1e-6);
+    EXPECT_GE(quantiles_compared, 12);
 }
 
 TEST(DesignerCrosier, ZeroDecisionIntervalAndSymmetry) {
