@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "designer/arguments.h"
+#include "designer/crosier_steady_state.h"
 #include "designer/grid.h"
 #include "designer/same_bits.h"
 #include "designer/side_arl.h"
@@ -79,6 +80,7 @@ ArlValue steady_state_arl(const Scheme& scheme, double mean, double in_control_m
     require_scheme(f, scheme);
     require_moderate(f, "mean", mean);
     require_moderate(f, "in_control_mean", in_control_mean);
+    if (scheme.sides == Sides::crosier) return crosier_steady_state_arl(scheme.k, scheme.h, mean, in_control_mean);
     require_one_sided(f, scheme);
     const double d1 = mean - scheme.k, d0 = in_control_mean - scheme.k;
     const double accurate = steady_state_at(d1, d0, scheme.h, Resolution::accurate);

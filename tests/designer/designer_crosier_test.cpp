@@ -13,7 +13,9 @@
 #include "designer/crosier_arl.h"
 #include "designer/crosier_operator.h"
 #include "designer/run_length.h"
+#include "designer/quasi_stationary.h"
 #include "designer/run_length_distribution.h"
+#include "designer/steady_state.h"
 
 namespace {
 
@@ -231,6 +233,57 @@ TEST(DesignerCrosier, ConvergesAndEstimatesItsErrorAgainstAFarFinerGrid) {
                 }
     std::printf("%d cases: worst relative error %.2e, actual / estimate %.2f\n", cases, worst_error, worst_under);
     EXPECT_LE(worst_error, 1e-10);
+    EXPECT_LE(worst_under, 1.0);
+}
+
+// The steady-state ARL on four panels of `order` nodes on each half.
+double fine_steady_state(double k, double h, double mean, double in_control_mean, int order) {
+    const mobrelva_designer::Grid half = mobrelva_designer::make_panel_grid(h, 4, order);
+    mobrelva_designer::CrosierOperator in_control(half, in_control_mean, k);
+    const std::vector<double> kernel = in_control.dense_kernel();
+    in_control.factor();
+    // From equal masses, not the engine's start from the weights.
+    const std::vector<double> mass(in_control.nodes() + 1, 1.0);
+    const mobrelva_designer::QuasiStationary pi = mobrelva_designer::quasi_stationary(in_control, kernel, mass);
+    mobrelva_designer::CrosierOperator out_of_control(half, mean, k);
+    out_of_control.factor();
+    double bound = 0;
+    return mobrelva_designer::steady_state_average(pi, out_of_control, bound);
+}
+
+TEST(DesignerCrosier, SteadyStateAgreesWithSpcAndAFarFinerGrid) {
+    // xcusum.ad(k, h, mean, mu0, sided = "Crosier", r = 60) of R's spc
+    // 0.6.7, where its values have converged in r (k > 0; at k = 0 they
+    // move by 1e-9 from r = 60 to 150).
+    struct SteadyCase {
+        double k, h, mean, in_control_mean, value;
+    };
+    const std::vector<SteadyCase> spc_steady = {
+        {0.5, 4, 1, 0, 8.226337913639496},    {0.5, 4, 0.5, 0, 27.13358924304539},  {0.5, 4, 0, 0, 219.1198671109659},
+        {0.25, 8, 0.5, 0, 28.68597918971449}, {1, 2.5, 2, 0, 3.222075393970335},    {0.5, 4, 1, 0.5, 6.541099595090045},
+        {0.5, 4, 0, -1.5, 179.5581995388612},
+    };
+    double worst_spc = 0;
+    for (const SteadyCase& c : spc_steady) {
+        const double value = mobrelva_designer::steady_state_arl({Sides::crosier, c.k, c.h}, c.mean, c.in_control_mean).arl;
+        worst_spc = std::max(worst_spc, std::fabs(value / c.value - 1));
+    }
+    // Convergence where the iteration ends at its rounding floor (h = 40:
+    // ARL0 near 1e17), at k = 0, with power iteration (in-control ARL near
+    // 1.04) and with the chart in control above the shift.
+    const std::vector<SteadyCase> converging = {
+        {0.5, 40, 1, 0, 0}, {0.25, 20, 0.5, 0, 0}, {0, 3, 1, 0, 0}, {0.5, 4, 1, 3, 0}, {0.5, 4, 1.5, 1, 0}, {1, 6, -1, 0.5, 0}};
+    double worst_fine = 0, worst_under = 0;
+    for (const SteadyCase& c : converging) {
+        const ArlValue v = mobrelva_designer::steady_state_arl({Sides::crosier, c.k, c.h}, c.mean, c.in_control_mean);
+        const double fine = fine_steady_state(c.k, c.h, c.mean, c.in_control_mean, 50);
+        worst_fine = std::max(worst_fine, std::fabs(v.arl / fine - 1));
+        worst_under = std::max(worst_under, std::fabs(v.arl - fine) / v.error_estimate);
+    }
+    std::printf("steady state: spc worst relative difference %.2e; finer grid %.2e, actual / estimate %.2f\n",
+                worst_spc, worst_fine, worst_under);
+    EXPECT_LE(worst_spc, 1e-10);
+    EXPECT_LE(worst_fine, 1e-10);
     EXPECT_LE(worst_under, 1.0);
 }
 
