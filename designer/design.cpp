@@ -62,7 +62,7 @@ double log_arl(Sides sides, double k, double h, double mean, double start, Resol
 double safe_log(double x) { return x > 0 ? std::log(x) : -746.0; }
 
 // k with ARL(mean; k, 0) = exp(log_target): one-sided 1 / Phi(mean - k),
-// two-sided 1 / (Phi(mean - k) + Phi(-mean - k)).
+// two-sided and Crosier's 1 / (Phi(mean - k) + Phi(-mean - k)).
 double k_at_zero_h(Sides sides, double mean, double target) {
     const double one_sided = mean - normal_quantile(1.0 / target);
     if (sides == Sides::one) return one_sided;
@@ -72,6 +72,21 @@ double k_at_zero_h(Sides sides, double mean, double target) {
     const double log_rate = -std::log(target);
     auto f = [&](double k) { return safe_log(normal_cdf(mean - k) + normal_cdf(-mean - k)) - log_rate; };
     return brent_root(f, one_sided, f(one_sided), upper, f(upper), k_tolerance, k_tolerance);
+}
+
+// Crosier's k in [0, upper] with ARL(mean; k, h) = target from `start`: its
+// shrinkage by k needs k >= 0, so the root is bracketed by 0 and the
+// Shewhart end `upper` (k_for_h), or there is none.
+double crosier_k(double h, double mean, double target, double start, double upper) {
+    if (upper < 0) throw std::invalid_argument("k_for_h: no k >= 0 gives ARL(mu0) = arl0: every k gives more");
+    if (h == 0) return upper;
+    const double log_target = std::log(target);
+    auto f = [&](double k) { return log_arl(Sides::crosier, k, h, mean, start, Resolution::accurate) - log_target; };
+    const double f_zero = f(0.0);
+    // Within the ARLs' accuracy of the target, k = 0 is the root.
+    if (f_zero > 0 && f_zero <= 1e-10) return 0.0;
+    if (f_zero > 0) throw std::invalid_argument("k_for_h: no k >= 0 gives ARL(mu0) = arl0: every k gives more");
+    return brent_root(f, 0.0, f_zero, upper, f(upper), k_tolerance, k_tolerance);
 }
 
 // k with ARL(mean; k, h) = target from the head start `start` at
@@ -265,6 +280,8 @@ private:
 
 void require_request(const DesignRequest& r) {
     constexpr const char* f = "design";
+    if (r.sides == Sides::crosier)
+        throw std::invalid_argument("design: two requirements are designed for one- and two-sided schemes only");
     if (r.sides != Sides::one && r.sides != Sides::two) throw std::invalid_argument("design: sides must be one or two");
     require_moderate(f, "mu0", r.mu0);
     require_moderate(f, "mu1", r.mu1);
@@ -321,18 +338,23 @@ DesignResult design(const DesignRequest& request) {
 double h_for_k(Sides sides, double k, double mu0, double arl0, double start) {
     const EngineCall call(TablePolicy::search);
     constexpr const char* f = "h_for_k";
-    if (sides != Sides::one && sides != Sides::two) throw std::invalid_argument("h_for_k: sides must be one or two");
+    if (sides != Sides::one && sides != Sides::two && sides != Sides::crosier)
+        throw std::invalid_argument("h_for_k: sides must be one, two or crosier");
     require_moderate(f, "k", k);
+    if (sides == Sides::crosier && k < 0) throw std::invalid_argument("h_for_k: k must not be negative for Crosier's scheme");
     require_moderate(f, "mu0", mu0);
     require_arl_target(f, "arl0", arl0);
-    if (!std::isfinite(start) || start < 0 || start >= design_max_h)
-        throw std::invalid_argument("h_for_k: start must lie in [0, 200)");
+    // Crosier's sum starts anywhere in (-h, h); the other schemes' in [0, h).
+    const double least_h = sides == Sides::crosier ? std::fabs(start) : start;
+    if (!std::isfinite(start) || (sides != Sides::crosier && start < 0) || !(least_h < design_max_h))
+        throw std::invalid_argument(sides == Sides::crosier ? "h_for_k: start must lie in (-200, 200)"
+                                                            : "h_for_k: start must lie in [0, 200)");
     const double log_target = std::log(arl0);
     auto g = [&](double h) { return log_arl(sides, k, h, mu0, start, Resolution::accurate) - log_target; };
-    const double g_low = g(start), g_high = g(design_max_h);
+    const double g_low = g(least_h), g_high = g(design_max_h);
     if (g_low > 0) throw std::invalid_argument("h_for_k: no h in [0, 200] gives ARL(mu0) = arl0: every h gives more");
     if (g_high < 0) throw std::invalid_argument("h_for_k: no h in [0, 200] gives ARL(mu0) = arl0: every h gives less");
-    return brent_root(g, start, g_low, design_max_h, g_high, h_tolerance, h_tolerance);
+    return brent_root(g, least_h, g_low, design_max_h, g_high, h_tolerance, h_tolerance);
 }
 
 double k_for_h(Sides sides, double h, double mu0, double arl0, double start) {
@@ -341,12 +363,14 @@ double k_for_h(Sides sides, double h, double mu0, double arl0, double start) {
     require_scheme(f, {sides, 0.0, h});
     require_moderate(f, "mu0", mu0);
     require_arl_target(f, "arl0", arl0);
-    require_start(f, start, h);
+    require_start(f, start, Scheme{sides, 0.0, h});
     // k(h) <= k(0): the Shewhart end bounds the root from above, from any
     // start.  From sums at most h, a signal needs an observation above
     // k + (h - S+) or, two-sided, below -(k + (h - S-)), hence beyond the
-    // Shewhart limits +-k, so no scheme signals sooner than that chart.
+    // Shewhart limits +-k, so no scheme signals sooner than that chart;
+    // Crosier's sum moves by |X| - k at most away from 0, likewise.
     const double upper = k_at_zero_h(sides, mu0, arl0);
+    if (sides == Sides::crosier) return crosier_k(h, mu0, arl0, start, upper);
     return solve_k(sides, h, mu0, arl0, Resolution::accurate, upper, 0.25, start);
 }
 

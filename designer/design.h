@@ -41,13 +41,15 @@ struct DesignResult {
 DesignResult design(const DesignRequest& request);
 
 // The h in [0, design_max_h] with ARL(mu0) = arl0 from the head start
-// `start` (0 <= start < design_max_h; h > start) for reference value k.
+// `start` (0 <= start < design_max_h; h > start; Crosier's scheme, k >= 0:
+// |start| < design_max_h, h > |start|) for reference value k.
 // Throws std::invalid_argument when no such h exists or an argument is invalid.
 double h_for_k(Sides sides, double k, double mu0, double arl0, double start = 0.0);
 
 // The k with ARL(mu0) = arl0 from the head start `start` (0, or
-// 0 < start < h) for decision interval h.  Throws std::invalid_argument for
-// invalid arguments.
+// 0 < start < h; Crosier's scheme: |start| < h and k >= 0) for decision
+// interval h.  Throws std::invalid_argument for invalid arguments and, for
+// Crosier's scheme, when no k >= 0 gives arl0.
 double k_for_h(Sides sides, double h, double mu0, double arl0, double start = 0.0);
 
 }  // namespace mobrelva_designer

@@ -1,6 +1,6 @@
-// ARLs of Crosier's CUSUM against R's spc, an independent Brook-Evans
-// chain written here, the closed form at h = 0, the scheme's symmetry and a
-// far finer grid.
+// Crosier's CUSUM: ARLs, distribution, steady state and designs against
+// R's spc, an independent Brook-Evans chain written here, the closed form
+// at h = 0, the scheme's symmetry and a far finer grid.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 
 #include "designer/crosier_arl.h"
 #include "designer/crosier_operator.h"
+#include "designer/design.h"
 #include "designer/run_length.h"
 #include "designer/quasi_stationary.h"
 #include "designer/run_length_distribution.h"
@@ -287,12 +288,37 @@ TEST(DesignerCrosier, SteadyStateAgreesWithSpcAndAFarFinerGrid) {
     EXPECT_LE(worst_under, 1.0);
 }
 
+TEST(DesignerCrosier, DecisionIntervalForKAndBack) {
+    // h for k against xcusum.crit(k, arl0, sided = "Crosier") of R's spc
+    // 0.6.7 (from 0), and k for that h back to k, from 0 and from head starts.
+    struct DesignCase {
+        double k, arl0, start, h;  // h: spc's, or 0 where spc has no head starts
+    };
+    const std::vector<DesignCase> cases = {
+        {0.5, 500, 0, 4.7836672200067}, {0.25, 1000, 0, 9.05978939198458}, {1, 370, 0, 2.45751691284986},
+        {0.75, 2000, 0, 4.33195321197213}, {0.5, 370, -2, 0}, {0.5, 100, 3, 0}};
+    double worst_h = 0, worst_k = 0;
+    for (const DesignCase& c : cases) {
+        const double h = mobrelva_designer::h_for_k(Sides::crosier, c.k, 0, c.arl0, c.start);
+        if (c.h > 0) worst_h = std::max(worst_h, std::fabs(h / c.h - 1));
+        const double k = mobrelva_designer::k_for_h(Sides::crosier, h, 0, c.arl0, c.start);
+        worst_k = std::max(worst_k, std::fabs(k - c.k));
+    }
+    std::printf("design: h against spc %.2e relative, k back %.2e\n", worst_h, worst_k);
+    EXPECT_LE(worst_h, 1e-10);
+    EXPECT_LE(worst_k, 1e-10);
+    // No k >= 0 gives an in-control ARL below the one of k = 0.
+    EXPECT_THROW(mobrelva_designer::k_for_h(Sides::crosier, 8, 0, 20, 0), std::invalid_argument);
+}
+
 TEST(DesignerCrosier, InvalidArgumentsThrow) {
     const std::vector<std::function<void()>> calls = {
         [] { arl({Sides::crosier, -0.1, 4}, 0); },
         [] { arl({Sides::crosier, 0.5, 4}, 0, 4); },
         [] { arl({Sides::crosier, 0.5, 4}, 0, -4.5); },
         [] { arl({Sides::crosier, 0.5, 0}, 0, 0.1); },
+        [] { mobrelva_designer::h_for_k(Sides::crosier, -0.5, 0, 500, 0); },
+        [] { mobrelva_designer::design({Sides::crosier, 0, 1, 500, 10}); },
     };
     for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_THROW(calls[i](), std::invalid_argument) << "call " << i;
 }
