@@ -165,11 +165,12 @@ CommandReport single_requirement_report(const SingleRequirement& r, OutputFormat
         r.k ? engine_h_for_k(r.sides, *r.k, r.mu0, r.arl0, r.start) : engine_k_for_h(r.sides, *r.h, r.mu0, r.arl0, r.start);
     const std::string asked = fmt::format("{} CUSUM scheme with {} = {} and ARL {} at mu0 = {}{}", sides_name(r.sides),
                                           r.k ? "k" : "h", r.k ? *r.k : *r.h, r.arl0, r.mu0,
-                                          r.start > 0 ? fmt::format(" from the head start {}", r.start) : "");
+                                          r.start != 0 ? fmt::format(" from the head start {}", r.start) : "");
     const double* value = std::get_if<double>(&found);
     if (value == nullptr) {
-        // Every h has its k; only an h for k can be missing.
-        const int code = r.k ? exit_no_scheme : exit_failure_status;
+        // Every h has its k, except Crosier's, whose k must not be negative:
+        // otherwise only an h for k can be missing.
+        const int code = r.k || r.sides == Sides::crosier ? exit_no_scheme : exit_failure_status;
         const std::string why = std::get<std::string>(found);
         if (format == OutputFormat::json) return {single_requirement_json(r, std::nullopt, nullptr, why) + "\n", code};
         return {asked + ":\nno scheme: " + why + "\n", code};

@@ -30,7 +30,7 @@ json arl_value(const EngineAnswer<ArlValue>& a) {
 json scheme_json(const Scheme& s) {
     if (s.asymmetric)
         return {{"sides", "two"}, {"k_upper", s.k}, {"h_upper", s.h}, {"k_lower", s.k_lower}, {"h_lower", s.h_lower}};
-    return {{"sides", s.sides == Sides::one ? "one" : "two"}, {"k", s.k}, {"h", s.h}};
+    return {{"sides", sides_word(s.sides)}, {"k", s.k}, {"h", s.h}};
 }
 
 json point_json(const ArlPoint& p) {
@@ -109,7 +109,7 @@ std::string arl_json(const CommandLine& line, const std::vector<ArlRow>& rows) {
 std::string design_json(const DesignOutcome& o) {
     const DesignRequest& r = o.request;
     json j = {{"request",
-               {{"sides", r.sides == Sides::one ? "one" : "two"},
+               {{"sides", sides_word(r.sides)},
                 {"mu0", r.mu0},
                 {"mu1", r.mu1},
                 {"arl0", r.arl0},
@@ -129,7 +129,7 @@ std::string single_requirement_json(const SingleRequirement& r, const std::optio
     j["k"] = scheme ? json(scheme->k) : r.k ? json(*r.k) : json(nullptr);
     j["h"] = scheme ? json(scheme->h) : r.h ? json(*r.h) : json(nullptr);
     j["arl_mu0"] = arl_mu0 != nullptr ? number(arl_mu0->arl) : json(nullptr);
-    j["request"] = {{"sides", r.sides == Sides::one ? "one" : "two"}, {"mu0", r.mu0}, {"arl0", r.arl0}, {"start", r.start}};
+    j["request"] = {{"sides", sides_word(r.sides)}, {"mu0", r.mu0}, {"arl0", r.arl0}, {"start", r.start}};
     if (!error.empty()) j["error"] = error;
     return dumped(j);
 }
