@@ -10,9 +10,10 @@
 // the scheme's symmetry.
 //
 // Accuracy: relative error below 1e-11 at Resolution::accurate for
-// ARL < 1e7 and h <= 40 (the tests compare against a grid with half as many
-// nodes again per panel, and against a Brook-Evans chain), 1e-9 for
-// astronomically long runs.
+// ARL < 1e12 and h <= 150, with an estimate at least twice the error (the
+// tests compare against four times the panels of 40 nodes each, spc and an
+// extrapolated Brook-Evans chain); within 2e-14 for ARLs up to 1e261 at
+// h <= 150 in the checks made, and 1e-9 stated for astronomically long runs.
 #include "designer/crosier_arl.h"
 
 #include <algorithm>
