@@ -227,10 +227,6 @@ std::string check_single(const Given& g, Sides sides, CommandLine& line) {
 }
 
 std::string check_design(const Given& g, std::string_view command, Sides sides, CommandLine& line) {
-    if (sides == Sides::crosier)
-        return std::string(command) +
-               " with two requirements designs one- and two-sided schemes; for Crosier's scheme give --k K or "
-               "--h H with --arl0";
     if (!g.start.empty())
         return "--start goes with design --k or --h (one requirement); the schemes for two requirements start at 0";
     const std::pair<const std::vector<std::string>*, const char*> required[] = {
@@ -516,8 +512,8 @@ struct Commands {
 
         CLI::App* design_command = command(
             "design",
-            "design --sides one|two [--mu0 M0] --mu1 M1 --arl0 A0 --arl1 A1 [--h0 H0] | --sides one|two|crosier "
-            "[--mu0 M0] --arl0 A0 (--k K | --h H) [--start S] [--format text|json]",
+            "design --sides one|two|crosier [--mu0 M0] --mu1 M1 --arl0 A0 --arl1 A1 [--h0 H0] | [--mu0 M0] --arl0 A0 "
+            "(--k K | --h H) [--start S] [--format text|json]",
             std::string("Design schemes by the engine for ARL A0 at the in-control mean M0 (default 0) and "
                         "the smaller ARL A1 at the shifted mean M1.  It requires mu0 < mu1 (for a decrease, "
                         "negate both means) and ARL0 > ARL1 > 1, and refuses a request that pairs them the "
@@ -529,9 +525,8 @@ struct Commands {
                         "fault, and the engine's scheme it matches.  Exit code 0 when the engine finds a "
                         "scheme, 1 when none meets the requirements; the module's result does not change it.  "
                         "With --k K instead of --mu1 and --arl1: the h with ARL A0 at M0; with --h H: the k; "
-                        "either from the head start S with --start S (below h for --h), also for Crosier's "
-                        "scheme (--sides crosier, k >= 0; two requirements are designed for one- and two-sided "
-                        "schemes only).  --format json: {\"schemes\": [{\"k\", \"h\", "
+                        "either from the head start S with --start S (below h for --h).  Crosier's schemes "
+                        "(--sides crosier) have k >= 0 and no module beside them.  --format json: {\"schemes\": [{\"k\", \"h\", "
                         "\"arl_mu0\", \"arl_mu1\"}...], \"minimum\": {\"k\", \"h\", \"arl_mu1\"}, \"module\": "
                         "{\"status\", \"h\", \"k\", \"fault\", \"messages\", \"matches\"}}, or {\"k\", \"h\", "
                         "\"arl_mu0\"} for one requirement.  ") +

@@ -115,6 +115,10 @@ std::string design_json(const DesignOutcome& o) {
                 {"arl0", r.arl0},
                 {"arl1", r.arl1}}}};
     add_engine_design(j, o.engine);
+    if (!o.module_called) {
+        j["module"] = nullptr;
+        return dumped(j);
+    }
     json module = module_json(o.module.attempt.call, o.timeout_seconds, o.module.attempt.start_h);
     module["matches"] = o.module.matches ? json(*o.module.matches) : json(nullptr);
     if (o.module.arl_mu0) module["arl_mu0"] = arl_value(*o.module.arl_mu0);

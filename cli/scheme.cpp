@@ -51,9 +51,8 @@ std::string check_design_request(const DesignRequest& r, std::string_view name_p
         const std::string why = p + "mu1 (" + fmt::format("{:g}", r.mu1) + ") must be larger than " + p + "mu0 (" +
                                 fmt::format("{:g}", r.mu0) + "): the scheme signals an increase of the mean";
         return r.sides == Sides::one ? why + "; for a decrease, negate both means"
-                                     : why +
-                                           "; a two-sided scheme's ARL is symmetric about 0, so for a decrease "
-                                           "negate both means";
+                                     : why + "; a " + sides_name(r.sides) +
+                                           " scheme's ARL is symmetric about 0, so for a decrease negate both means";
     }
     if (r.h0 && !(*r.h0 > 0)) return "the start h " + p + "h0 must be positive";
     return {};

@@ -7,8 +7,9 @@
 // there to small or negative values at large h.  The design follows the
 // curve by its parameter h:
 //   1. Scan: k(h_i) and G(h_i) = log ARL(mu1; k(h_i), h_i) at screening
-//      resolution on h_i = 200 (i / 24)^2.5, which is densest at small h,
-//      where k(h) bends fastest, and sparse at large h, where the curve is
+//      resolution on h_i = H (i / 24)^2.5, H = 200 (for Crosier's scheme,
+//      whose k must not be negative, the h where k(h) reaches 0 if less),
+//      which is densest at small h, where k(h) bends fastest, and sparse at large h, where the curve is
 //      flat and each evaluation costs most.  Each k(h_i) is a bracketed
 //      root (Brent), started from the extrapolation of the previous two.
 //   2. Minimum: each local minimum of the sampled G is polished by Brent's
@@ -97,13 +98,17 @@ double solve_k(Sides sides, double h, double mean, double target, Resolution res
     if (h == 0) return k_at_zero_h(sides, mean, target);
     const double log_target = std::log(target);
     auto f = [&](double k) { return log_arl(sides, k, h, mean, start, resolution) - log_target; };
-    double a = guess, fa = f(a);
+    // Crosier's k stays at 0 or above: its curve ends where k reaches 0.
+    const double least_k = sides == Sides::crosier ? 0.0 : -std::numeric_limits<double>::infinity();
+    double a = std::max(guess, least_k), fa = f(a);
     if (fa == 0) return a;
     double b = a, fb = fa;
     for (int expansion = 0; expansion < 200; ++expansion) {
-        b = fa > 0 ? a - step : a + step;
+        b = fa > 0 ? std::max(least_k, a - step) : a + step;
         fb = f(b);
         if ((fb > 0) != (fa > 0) || fb == 0) break;
+        // Even k = 0 gives more: h lies at the curve's end to within rounding.
+        if (b == least_k) return least_k;
         a = b;
         fa = fb;
         step *= 2;
@@ -172,9 +177,20 @@ private:
     std::vector<CurvePoint> points_;
 };
 
+// The end of the curve: design_max_h, or for Crosier's scheme the h where
+// k(h) reaches 0, if that is below design_max_h (ARL(mu0; 0, 0) = 1).
+double curve_end(const DesignRequest& r) {
+    if (r.sides != Sides::crosier) return design_max_h;
+    const double log_target = std::log(r.arl0);
+    auto g = [&](double h) { return log_arl(Sides::crosier, 0.0, h, r.mu0, 0.0, Resolution::accurate) - log_target; };
+    const double g_end = g(design_max_h);
+    if (g_end <= 0) return design_max_h;
+    return brent_root(g, 0.0, g(0.0), design_max_h, g_end, h_tolerance, h_tolerance);
+}
+
 class Curve {
 public:
-    explicit Curve(const DesignRequest& r) : r_(r), log_arl1_(std::log(r.arl1)) {}
+    explicit Curve(const DesignRequest& r) : r_(r), log_arl1_(std::log(r.arl1)), end_(curve_end(r)) {}
 
     double log_arl1() const { return log_arl1_; }
 
@@ -198,7 +214,7 @@ public:
         Trail trail;
         for (int i = 0; i <= scan_intervals; ++i) {
             const double t = static_cast<double>(i) / scan_intervals;
-            const double h = i == scan_intervals ? design_max_h : design_max_h * std::pow(t, scan_power);
+            const double h = i == scan_intervals ? end_ : end_ * std::pow(t, scan_power);
             const Trail::Start s = trail.start(h, 1e-4);
             try {
                 trail.add(at(h, Resolution::screening, s.guess, s.step));
@@ -276,13 +292,13 @@ private:
 
     DesignRequest r_;
     double log_arl1_;
+    double end_;
 };
 
 void require_request(const DesignRequest& r) {
     constexpr const char* f = "design";
-    if (r.sides == Sides::crosier)
-        throw std::invalid_argument("design: two requirements are designed for one- and two-sided schemes only");
-    if (r.sides != Sides::one && r.sides != Sides::two) throw std::invalid_argument("design: sides must be one or two");
+    if (r.sides != Sides::one && r.sides != Sides::two && r.sides != Sides::crosier)
+        throw std::invalid_argument("design: sides must be one, two or crosier");
     require_moderate(f, "mu0", r.mu0);
     require_moderate(f, "mu1", r.mu1);
     require_arl_target(f, "arl0", r.arl0);

@@ -19,7 +19,8 @@ struct DesignPoint {
 };
 
 // The decision intervals searched: the curve ARL(mu0) = arl0 is followed
-// for h in [0, design_max_h].
+// for h in [0, design_max_h]; for Crosier's scheme (k >= 0) only as far as
+// the h where k reaches 0, if that comes first.
 inline constexpr double design_max_h = 200.0;
 
 struct DesignResult {
@@ -31,7 +32,7 @@ struct DesignResult {
     DesignPoint minimum;
     // The curve is searched for h in [0, searched_to]: design_max_h, or
     // less where two-sided schemes beyond it (k slightly below 0) cannot be
-    // evaluated exactly.
+    // evaluated exactly, or Crosier's would need k below 0.
     double searched_to = design_max_h;
 };
 

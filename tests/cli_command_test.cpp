@@ -153,8 +153,8 @@ TEST_F(Command, HelpOverviewAndPerCommandHelp) {
     for (const char* part : {"records", "call XCUSUMHK TYPE MEAN1 MEAN2 ARL1 ARL2 [H0]",
                              "arl --sides one|two|crosier --k K --h H [--start S] [--steady-state M0] [--quantiles "
                              "P,...]",
-                             "design --sides one|two [--mu0 M0] --mu1 M1 --arl0 A0 --arl1 A1 [--h0 H0] | --sides "
-                             "one|two|crosier [--mu0 M0] --arl0 A0 (--k K | --h H) [--start S]",
+                             "design --sides one|two|crosier [--mu0 M0] --mu1 M1 --arl0 A0 --arl1 A1 [--h0 H0] | "
+                             "[--mu0 M0] --arl0 A0 (--k K | --h H) [--start S]",
                              "profile --sides one|two|crosier (--k K --h H)...|DESIGN",
                              "batch FILE|- [--out FILE] [--jobs N] [--format csv|json]",
                              "--timeout", "--module", "--upcase", "--version", "Exit codes", "\n  6  ", "\n  7  "})
@@ -242,7 +242,6 @@ TEST_F(Command, CommandLineErrorsAreRefusedUpFront) {
         {{"arl", "--sides", "two", "--k", "0.5", "--h", "4", "--steady-state", "0", "0"}, "one-sided and Crosier"},
         {{"arl", "--sides", "crosier", "--k", "-0.5", "--h", "4", "0"}, "--k 0 or more"},
         {{"arl", "--sides", "crosier", "--k", "0.5", "--h", "4", "--start", "-4", "0"}, "'-4' for --start"},
-        {{"design", "--sides", "crosier", "--mu1", "1", "--arl0", "500", "--arl1", "10"}, "give --k K or --h H"},
         {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--quantiles", "0.5,1", "0"}, "'1' for --quantiles"},
         {{"batch", "a.csv", "--format", "text"}, "(csv or json)"},
         {with({"--arl1", "10", "--mu0", "0"}), "--mu0 given twice"},
@@ -618,7 +617,7 @@ TEST_F(Command, ArlJsonPointsWithHeadStartSteadyStateAndQuantiles) {
 }
 
 // Crosier's scheme: the engine's values from a negative head start, its
-// steady state and quantiles, and no module column; h for k.
+// steady state and quantiles, and no module column; h for k, and designs.
 TEST_F(Command, CrosierSchemesInJson) {
     int code = -1;
     const json points = json_of({"arl", "--sides", "crosier", "--k", "0.5", "--h", "4", "--start", "-2",
@@ -642,6 +641,13 @@ TEST_F(Command, CrosierSchemesInJson) {
     const json h = json_of({"design", "--sides", "crosier", "--k", "0.5", "--arl0", "500"}, code);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(h.at("h"), engine::h_for_k(engine::Sides::crosier, 0.5, 0, 500));
+    // Two requirements, with no module file: the module designs no Crosier schemes.
+    const json two = json_of({"design", "--sides", "crosier", "--mu1", "1", "--arl0", "500", "--arl1", "11",
+                              "--module", "/nonexistent/mobrelva.so"},
+                             code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(two.at("schemes").size(), 2u);
+    EXPECT_EQ(two.at("module"), nullptr);
 }
 
 TEST_F(Command, ProfileAndBatchJson) {

@@ -311,6 +311,30 @@ TEST(DesignerCrosier, DecisionIntervalForKAndBack) {
     EXPECT_THROW(mobrelva_designer::k_for_h(Sides::crosier, 8, 0, 20, 0), std::invalid_argument);
 }
 
+TEST(DesignerCrosier, DesignsForTwoRequirements) {
+    // ARL 500 at 0 and 11 at 1: two schemes, whose ARLs by spc's
+    // xcusum.arl(k, h, mean, sided = "Crosier") are 500 and 11 to 2e-12.
+    const mobrelva_designer::DesignResult two = mobrelva_designer::design({Sides::crosier, 0, 1, 500, 11});
+    ASSERT_EQ(two.schemes.size(), 2u);
+    const double spc_verified[2][2] = {{0.7241115878702926, 3.5214453826408505}, {0.2617716861453851, 7.523449807052618}};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(two.schemes[i].k, spc_verified[i][0], 1e-9);
+        EXPECT_NEAR(two.schemes[i].h, spc_verified[i][1], 1e-9);
+    }
+    // A small shift: the curve stops where k reaches 0 (k >= 0 all along).
+    const mobrelva_designer::DesignResult small = mobrelva_designer::design({Sides::crosier, 0, 0.02, 1000, 900});
+    const double end = mobrelva_designer::h_for_k(Sides::crosier, 0, 0, 1000);
+    ASSERT_FALSE(small.schemes.empty());
+    for (const mobrelva_designer::DesignPoint& p : small.schemes) {
+        EXPECT_GE(p.k, 0);
+        EXPECT_LE(p.h, end);
+        EXPECT_NEAR(p.arl_mu0, 1000, 1e-6);
+        EXPECT_NEAR(p.arl_mu1, 900, 1e-6);
+    }
+    EXPECT_GE(small.minimum.k, 0);
+    EXPECT_LE(small.minimum.arl_mu1, 900);
+}
+
 TEST(DesignerCrosier, InvalidArgumentsThrow) {
     const std::vector<std::function<void()>> calls = {
         [] { arl({Sides::crosier, -0.1, 4}, 0); },
@@ -318,7 +342,6 @@ TEST(DesignerCrosier, InvalidArgumentsThrow) {
         [] { arl({Sides::crosier, 0.5, 4}, 0, -4.5); },
         [] { arl({Sides::crosier, 0.5, 0}, 0, 0.1); },
         [] { mobrelva_designer::h_for_k(Sides::crosier, -0.5, 0, 500, 0); },
-        [] { mobrelva_designer::design({Sides::crosier, 0, 1, 500, 10}); },
     };
     for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_THROW(calls[i](), std::invalid_argument) << "call " << i;
 }
