@@ -90,7 +90,8 @@ std::string check_sides(const Given& g, std::string_view command, Sides& sides) 
 
 // Crosier's shrinkage towards 0 needs k >= 0.
 std::string check_crosier_k(Sides sides, double k) {
-    if (sides == Sides::crosier && !(k >= 0)) return fmt::format("Crosier's scheme needs --k 0 or more ({:g} given)", k);
+    if (sides == Sides::crosier && !(k >= 0))
+        return fmt::format("Crosier's scheme needs --k 0 or more ({:g} given)", k);
     return {};
 }
 
@@ -497,7 +498,8 @@ struct Commands {
                         "Crosier's).  --steady-state M0: also the conditional steady-state ARL, the chart "
                         "having run long at the in-control mean M0 before the mean changed.  --quantiles P,...: "
                         "also the run-length quantiles, the smallest n with P(RL <= n) >= P.  Steady state and "
-                        "quantiles are for one-sided and Crosier schemes.  --format json: {\"points\": [{\"mean\", \"arl\", "
+                        "quantiles are for one-sided and Crosier schemes.  --format json: {\"points\": [{\"mean\", "
+                        "\"arl\", "
                         "\"error_estimate\", \"arl_module\" (null when the module fails or from a head start), "
                         "\"steady_state_arl\", \"quantiles\" (each P as written: its run length)}...]}.  ") +
                 scheme_words);
@@ -526,7 +528,8 @@ struct Commands {
                         "scheme, 1 when none meets the requirements; the module's result does not change it.  "
                         "With --k K instead of --mu1 and --arl1: the h with ARL A0 at M0; with --h H: the k; "
                         "either from the head start S with --start S (below h for --h).  Crosier's schemes "
-                        "(--sides crosier) have k >= 0 and no module beside them.  --format json: {\"schemes\": [{\"k\", \"h\", "
+                        "(--sides crosier) have k >= 0 and no module beside them.  --format json: {\"schemes\": "
+                        "[{\"k\", \"h\", "
                         "\"arl_mu0\", \"arl_mu1\"}...], \"minimum\": {\"k\", \"h\", \"arl_mu1\"}, \"module\": "
                         "{\"status\", \"h\", \"k\", \"fault\", \"messages\", \"matches\"}}, or {\"k\", \"h\", "
                         "\"arl_mu0\"} for one requirement.  ") +
@@ -544,7 +547,8 @@ struct Commands {
             "[--each-side] [--svg FILE] [--format text|json]",
             "The ARL curve by the design engine as a table over the means F, F+S, ... up to T (default 0 to 3 in "
             "steps of 0.25), the module's 24-node ARL beside it and flagged where it differs by more than 1e-6 "
-            "(relative) or fails (one- and two-sided schemes): of one or more schemes (one --k/--h pair each, to compare them), or of the "
+            "(relative) or fails (one- and two-sided schemes): of one or more schemes (one --k/--h pair each, to "
+            "compare them), or of the "
             "schemes the engine designs (DESIGN: the options of design with two requirements; the default range "
             "then widens to take in M0 and M1).  --start S: the ARL from the head start S (no module column).  "
             "The exit code reflects the engine's main curves; a side curve's point that fails is noted.  "

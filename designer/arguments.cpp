@@ -24,7 +24,8 @@ void require_scheme(const char* function, const Scheme& scheme) {
         reject(function, "sides", "must be one, two or crosier");
     require_moderate(function, "k", scheme.k);
     // Crosier's shrinkage by k moves the sum towards 0 only for k >= 0.
-    if (scheme.sides == Sides::crosier && scheme.k < 0) reject(function, "k", "must not be negative for Crosier's scheme");
+    if (scheme.sides == Sides::crosier && scheme.k < 0)
+        reject(function, "k", "must not be negative for Crosier's scheme");
     if (!std::isfinite(scheme.h)) reject(function, "h", "must be finite");
     if (scheme.h < 0) reject(function, "h", "must not be negative");
     if (scheme.h > max_decision_interval) reject(function, "h", "must be at most 1000");

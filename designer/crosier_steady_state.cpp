@@ -59,7 +59,8 @@ ArlValue crosier_steady_state_arl(double k, double h, double mean, double in_con
     const Value check = steady_state_at(k, h, mean, in_control_mean, Resolution::check);
     constexpr double infinity = std::numeric_limits<double>::infinity();
     if (!std::isfinite(accurate.arl) || !std::isfinite(check.arl)) return {accurate.arl, infinity};
-    const double rounding = std::max(crosier_rounding(mean, k, h, 0.5 * h), crosier_rounding(in_control_mean, k, h, 0.5 * h));
+    const double rounding =
+        std::max(crosier_rounding(mean, k, h, 0.5 * h), crosier_rounding(in_control_mean, k, h, 0.5 * h));
     return {accurate.arl,
             2.0 * std::fabs(accurate.arl - check.arl) + rounding * accurate.arl + accurate.bound + check.bound};
 }

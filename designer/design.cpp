@@ -357,7 +357,8 @@ double h_for_k(Sides sides, double k, double mu0, double arl0, double start) {
     if (sides != Sides::one && sides != Sides::two && sides != Sides::crosier)
         throw std::invalid_argument("h_for_k: sides must be one, two or crosier");
     require_moderate(f, "k", k);
-    if (sides == Sides::crosier && k < 0) throw std::invalid_argument("h_for_k: k must not be negative for Crosier's scheme");
+    if (sides == Sides::crosier && k < 0)
+        throw std::invalid_argument("h_for_k: k must not be negative for Crosier's scheme");
     require_moderate(f, "mu0", mu0);
     require_arl_target(f, "arl0", arl0);
     // Crosier's sum starts anywhere in (-h, h); the other schemes' in [0, h).

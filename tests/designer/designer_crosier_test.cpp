@@ -192,7 +192,8 @@ TEST(DesignerCrosier, ZeroDecisionIntervalAndSymmetry) {
     double worst_h0 = 0, worst_mirror = 0;
     for (double k : {0.0, 0.5, 1.5, 3.0})
         for (double mean : {-2.0, 0.0, 0.7, 3.0}) {
-            const long double p = 0.5L * std::erfc((k - mean) / std::sqrt(2.0L)) + 0.5L * std::erfc((k + mean) / std::sqrt(2.0L));
+            const long double p =
+                0.5L * std::erfc((k - mean) / std::sqrt(2.0L)) + 0.5L * std::erfc((k + mean) / std::sqrt(2.0L));
             const ArlValue zero_h = arl({Sides::crosier, k, 0.0}, mean);
             const double e = static_cast<double>(std::fabs(zero_h.arl * p - 1));
             worst_h0 = std::max(worst_h0, e);
@@ -266,14 +267,16 @@ TEST(DesignerCrosier, SteadyStateAgreesWithSpcAndAFarFinerGrid) {
     };
     double worst_spc = 0;
     for (const SteadyCase& c : spc_steady) {
-        const double value = mobrelva_designer::steady_state_arl({Sides::crosier, c.k, c.h}, c.mean, c.in_control_mean).arl;
+        const Scheme s{Sides::crosier, c.k, c.h};
+        const double value = mobrelva_designer::steady_state_arl(s, c.mean, c.in_control_mean).arl;
         worst_spc = std::max(worst_spc, std::fabs(value / c.value - 1));
     }
     // Convergence where the iteration ends at its rounding floor (h = 40:
     // ARL0 near 1e17), at k = 0, with power iteration (in-control ARL near
     // 1.04) and with the chart in control above the shift.
     const std::vector<SteadyCase> converging = {
-        {0.5, 40, 1, 0, 0}, {0.25, 20, 0.5, 0, 0}, {0, 3, 1, 0, 0}, {0.5, 4, 1, 3, 0}, {0.5, 4, 1.5, 1, 0}, {1, 6, -1, 0.5, 0}};
+        {0.5, 40, 1, 0, 0},  {0.25, 20, 0.5, 0, 0}, {0, 3, 1, 0, 0},
+        {0.5, 4, 1, 3, 0},   {0.5, 4, 1.5, 1, 0},   {1, 6, -1, 0.5, 0}};
     double worst_fine = 0, worst_under = 0;
     for (const SteadyCase& c : converging) {
         const ArlValue v = mobrelva_designer::steady_state_arl({Sides::crosier, c.k, c.h}, c.mean, c.in_control_mean);
@@ -316,7 +319,8 @@ TEST(DesignerCrosier, DesignsForTwoRequirements) {
     // xcusum.arl(k, h, mean, sided = "Crosier") are 500 and 11 to 2e-12.
     const mobrelva_designer::DesignResult two = mobrelva_designer::design({Sides::crosier, 0, 1, 500, 11});
     ASSERT_EQ(two.schemes.size(), 2u);
-    const double spc_verified[2][2] = {{0.7241115878702926, 3.5214453826408505}, {0.2617716861453851, 7.523449807052618}};
+    const double spc_verified[2][2] = {{0.7241115878702926, 3.5214453826408505},
+                                       {0.2617716861453851, 7.523449807052618}};
     for (int i = 0; i < 2; ++i) {
         EXPECT_NEAR(two.schemes[i].k, spc_verified[i][0], 1e-9);
         EXPECT_NEAR(two.schemes[i].h, spc_verified[i][1], 1e-9);
