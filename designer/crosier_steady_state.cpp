@@ -10,13 +10,15 @@
 // Accuracy: the grid is the head-start grid (the average covers the whole
 // of [-h, h]); the estimate is twice the difference against the check grid,
 // plus the rounding floor of crosier_arl.h and the iteration's own bound on
-// its distance from the limit.
+// its distance from the limit.  An estimate above 1e-9 relative is refused
+// (std::runtime_error), as is an iteration that does not converge.
 #include "designer/crosier_steady_state.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "designer/crosier_arl.h"
@@ -27,6 +29,9 @@
 namespace mobrelva_designer {
 
 namespace {
+
+// The accuracy the engine's values keep.
+constexpr double max_relative_estimate = 1e-9;
 
 struct Value {
     double arl, bound;
@@ -61,8 +66,15 @@ ArlValue crosier_steady_state_arl(double k, double h, double mean, double in_con
     if (!std::isfinite(accurate.arl) || !std::isfinite(check.arl)) return {accurate.arl, infinity};
     const double rounding =
         std::max(crosier_rounding(mean, k, h, 0.5 * h), crosier_rounding(in_control_mean, k, h, 0.5 * h));
-    return {accurate.arl,
-            2.0 * std::fabs(accurate.arl - check.arl) + rounding * accurate.arl + accurate.bound + check.bound};
+    const double estimate =
+        2.0 * std::fabs(accurate.arl - check.arl) + rounding * accurate.arl + accurate.bound + check.bound;
+    // Far from the in-control mean's reach (in-control ARLs near 1) the
+    // distribution gathers in a layer at the end of [-h, h] that the grid
+    // does not resolve: such a value is refused rather than reported.
+    if (!(estimate <= max_relative_estimate * accurate.arl))
+        throw std::runtime_error("steady_state_arl: the grid does not resolve the quasi-stationary distribution "
+                                 "(estimated relative error above 1e-9)");
+    return {accurate.arl, estimate};
 }
 
 }  // namespace mobrelva_designer
