@@ -290,9 +290,9 @@ TEST(DesignerCrosier, SteadyStateAgreesWithSpcAndAFarFinerGrid) {
     EXPECT_LE(worst_fine, 1e-10);
     EXPECT_LE(worst_under, 1.0);
     // In control at 30 every run ends at once, and the distribution of the
-    // rare survivors gathers in a layer at -h that no grid here resolves
-    // (four panels of 20, 40 and 60 nodes give 1.91980, 1.91991, 1.91995):
-    // refused, not reported.
+    // rare survivors gathers in a layer at an end of [-h, h] that no grid
+    // here resolves (four panels of 20, 40 and 60 nodes give 1.91980,
+    // 1.91991, 1.91995): refused, not reported.
     EXPECT_THROW(mobrelva_designer::steady_state_arl({Sides::crosier, 0.5, 4}, 1, 30), std::runtime_error);
 }
 
