@@ -1,7 +1,8 @@
 // Timings of the design engine: accurate ARLs (with their error estimates)
-// at h = 4, 20 and 100 (at h = 20 also on ever new grids), a profile of one
-// scheme over 400 means, designs for two requirements, run-length
-// quantiles of long in-control runs (ARL 1e6, 3e9, 3e15), and steady states.
+// at h = 4, 20 and 100 (at h = 20 also on ever new grids), of Crosier's
+// scheme at h = 5 and 20, a profile of one scheme over 400 means, designs
+// for two requirements, run-length quantiles of long in-control runs (ARL
+// 1e6, 3e9, 3e15), and steady states.
 #include <benchmark/benchmark.h>
 
 #include "designer/design.h"
@@ -41,6 +42,17 @@ void arl_two_sided(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(arl(s, 0.5));
 }
 BENCHMARK(arl_two_sided)->Arg(4)->Arg(20)->Unit(benchmark::kMicrosecond);
+
+// Crosier's CUSUM (its operator on both halves of [-h, h]) at h = 5 and 20.
+void arl_crosier(benchmark::State& state) {
+    const Scheme s{Sides::crosier, 0.5, static_cast<double>(state.range(0))};
+    double mean = 0.5;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(arl(s, mean));
+        mean = mean == 0.5 ? 0.5 + 1e-9 : 0.5;  // no reuse between iterations
+    }
+}
+BENCHMARK(arl_crosier)->Arg(5)->Arg(20)->Unit(benchmark::kMicrosecond);
 
 void arl_profile_400_means(benchmark::State& state) {
     const Scheme s{Sides::two, 0.5, 5.0};

@@ -13,12 +13,15 @@ bool ArlPoint::flagged() const {
     return !module->ok() || !(relative_difference <= module_flag_threshold);
 }
 
+bool module_compared(const Scheme& scheme, double start) {
+    return start == 0 && !scheme.asymmetric && scheme.sides != Sides::crosier;
+}
+
 ArlPoint compare_arl(ModuleArlEvaluator& evaluator, const Scheme& scheme, double mean, double start) {
     ArlPoint point;
     point.mean = mean;
     point.engine = engine_arl(scheme, mean, start);
-    // The module evaluates symmetric schemes from 0 only.
-    if (start == 0 && !scheme.asymmetric) point.module = evaluator.evaluate(scheme, mean);
+    if (module_compared(scheme, start)) point.module = evaluator.evaluate(scheme, mean);
     if (point.module && point.module->ok() && point.engine_value() != nullptr)
         point.relative_difference = relative_difference(point.module->arl, point.engine_value()->arl);
     return point;

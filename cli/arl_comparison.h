@@ -17,14 +17,18 @@ inline constexpr double module_flag_threshold = 1e-6;
 struct ArlPoint {
     double mean = 0;
     EngineAnswer<mobrelva_designer::ArlValue> engine = std::string();
-    std::optional<ModuleArl> module;  // absent from a head start: the module evaluates from 0 only
+    std::optional<ModuleArl> module;  // absent where !module_compared
     double relative_difference = 0;   // of the module's ARL from the engine's (when both are there)
 
     const mobrelva_designer::ArlValue* engine_value() const { return std::get_if<mobrelva_designer::ArlValue>(&engine); }
     bool flagged() const;
 };
 
-// The engine's ARL from `start`, and the module's when start is 0.
+// Whether the module's value goes beside the engine's: it evaluates one-
+// and two-sided schemes with equal sides, from 0 only.
+bool module_compared(const Scheme& scheme, double start);
+
+// The engine's ARL from `start`, and the module's where module_compared.
 ArlPoint compare_arl(ModuleArlEvaluator& evaluator, const Scheme& scheme, double mean, double start = 0);
 
 // |a - b| / |b|; 0 when both are equal (also both infinite).

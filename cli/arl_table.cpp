@@ -59,17 +59,19 @@ std::string difference_cell(const ArlPoint& p) {
 std::string heading(const CommandLine& line) {
     const Scheme& s = line.schemes.front();
     std::string text = fmt::format("{} CUSUM scheme {}\n", sides_name(s.sides), scheme_parameters(s));
-    text += line.start > 0 || s.asymmetric
-                ? fmt::format("ARL from {} by the design engine",
-                              line.start > 0 ? fmt::format("the head start {}", line.start) : std::string("0"))
-                : std::string("ARL from 0 by the design engine, and by the module's evaluation (24 nodes)");
+    if (line.start != 0)
+        text += fmt::format("ARL from the head start {} by the design engine", line.start);
+    else if (module_compared(s, 0))
+        text += "ARL from 0 by the design engine, and by the module's evaluation (24 nodes)";
+    else
+        text += "ARL from 0 by the design engine";
     if (line.steady_state_mean) text += fmt::format("; steady-state ARL after a long run at mean {}", *line.steady_state_mean);
     if (!line.quantiles.empty()) text += "; run-length quantiles q(p), the least n with P(RL <= n) >= p";
     return text + ":\n";
 }
 
 std::string text_report(const CommandLine& line, const std::vector<ArlRow>& rows) {
-    const bool with_module = line.start == 0 && !line.schemes.front().asymmetric;
+    const bool with_module = module_compared(line.schemes.front(), line.start);
     std::vector<std::string> header = {"mean", "ARL", "error estimate"};
     if (with_module) header.insert(header.end(), {"module", "rel. difference"});
     if (line.steady_state_mean) header.push_back("steady-state ARL");

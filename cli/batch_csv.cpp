@@ -121,6 +121,8 @@ std::variant<DesignRequest, std::string> parse_batch_request(std::string_view li
     DesignRequest request;
     const std::optional<Sides> sides = parse_sides(field(column_sides));
     if (!sides) return "sides: " + shown(field(column_sides)) + " is neither one nor two";
+    // Two requirements are designed for one- and two-sided schemes only.
+    if (*sides == Sides::crosier) return "sides: batch designs one- and two-sided schemes, not Crosier's";
     request.sides = *sides;
     double* targets[] = {&request.mu0, &request.mu1, &request.arl0, &request.arl1};
     for (int c = column_mu0; c <= column_arl1; ++c)

@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <tuple>
 
@@ -80,10 +81,17 @@ std::string check_global(const Given& g, CommandLine& line) {
 std::string check_sides(const Given& g, std::string_view command, Sides& sides) {
     std::string value;
     if (std::string e = single(g.sides, "--sides", value); !e.empty()) return e;
-    if (g.sides.empty()) return std::string(command) + " needs --sides one|two";
+    if (g.sides.empty()) return std::string(command) + " needs --sides one|two|crosier";
     const std::optional<Sides> parsed = parse_sides(value);
-    if (!parsed) return "invalid value " + in_quotes(value) + " for --sides (one or two)";
+    if (!parsed) return "invalid value " + in_quotes(value) + " for --sides (one, two or crosier)";
     sides = *parsed;
+    return {};
+}
+
+// Crosier's shrinkage towards 0 needs k >= 0.
+std::string check_crosier_k(Sides sides, double k) {
+    if (sides == Sides::crosier && !(k >= 0))
+        return fmt::format("Crosier's scheme needs --k 0 or more ({:g} given)", k);
     return {};
 }
 
@@ -94,6 +102,7 @@ std::string check_schemes(const Given& g, Sides sides, std::vector<Scheme>& sche
     for (std::size_t i = 0; i < g.k.size(); ++i) {
         Scheme scheme{sides, 0, 0};
         if (!parse_number(g.k[i], scheme.k)) return invalid_number(g.k[i], "--k");
+        if (std::string e = check_crosier_k(sides, scheme.k); !e.empty()) return e;
         if (!parse_number(g.h[i], scheme.h) || scheme.h < 0)
             return "invalid decision interval " + in_quotes(g.h[i]) + " for --h (a number, 0 or more)";
         schemes.push_back(scheme);
@@ -143,20 +152,24 @@ std::string check_format(const Given& g, bool csv, OutputFormat& format) {
     return {};
 }
 
-// The head start: 0 (the zero state), or above 0 and below h.
-std::string check_start(const Given& g, double h, double& start) {
+// The head start: 0 (the zero state), or above 0 and below h; Crosier's
+// signed sum: above -h and below h.
+std::string check_start(const Given& g, Sides sides, double h, double& start) {
     if (std::string e = number_option(g.start, "--start", start); !e.empty()) return e;
+    if (sides == Sides::crosier) {
+        if (!(std::fabs(start) < h) && start != 0)
+            return fmt::format("invalid head start {} for --start (0, or above -h and below h = {})",
+                               in_quotes(g.start.front()), h);
+        return {};
+    }
     if (!(start >= 0) || (start > 0 && !(start < h)))
         return fmt::format("invalid head start {} for --start (0, or above 0 and below h = {})",
                            in_quotes(g.start.empty() ? "" : g.start.front()), h);
     return {};
 }
 
-// --steady-state M0 and --quantiles P1,P2,...: one-sided schemes only.
-std::string check_run_length_options(const Given& g, Sides sides, CommandLine& line) {
-    if ((!g.steady_state.empty() || !g.quantiles.empty()) && sides != Sides::one)
-        return std::string(g.steady_state.empty() ? "--quantiles" : "--steady-state") +
-               " is evaluated for one-sided schemes only";
+// --steady-state M0 and --quantiles P1,P2,...: every kind of scheme.
+std::string check_run_length_options(const Given& g, CommandLine& line) {
     if (!g.steady_state.empty()) {
         double m0 = 0;
         if (std::string e = number_option(g.steady_state, "--steady-state", m0); !e.empty()) return e;
@@ -197,13 +210,14 @@ std::string check_single(const Given& g, Sides sides, CommandLine& line) {
     double value = 0;
     if (!g.k.empty()) {
         if (std::string e = number_option(g.k, "--k", value); !e.empty()) return e;
+        if (std::string e = check_crosier_k(sides, value); !e.empty()) return e;
         r.k = value;
         if (std::string e = number_option(g.start, "--start", r.start); !e.empty()) return e;
-        if (!(r.start >= 0)) return "the head start --start must be 0 or more";
+        if (sides != Sides::crosier && !(r.start >= 0)) return "the head start --start must be 0 or more";
     } else {
         if (std::string e = number_option(g.h, "--h", value); !e.empty()) return e;
         if (!(value >= 0)) return "invalid decision interval " + in_quotes(g.h.front()) + " for --h (a number, 0 or more)";
-        if (std::string e = check_start(g, value, r.start); !e.empty()) return e;
+        if (std::string e = check_start(g, sides, value, r.start); !e.empty()) return e;
         r.h = value;
     }
     line.single = r;
@@ -267,12 +281,13 @@ std::string check_arl(const Given& g, CommandLine& line) {
         if (std::string e = check_schemes(g, sides, line.schemes); !e.empty()) return e;
     }
     const Scheme& scheme = line.schemes.front();
-    if (std::string e = check_start(g, scheme.asymmetric ? std::min(scheme.h, scheme.h_lower) : scheme.h, line.start);
+    if (std::string e =
+            check_start(g, sides, scheme.asymmetric ? std::min(scheme.h, scheme.h_lower) : scheme.h, line.start);
         !e.empty())
         return e;
-    if (std::string e = check_run_length_options(g, sides, line); !e.empty()) return e;
+    if (std::string e = check_run_length_options(g, line); !e.empty()) return e;
     if (std::string e = check_format(g, false, line.format); !e.empty()) return e;
-    if (g.positional.empty()) return "arl needs at least one MEAN: arl --sides one|two --k K --h H MEAN...";
+    if (g.positional.empty()) return "arl needs at least one MEAN: arl --sides one|two|crosier --k K --h H MEAN...";
     for (const std::string& token : g.positional) {
         double mean = 0;
         if (!parse_number(token, mean)) return invalid_number(token, "MEAN");
@@ -310,7 +325,8 @@ std::string check_profile(const Given& g, CommandLine& line) {
         !e.empty())
         return e;
     for (const Scheme& scheme : line.schemes)
-        if (std::string e = check_start(g, scheme.asymmetric ? std::min(scheme.h, scheme.h_lower) : scheme.h, line.start);
+        if (std::string e =
+                check_start(g, sides, scheme.asymmetric ? std::min(scheme.h, scheme.h_lower) : scheme.h, line.start);
             !e.empty())
             return e;
     if (std::string e = check_format(g, false, line.format); !e.empty()) return e;
@@ -383,8 +399,9 @@ std::string wrapped(const std::string& text) {
 
 constexpr char scheme_words[] =
     "Observations are normal with variance 1 and means are in standard deviations; a scheme is one-sided "
-    "(signals an increase of the mean) or two-sided, with reference value k and decision interval h; ARL is "
-    "the average run length from a start at 0.";
+    "(signals an increase of the mean), two-sided, or Crosier's (one signed sum on [-h, h] shrunk towards 0 by k "
+    "at each step, k >= 0: Crosier 1988), with reference value k and decision interval h; ARL is the average "
+    "run length from a start at 0.";
 
 struct Commands {
     CLI::App app{"A stand-in for the statistical host application: loads a module, hands it a host service "
@@ -409,7 +426,9 @@ struct Commands {
                               const std::string& type, const std::string& text) {
         return c->add_option(name, to, text)->type_name(type)->allow_extra_args(false);
     }
-    void sides(CLI::App* c) { value(c, "--sides", g.sides, "one|two", "one-sided or two-sided scheme (required)"); }
+    void sides(CLI::App* c) {
+        value(c, "--sides", g.sides, "one|two|crosier", "one-sided, two-sided or Crosier's scheme (required)");
+    }
     void scheme(CLI::App* c, const char* repeat) {
         value(c, "--k", g.k, "K", std::string("the reference value k") + repeat);
         value(c, "--h", g.h, "H", std::string("the decision interval h (0 or more)") + repeat);
@@ -467,25 +486,26 @@ struct Commands {
 
         CLI::App* arl = command(
             "arl",
-            "arl --sides one|two --k K --h H [--start S] [--steady-state M0] [--quantiles P,...] [--format "
+            "arl --sides one|two|crosier --k K --h H [--start S] [--steady-state M0] [--quantiles P,...] [--format "
             "text|json] MEAN...",
             std::string("The ARL of the scheme at each MEAN by the design engine, with its error estimate, and "
                         "beside it the module's own run-length evaluation (24 quadrature nodes), flagged where it "
                         "differs from the engine's by more than 1e-6 (relative) or fails.  --start S: the ARL "
-                        "from the head start S (0 <= S < h; the module evaluates from 0 only, so its column is "
-                        "then left out).  --steady-state M0: also the conditional steady-state ARL, the chart "
+                        "from the head start S (0 <= S < h; Crosier's: -h < S < h; the module evaluates one- and "
+                        "two-sided schemes from 0 only, so its column is left out from a head start and for "
+                        "Crosier's).  --steady-state M0: also the conditional steady-state ARL, the chart "
                         "having run long at the in-control mean M0 before the mean changed.  --quantiles P,...: "
                         "also the run-length quantiles, the smallest n with P(RL <= n) >= P (\"unresolved\", "
                         "null in JSON and exit 3 beyond 2^63 - 1 steps or what the engine resolves).  Steady "
-                        "state and quantiles are for one-sided schemes.  An ARL beyond the double range is shown "
-                        "as such (null in JSON) and exits 3.  --format json: {\"points\": [{\"mean\", \"arl\", "
+                        "state and quantiles are for every kind of scheme.  An ARL beyond the double range is "
+                        "shown as such (null in JSON) and exits 3.  --format json: {\"points\": [{\"mean\", \"arl\", "
                         "\"error_estimate\", \"arl_module\" (null when the module fails or from a head start), "
                         "\"steady_state_arl\", \"quantiles\" (each P as written: its run length)}...]}.  ") +
                 scheme_words);
         sides(arl);
         scheme(arl, "");
         side_scheme(arl);
-        start(arl, "the head start: the ARL from S instead of 0 (0 <= S < h)");
+        start(arl, "the head start: the ARL from S instead of 0 (0 <= S < h; Crosier's: -h < S < h)");
         value(arl, "--steady-state", g.steady_state, "M0", "also the steady-state ARL after a long run at mean M0");
         value(arl, "--quantiles", g.quantiles, "P,...", "also the run-length quantiles at these probabilities");
         format(arl);
@@ -493,7 +513,7 @@ struct Commands {
 
         CLI::App* design_command = command(
             "design",
-            "design --sides one|two [--mu0 M0] --mu1 M1 --arl0 A0 --arl1 A1 [--h0 H0] | [--mu0 M0] --arl0 A0 "
+            "design --sides one|two|crosier [--mu0 M0] --mu1 M1 --arl0 A0 --arl1 A1 [--h0 H0] | [--mu0 M0] --arl0 A0 "
             "(--k K | --h H) [--start S] [--format text|json]",
             std::string("Design schemes by the engine for ARL A0 at the in-control mean M0 (default 0) and "
                         "the smaller ARL A1 at the shifted mean M1.  It requires mu0 < mu1 (for a decrease, "
@@ -506,7 +526,9 @@ struct Commands {
                         "fault, and the engine's scheme it matches.  Exit code 0 when the engine finds a "
                         "scheme, 1 when none meets the requirements; the module's result does not change it.  "
                         "With --k K instead of --mu1 and --arl1: the h with ARL A0 at M0; with --h H: the k; "
-                        "either from the head start S with --start S (below h for --h).  --format json: {\"schemes\": [{\"k\", \"h\", "
+                        "either from the head start S with --start S (below h for --h).  Crosier's schemes "
+                        "(--sides crosier) have k >= 0 and no module beside them.  --format json: {\"schemes\": "
+                        "[{\"k\", \"h\", "
                         "\"arl_mu0\", \"arl_mu1\"}...], \"minimum\": {\"k\", \"h\", \"arl_mu1\"}, \"module\": "
                         "{\"status\", \"h\", \"k\", \"fault\", \"messages\", \"matches\"}}, or {\"k\", \"h\", "
                         "\"arl_mu0\"} for one requirement.  ") +
@@ -520,11 +542,12 @@ struct Commands {
 
         CLI::App* profile = command(
             "profile",
-            "profile --sides one|two (--k K --h H)...|DESIGN [--from F] [--to T] [--step S] [--start S] "
+            "profile --sides one|two|crosier (--k K --h H)...|DESIGN [--from F] [--to T] [--step S] [--start S] "
             "[--each-side] [--svg FILE] [--format text|json]",
             "The ARL curve by the design engine as a table over the means F, F+S, ... up to T (default 0 to 3 in "
             "steps of 0.25), the module's 24-node ARL beside it and flagged where it differs by more than 1e-6 "
-            "(relative) or fails: of one or more schemes (one --k/--h pair each, to compare them), or of the "
+            "(relative) or fails (one- and two-sided schemes): of one or more schemes (one --k/--h pair each, to "
+            "compare them), or of the "
             "schemes the engine designs (DESIGN: the options of design with two requirements; the default range "
             "then widens to take in M0 and M1).  --start S: the ARL from the head start S (no module column).  "
             "The exit code reflects the engine's main curves; a side curve's point that fails is noted.  "

@@ -16,6 +16,11 @@ using mobrelva_designer::ArlValue;
 using mobrelva_designer::DesignPoint;
 using mobrelva_designer::DesignResult;
 
+// The schemes a design searched: "h up to 200", and k >= 0 for Crosier's.
+std::string searched_schemes(const DesignRequest& request, const DesignResult& result) {
+    return fmt::format("h up to {:g}{}", result.searched_to, request.sides == Sides::crosier ? ", k at least 0" : "");
+}
+
 std::string scheme_letter(std::size_t i) { return std::string(1, static_cast<char>('A' + i % 26)); }
 
 std::string schemes_text(const DesignRequest& request, const DesignResult& result) {
@@ -34,13 +39,13 @@ std::string schemes_text(const DesignRequest& request, const DesignResult& resul
         text += table.render();
     }
     const DesignPoint& m = result.minimum;
-    text += fmt::format("The least ARL at mu1 of the schemes with ARL {} at mu0 (h up to {:g}) is {:.10g}, at k = {}, "
-                        "h = {}.\n",
-                        request.arl0, result.searched_to, m.arl_mu1, m.k, m.h);
+    text += fmt::format("The least ARL at mu1 of the schemes with ARL {} at mu0 ({}) is {:.10g}, at k = {}, h = {}.\n",
+                        request.arl0, searched_schemes(request, result), m.arl_mu1, m.k, m.h);
     // Two-sided curves end early where k falls just below 0: the joint
     // chain there is beyond what the engine evaluates, so no scheme beyond
-    // is claimed or denied.
-    if (result.searched_to < mobrelva_designer::design_max_h)
+    // is claimed or denied.  Crosier's end where k reaches 0, which its
+    // scheme needs.
+    if (result.searched_to < mobrelva_designer::design_max_h && request.sides != Sides::crosier)
         text += fmt::format("Schemes with h above {:g} (k just below 0 and beyond) are not evaluated: their two-sided "
                             "run lengths are beyond what the engine resolves.\n",
                             result.searched_to);
@@ -68,6 +73,7 @@ std::string comparison_text(const DesignRequest& request, const DesignResult& re
 }
 
 std::string module_text(const DesignOutcome& o) {
+    if (!o.module_called) return {};
     const ModuleDesign& m = o.module;
     const CallResult& c = m.attempt.call;
     std::string text = fmt::format("The module's XCUSUMHK (its search from h = {:g}): ", m.attempt.start_h) +
@@ -95,6 +101,8 @@ DesignOutcome design_outcome(const Module& module, const DesignRequest& request,
     o.request = request;
     o.timeout_seconds = options.timeout_seconds;
     o.engine = engine_design(request);
+    o.module_called = request.sides != Sides::crosier;
+    if (!o.module_called) return o;
     o.module.attempt = attempt_design(module, request, options);
     const CallResult& c = o.module.attempt.call;
     if (c.designed()) {
@@ -117,9 +125,9 @@ std::string no_scheme_sentence(const DesignRequest& request, const mobrelva_desi
     // curve: above it (the usual case, arl1 asks for too much), or below it,
     // when every scheme on the curve signals sooner than asked.
     if (result.minimum.arl_mu1 < request.arl1)
-        return fmt::format("No scheme has ARL {} at mu1: every scheme with ARL {} at mu0 (h up to {:g}) signals sooner "
+        return fmt::format("No scheme has ARL {} at mu1: every scheme with ARL {} at mu0 ({}) signals sooner "
                            "there, so any of them meets that requirement.",
-                           request.arl1, request.arl0, result.searched_to);
+                           request.arl1, request.arl0, searched_schemes(request, result));
     return fmt::format("No scheme meets both requirements: ARL {} at mu1 is below the least reachable; ask for a "
                        "larger arl1, a smaller arl0, or means further apart.",
                        request.arl1);
@@ -165,11 +173,12 @@ CommandReport single_requirement_report(const SingleRequirement& r, OutputFormat
         r.k ? engine_h_for_k(r.sides, *r.k, r.mu0, r.arl0, r.start) : engine_k_for_h(r.sides, *r.h, r.mu0, r.arl0, r.start);
     const std::string asked = fmt::format("{} CUSUM scheme with {} = {} and ARL {} at mu0 = {}{}", sides_name(r.sides),
                                           r.k ? "k" : "h", r.k ? *r.k : *r.h, r.arl0, r.mu0,
-                                          r.start > 0 ? fmt::format(" from the head start {}", r.start) : "");
+                                          r.start != 0 ? fmt::format(" from the head start {}", r.start) : "");
     const double* value = std::get_if<double>(&found);
     if (value == nullptr) {
-        // Every h has its k; only an h for k can be missing.
-        const int code = r.k ? exit_no_scheme : exit_failure_status;
+        // Every h has its k, except Crosier's, whose k must not be negative:
+        // otherwise only an h for k can be missing.
+        const int code = r.k || r.sides == Sides::crosier ? exit_no_scheme : exit_failure_status;
         const std::string why = std::get<std::string>(found);
         if (format == OutputFormat::json) return {single_requirement_json(r, std::nullopt, nullptr, why) + "\n", code};
         return {asked + ":\nno scheme: " + why + "\n", code};

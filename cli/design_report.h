@@ -24,6 +24,7 @@ struct DesignOutcome {
     DesignRequest request;
     EngineAnswer<mobrelva_designer::DesignResult> engine = std::string();
     ModuleDesign module;
+    bool module_called = true;   // false for Crosier's schemes, which the module does not design
     double timeout_seconds = 0;  // the module's time limit
 };
 

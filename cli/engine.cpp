@@ -22,7 +22,12 @@ auto answer(F&& f) -> EngineAnswer<decltype(f())> {
 }  // namespace
 
 mobrelva_designer::Sides engine_sides(Sides sides) {
-    return sides == Sides::two ? mobrelva_designer::Sides::two : mobrelva_designer::Sides::one;
+    switch (sides) {
+        case Sides::one: return mobrelva_designer::Sides::one;
+        case Sides::two: return mobrelva_designer::Sides::two;
+        case Sides::crosier: return mobrelva_designer::Sides::crosier;
+    }
+    return mobrelva_designer::Sides::one;
 }
 
 mobrelva_designer::Scheme engine_scheme(const Scheme& scheme) {

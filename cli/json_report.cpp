@@ -30,7 +30,7 @@ json arl_value(const EngineAnswer<ArlValue>& a) {
 json scheme_json(const Scheme& s) {
     if (s.asymmetric)
         return {{"sides", "two"}, {"k_upper", s.k}, {"h_upper", s.h}, {"k_lower", s.k_lower}, {"h_lower", s.h_lower}};
-    return {{"sides", s.sides == Sides::one ? "one" : "two"}, {"k", s.k}, {"h", s.h}};
+    return {{"sides", sides_word(s.sides)}, {"k", s.k}, {"h", s.h}};
 }
 
 json point_json(const ArlPoint& p) {
@@ -109,12 +109,16 @@ std::string arl_json(const CommandLine& line, const std::vector<ArlRow>& rows) {
 std::string design_json(const DesignOutcome& o) {
     const DesignRequest& r = o.request;
     json j = {{"request",
-               {{"sides", r.sides == Sides::one ? "one" : "two"},
+               {{"sides", sides_word(r.sides)},
                 {"mu0", r.mu0},
                 {"mu1", r.mu1},
                 {"arl0", r.arl0},
                 {"arl1", r.arl1}}}};
     add_engine_design(j, o.engine);
+    if (!o.module_called) {
+        j["module"] = nullptr;
+        return dumped(j);
+    }
     json module = module_json(o.module.attempt.call, o.timeout_seconds, o.module.attempt.start_h);
     module["matches"] = o.module.matches ? json(*o.module.matches) : json(nullptr);
     if (o.module.arl_mu0) module["arl_mu0"] = arl_value(*o.module.arl_mu0);
@@ -129,7 +133,7 @@ std::string single_requirement_json(const SingleRequirement& r, const std::optio
     j["k"] = scheme ? json(scheme->k) : r.k ? json(*r.k) : json(nullptr);
     j["h"] = scheme ? json(scheme->h) : r.h ? json(*r.h) : json(nullptr);
     j["arl_mu0"] = arl_mu0 != nullptr ? number(arl_mu0->arl) : json(nullptr);
-    j["request"] = {{"sides", r.sides == Sides::one ? "one" : "two"}, {"mu0", r.mu0}, {"arl0", r.arl0}, {"start", r.start}};
+    j["request"] = {{"sides", sides_word(r.sides)}, {"mu0", r.mu0}, {"arl0", r.arl0}, {"start", r.start}};
     if (!error.empty()) j["error"] = error;
     return dumped(j);
 }

@@ -57,10 +57,11 @@ CommandReport call_report(const Module& module, const CommandLine& line) {
 
 // The commands that show the module's design load it; arl and profile need
 // only the engine and the module's run-length evaluation, which are linked
-// into this program, and so does design with one requirement.
+// into this program, and so does design with one requirement or of
+// Crosier's schemes, which the module does not design.
 bool needs_module(const CommandLine& line) {
     return line.command != Command::arl && line.command != Command::profile &&
-           !(line.command == Command::design && line.single);
+           !(line.command == Command::design && (line.single || (line.design && line.design->sides == Sides::crosier)));
 }
 
 // The profile, its table to standard output and its picture to --svg (with

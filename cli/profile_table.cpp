@@ -72,7 +72,7 @@ std::string profile_text(const Profile& profile) {
     std::string text;
     if (profile.curves.empty()) return text;
     const Sides sides = profile.curves.front().scheme.sides;
-    const bool with_module = profile.start == 0;
+    const bool with_module = module_compared(profile.curves.front().scheme, profile.start);
     if (profile.curves.size() == 1) {
         text += fmt::format("{} CUSUM scheme ", sides_name(sides)) + scheme_text(profile.curves.front().scheme) + "\n";
     } else {
@@ -82,8 +82,11 @@ std::string profile_text(const Profile& profile) {
     for (std::size_t i = 0; i < profile.requirements.size(); ++i)
         text += (i == 0 ? "required: " : ", ") + profile.requirements[i].label;
     if (!profile.requirements.empty()) text += "\n";
-    text += with_module ? "ARL from 0 by the design engine, and by the module's evaluation (24 nodes; * flagged)"
-                        : fmt::format("ARL from the head start {} by the design engine", profile.start);
+    if (profile.start != 0)
+        text += fmt::format("ARL from the head start {} by the design engine", profile.start);
+    else
+        text += with_module ? "ARL from 0 by the design engine, and by the module's evaluation (24 nodes; * flagged)"
+                            : "ARL from 0 by the design engine";
     text += profile.each_side ? ", with the upper and the lower side alone:\n" : ":\n";
 
     std::vector<std::string> header = {"mean"};

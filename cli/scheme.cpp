@@ -10,10 +10,27 @@ std::optional<Sides> parse_sides(std::string_view text) {
     const std::string word = ascii_upper(text);
     if (word == "ONE" || word == "O" || word == "ONESIDED") return Sides::one;
     if (word == "TWO" || word == "T" || word == "TWOSIDED") return Sides::two;
+    if (word == "CROSIER") return Sides::crosier;
     return std::nullopt;
 }
 
-const char* sides_name(Sides sides) { return sides == Sides::one ? "one-sided" : "two-sided"; }
+namespace {
+
+struct SidesText {
+    const char* name;  // in sentences
+    const char* word;  // as --sides takes it
+};
+
+const SidesText& text_of(Sides sides) {
+    static constexpr SidesText texts[] = {{"one-sided", "one"}, {"two-sided", "two"}, {"Crosier", "crosier"}};
+    return texts[static_cast<int>(sides)];
+}
+
+}  // namespace
+
+const char* sides_name(Sides sides) { return text_of(sides).name; }
+
+const char* sides_word(Sides sides) { return text_of(sides).word; }
 
 std::string scheme_parameters(const Scheme& s) {
     if (s.asymmetric) return fmt::format("k+ = {}, h+ = {}, k- = {}, h- = {}", s.k, s.h, s.k_lower, s.h_lower);
@@ -34,9 +51,8 @@ std::string check_design_request(const DesignRequest& r, std::string_view name_p
         const std::string why = p + "mu1 (" + fmt::format("{:g}", r.mu1) + ") must be larger than " + p + "mu0 (" +
                                 fmt::format("{:g}", r.mu0) + "): the scheme signals an increase of the mean";
         return r.sides == Sides::one ? why + "; for a decrease, negate both means"
-                                     : why +
-                                           "; a two-sided scheme's ARL is symmetric about 0, so for a decrease "
-                                           "negate both means";
+                                     : why + "; a " + sides_name(r.sides) +
+                                           " scheme's ARL is symmetric about 0, so for a decrease negate both means";
     }
     if (r.h0 && !(*r.h0 > 0)) return "the start h " + p + "h0 must be positive";
     return {};

@@ -8,13 +8,15 @@
 
 namespace mobrelva_host {
 
-enum class Sides { one, two };
+enum class Sides { one, two, crosier };
 
-// "one" or "two", and the module's own words ONESIDED, TWOSIDED, O and T,
-// in any letter case.
+// "one", "two" or "crosier", and the module's own words ONESIDED,
+// TWOSIDED, O and T, in any letter case.
 std::optional<Sides> parse_sides(std::string_view text);
-const char* sides_name(Sides sides);        // "one-sided" / "two-sided"
-const char* module_type_text(Sides sides);  // "ONESIDED" / "TWOSIDED"
+const char* sides_name(Sides sides);  // "one-sided" / "two-sided" / "Crosier"
+const char* sides_word(Sides sides);  // "one" / "two" / "crosier", as --sides takes it
+// "ONESIDED" / "TWOSIDED"; the module designs no Crosier schemes.
+const char* module_type_text(Sides sides);
 
 struct Scheme {
     Sides sides = Sides::one;

@@ -20,8 +20,12 @@ void require_moderate(const char* function, const char* name, double value) {
 }
 
 void require_scheme(const char* function, const Scheme& scheme) {
-    if (scheme.sides != Sides::one && scheme.sides != Sides::two) reject(function, "sides", "must be one or two");
+    if (scheme.sides != Sides::one && scheme.sides != Sides::two && scheme.sides != Sides::crosier)
+        reject(function, "sides", "must be one, two or crosier");
     require_moderate(function, "k", scheme.k);
+    // Crosier's shrinkage by k moves the sum towards 0 only for k >= 0.
+    if (scheme.sides == Sides::crosier && scheme.k < 0)
+        reject(function, "k", "must not be negative for Crosier's scheme");
     if (!std::isfinite(scheme.h)) reject(function, "h", "must be finite");
     if (scheme.h < 0) reject(function, "h", "must not be negative");
     if (scheme.h > max_decision_interval) reject(function, "h", "must be at most 1000");
@@ -39,9 +43,12 @@ void require_start(const char* function, double start, double h) {
     if (!(start > 0 && start < h)) reject(function, "start", "must be 0 or lie in (0, h)");
 }
 
-void require_one_sided(const char* function, const Scheme& scheme) {
-    if (scheme.sides != Sides::one) reject(function, "sides", "must be one (two-sided schemes: one-sided only)");
+void require_start(const char* function, double start, const Scheme& scheme) {
+    if (scheme.sides != Sides::crosier) return require_start(function, start, scheme.h);
+    if (!std::isfinite(start)) reject(function, "start", "must be finite");
+    if (!(std::fabs(start) < scheme.h) && start != 0) reject(function, "start", "must be 0 or lie in (-h, h)");
 }
+
 
 void require_probability(const char* function, const char* name, double p) {
     if (!(p > 0 && p < 1)) reject(function, name, "must lie in the open interval (0, 1)");

@@ -16,9 +16,8 @@ void require_scheme(const char* function, const Scheme& scheme);
 // start == 0, or 0 < start < h.
 void require_start(const char* function, double start, double h);
 
-// A one-sided scheme: the distribution and the steady state are not
-// defined for the two-sided combination of side ARLs.
-void require_one_sided(const char* function, const Scheme& scheme);
+// The start of `scheme`: as above, and for Crosier's scheme 0 or |start| < h.
+void require_start(const char* function, double start, const Scheme& scheme);
 
 // p in the open interval (0, 1).
 void require_probability(const char* function, const char* name, double p);

@@ -7,8 +7,9 @@
 // there to small or negative values at large h.  The design follows the
 // curve by its parameter h:
 //   1. Scan: k(h_i) and G(h_i) = log ARL(mu1; k(h_i), h_i) at screening
-//      resolution on h_i = 200 (i / 24)^2.5, which is densest at small h,
-//      where k(h) bends fastest, and sparse at large h, where the curve is
+//      resolution on h_i = H (i / 24)^2.5, H = 200 (for Crosier's scheme,
+//      whose k must not be negative, the h where k(h) reaches 0 if less),
+//      which is densest at small h, where k(h) bends fastest, and sparse at large h, where the curve is
 //      flat and each evaluation costs most.  Each k(h_i) is a bracketed
 //      root (Brent), started from the extrapolation of the previous two.
 //   2. Minimum: each local minimum of the sampled G is polished by Brent's
@@ -62,7 +63,7 @@ double log_arl(Sides sides, double k, double h, double mean, double start, Resol
 double safe_log(double x) { return x > 0 ? std::log(x) : -746.0; }
 
 // k with ARL(mean; k, 0) = exp(log_target): one-sided 1 / Phi(mean - k),
-// two-sided 1 / (Phi(mean - k) + Phi(-mean - k)).
+// two-sided and Crosier's 1 / (Phi(mean - k) + Phi(-mean - k)).
 double k_at_zero_h(Sides sides, double mean, double target) {
     const double one_sided = mean - normal_quantile(1.0 / target);
     if (sides == Sides::one) return one_sided;
@@ -79,6 +80,21 @@ double k_at_zero_h(Sides sides, double mean, double target) {
     return brent_root(f, one_sided, f(one_sided), upper, f_upper, k_tolerance, k_tolerance);
 }
 
+// Crosier's k in [0, upper] with ARL(mean; k, h) = target from `start`: its
+// shrinkage by k needs k >= 0, so the root is bracketed by 0 and the
+// Shewhart end `upper` (k_for_h), or there is none.
+double crosier_k(double h, double mean, double target, double start, double upper) {
+    if (upper < 0) throw std::invalid_argument("k_for_h: no k >= 0 gives ARL(mu0) = arl0: every k gives more");
+    if (h == 0) return upper;
+    const double log_target = std::log(target);
+    auto f = [&](double k) { return log_arl(Sides::crosier, k, h, mean, start, Resolution::accurate) - log_target; };
+    const double f_zero = f(0.0);
+    // Within the ARLs' accuracy of the target, k = 0 is the root.
+    if (f_zero > 0 && f_zero <= 1e-10) return 0.0;
+    if (f_zero > 0) throw std::invalid_argument("k_for_h: no k >= 0 gives ARL(mu0) = arl0: every k gives more");
+    return brent_root(f, 0.0, f_zero, upper, f(upper), k_tolerance, k_tolerance);
+}
+
 // k with ARL(mean; k, h) = target from the head start `start` at
 // `resolution`, from a guess and a first step; the bracket grows by doubling
 // (the ARL increases with k).
@@ -87,13 +103,17 @@ double solve_k(Sides sides, double h, double mean, double target, Resolution res
     if (h == 0) return k_at_zero_h(sides, mean, target);
     const double log_target = std::log(target);
     auto f = [&](double k) { return log_arl(sides, k, h, mean, start, resolution) - log_target; };
-    double a = guess, fa = f(a);
+    // Crosier's k stays at 0 or above: its curve ends where k reaches 0.
+    const double least_k = sides == Sides::crosier ? 0.0 : -std::numeric_limits<double>::infinity();
+    double a = std::max(guess, least_k), fa = f(a);
     if (fa == 0) return a;
     double b = a, fb = fa;
     for (int expansion = 0; expansion < 200; ++expansion) {
-        b = fa > 0 ? a - step : a + step;
+        b = fa > 0 ? std::max(least_k, a - step) : a + step;
         fb = f(b);
         if ((fb > 0) != (fa > 0) || fb == 0) break;
+        // Even k = 0 gives more: h lies at the curve's end to within rounding.
+        if (b == least_k) return least_k;
         a = b;
         fa = fb;
         step *= 2;
@@ -167,9 +187,20 @@ private:
     std::vector<CurvePoint> points_;
 };
 
+// The end of the curve: design_max_h, or for Crosier's scheme the h where
+// k(h) reaches 0, if that is below design_max_h (ARL(mu0; 0, 0) = 1).
+double curve_end(const DesignRequest& r) {
+    if (r.sides != Sides::crosier) return design_max_h;
+    const double log_target = std::log(r.arl0);
+    auto g = [&](double h) { return log_arl(Sides::crosier, 0.0, h, r.mu0, 0.0, Resolution::accurate) - log_target; };
+    const double g_end = g(design_max_h);
+    if (g_end <= 0) return design_max_h;
+    return brent_root(g, 0.0, g(0.0), design_max_h, g_end, h_tolerance, h_tolerance);
+}
+
 class Curve {
 public:
-    explicit Curve(const DesignRequest& r) : r_(r), log_arl1_(std::log(r.arl1)) {}
+    explicit Curve(const DesignRequest& r) : r_(r), log_arl1_(std::log(r.arl1)), end_(curve_end(r)) {}
 
     double log_arl1() const { return log_arl1_; }
 
@@ -193,7 +224,7 @@ public:
         Trail trail;
         for (int i = 0; i <= scan_intervals; ++i) {
             const double t = static_cast<double>(i) / scan_intervals;
-            const double h = i == scan_intervals ? design_max_h : design_max_h * std::pow(t, scan_power);
+            const double h = i == scan_intervals ? end_ : end_ * std::pow(t, scan_power);
             const Trail::Start s = trail.start(h, 1e-4);
             try {
                 trail.add(at(h, Resolution::screening, s.guess, s.step));
@@ -271,11 +302,13 @@ private:
 
     DesignRequest r_;
     double log_arl1_;
+    double end_;
 };
 
 void require_request(const DesignRequest& r) {
     constexpr const char* f = "design";
-    if (r.sides != Sides::one && r.sides != Sides::two) throw std::invalid_argument("design: sides must be one or two");
+    if (r.sides != Sides::one && r.sides != Sides::two && r.sides != Sides::crosier)
+        throw std::invalid_argument("design: sides must be one, two or crosier");
     require_moderate(f, "mu0", r.mu0);
     require_moderate(f, "mu1", r.mu1);
     require_arl_target(f, "arl0", r.arl0);
@@ -331,18 +364,24 @@ DesignResult design(const DesignRequest& request) {
 double h_for_k(Sides sides, double k, double mu0, double arl0, double start) {
     const EngineCall call(TablePolicy::search);
     constexpr const char* f = "h_for_k";
-    if (sides != Sides::one && sides != Sides::two) throw std::invalid_argument("h_for_k: sides must be one or two");
+    if (sides != Sides::one && sides != Sides::two && sides != Sides::crosier)
+        throw std::invalid_argument("h_for_k: sides must be one, two or crosier");
     require_moderate(f, "k", k);
+    if (sides == Sides::crosier && k < 0)
+        throw std::invalid_argument("h_for_k: k must not be negative for Crosier's scheme");
     require_moderate(f, "mu0", mu0);
     require_arl_target(f, "arl0", arl0);
-    if (!std::isfinite(start) || start < 0 || start >= design_max_h)
-        throw std::invalid_argument("h_for_k: start must lie in [0, 200)");
+    // Crosier's sum starts anywhere in (-h, h); the other schemes' in [0, h).
+    const double least_h = sides == Sides::crosier ? std::fabs(start) : start;
+    if (!std::isfinite(start) || (sides != Sides::crosier && start < 0) || !(least_h < design_max_h))
+        throw std::invalid_argument(sides == Sides::crosier ? "h_for_k: start must lie in (-200, 200)"
+                                                            : "h_for_k: start must lie in [0, 200)");
     const double log_target = std::log(arl0);
     auto g = [&](double h) { return log_arl(sides, k, h, mu0, start, Resolution::accurate) - log_target; };
-    const double g_low = g(start), g_high = g(design_max_h);
+    const double g_low = g(least_h), g_high = g(design_max_h);
     if (g_low > 0) throw std::invalid_argument("h_for_k: no h in [0, 200] gives ARL(mu0) = arl0: every h gives more");
     if (g_high < 0) throw std::invalid_argument("h_for_k: no h in [0, 200] gives ARL(mu0) = arl0: every h gives less");
-    return brent_root(g, start, g_low, design_max_h, g_high, h_tolerance, h_tolerance);
+    return brent_root(g, least_h, g_low, design_max_h, g_high, h_tolerance, h_tolerance);
 }
 
 double k_for_h(Sides sides, double h, double mu0, double arl0, double start) {
@@ -351,12 +390,14 @@ double k_for_h(Sides sides, double h, double mu0, double arl0, double start) {
     require_scheme(f, {sides, 0.0, h});
     require_moderate(f, "mu0", mu0);
     require_arl_target(f, "arl0", arl0);
-    require_start(f, start, h);
+    require_start(f, start, Scheme{sides, 0.0, h});
     // k(h) <= k(0): the Shewhart end bounds the root from above, from any
     // start.  From sums at most h, a signal needs an observation above
     // k + (h - S+) or, two-sided, below -(k + (h - S-)), hence beyond the
-    // Shewhart limits +-k, so no scheme signals sooner than that chart.
+    // Shewhart limits +-k, so no scheme signals sooner than that chart;
+    // Crosier's sum moves by |X| - k at most away from 0, likewise.
     const double upper = k_at_zero_h(sides, mu0, arl0);
+    if (sides == Sides::crosier) return crosier_k(h, mu0, arl0, start, upper);
     return solve_k(sides, h, mu0, arl0, Resolution::accurate, upper, 0.25, start);
 }
 

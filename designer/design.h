@@ -19,7 +19,8 @@ struct DesignPoint {
 };
 
 // The decision intervals searched: the curve ARL(mu0) = arl0 is followed
-// for h in [0, design_max_h].
+// for h in [0, design_max_h]; for Crosier's scheme (k >= 0) only as far as
+// the h where k reaches 0, if that comes first.
 inline constexpr double design_max_h = 200.0;
 
 struct DesignResult {
@@ -31,7 +32,7 @@ struct DesignResult {
     DesignPoint minimum;
     // The curve is searched for h in [0, searched_to]: design_max_h, or
     // less where two-sided schemes beyond it (k slightly below 0) cannot be
-    // evaluated exactly.
+    // evaluated exactly, or Crosier's would need k below 0.
     double searched_to = design_max_h;
 };
 
@@ -41,13 +42,16 @@ struct DesignResult {
 DesignResult design(const DesignRequest& request);
 
 // The h in [0, design_max_h] with ARL(mu0) = arl0 from the head start
-// `start` (0 <= start < design_max_h; h > start) for reference value k.
+// `start` (0 <= start < design_max_h; h > start; Crosier's scheme, k >= 0:
+// |start| < design_max_h, h > |start|) for reference value k.
 // Throws std::invalid_argument when no such h exists or an argument is invalid.
 double h_for_k(Sides sides, double k, double mu0, double arl0, double start = 0.0);
 
 // The k with ARL(mu0) = arl0 from the head start `start` (0, or
-// 0 < start < h) for decision interval h.  Throws std::invalid_argument for
-// invalid arguments, std::domain_error when no moderate k gives arl0.
+// 0 < start < h; Crosier's scheme: |start| < h and k >= 0) for decision
+// interval h.  Throws std::invalid_argument for invalid arguments and, for
+// Crosier's scheme, when no k >= 0 gives arl0; std::domain_error when no
+// moderate k gives arl0.
 double k_for_h(Sides sides, double h, double mu0, double arl0, double start = 0.0);
 
 }  // namespace mobrelva_designer

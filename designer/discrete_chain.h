@@ -15,6 +15,7 @@
 
 #include <vector>
 
+#include "designer/banded_system.h"
 #include "designer/grid.h"
 #include "designer/scheme.h"
 
@@ -31,5 +32,25 @@ struct DiscreteChain {
 // The chain of a one-sided scheme with step drift `drift` (mean - k) on the
 // head-start grid of [0, h] of `resolution`, from `start`.
 DiscreteChain one_sided_chain(double drift, double h, double start, Resolution resolution = Resolution::accurate);
+
+// The chain of Crosier's scheme (k >= 0) on the accurate head-start grid of
+// each half of [-h, h] (crosier_operator.h), from `start` in (-h, h).
+DiscreteChain crosier_chain(double mean, double k, double h, double start);
+
+// The chain of a one-sided or Crosier scheme at `mean` from `start`.
+DiscreteChain scheme_chain(const Scheme& scheme, double mean, double start);
+
+// The chain of an unfactorised system whose first step is `first`.
+DiscreteChain banded_chain(const BandedSystem& system, const StepRow& first);
+
+// The chain of Crosier's scheme (k >= 0) on the accurate head-start grid of
+// each half of [-h, h] (crosier_operator.h), from `start` in (-h, h).
+DiscreteChain crosier_chain(double mean, double k, double h, double start);
+
+// The chain of a one-sided or Crosier scheme at `mean` from `start`.
+DiscreteChain scheme_chain(const Scheme& scheme, double mean, double start);
+
+// The chain of an unfactorised system whose first step is `first`.
+DiscreteChain banded_chain(const BandedSystem& system, const StepRow& first);
 
 }  // namespace mobrelva_designer

@@ -1,4 +1,4 @@
-// The elimination loop of SideOperator::factor, on the operator's storage.
+// The elimination loop of BandedSystem::factor, on the system's storage.
 //
 // It runs on four-lane AVX2 vectors where the processor has them and on
 // SSE2 otherwise.  Every entry is updated by the same multiplication and

@@ -20,6 +20,7 @@
 #include <limits>
 
 #include "designer/arguments.h"
+#include "designer/crosier_arl.h"
 #include "designer/joint_arl.h"
 #include "designer/side_combination.h"
 #include "designer/same_bits.h"
@@ -33,6 +34,7 @@ namespace {
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 CombinedArl scheme_value(const Scheme& scheme, double mean, double start, Resolution resolution) {
+    if (scheme.sides == Sides::crosier) return {crosier_arls(mean, scheme.k, scheme.h, start, resolution).at_start, 0};
     const double upper_drift = mean - scheme.k, lower_drift = -(mean + scheme.lower_k());
     if (scheme.sides == Sides::one) return {side_arls(upper_drift, scheme.h, start, resolution).at_start, 0};
     const JointSides sides{scheme.k, scheme.h, scheme.lower_k(), scheme.lower_h(), mean};
@@ -57,11 +59,12 @@ ArlValue arl(const Scheme& scheme, double mean, double start) {
     const EngineCall call(TablePolicy::evaluation);
     require_scheme("arl", scheme);
     require_moderate("arl", "mean", mean);
-    require_start("arl", start, scheme.h);
+    require_start("arl", start, scheme);
     const CombinedArl accurate = scheme_value(scheme, mean, start, Resolution::accurate);
     const CombinedArl check = scheme_value(scheme, mean, start, Resolution::check);
     if (!std::isfinite(accurate.arl) || !std::isfinite(check.arl)) return {accurate.arl, infinity};
-    double rounding = side_rounding(mean - scheme.k, scheme.h, start);
+    double rounding = scheme.sides == Sides::crosier ? crosier_rounding(mean, scheme.k, scheme.h, start)
+                                                     : side_rounding(mean - scheme.k, scheme.h, start);
     if (scheme.sides == Sides::two)
         rounding = std::max(rounding, side_rounding(-(mean + scheme.lower_k()), scheme.lower_h(), start));
     return {accurate.arl, 2.0 * std::fabs(accurate.arl - check.arl) + rounding * accurate.arl + accurate.rounding};

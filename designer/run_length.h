@@ -10,11 +10,13 @@ struct ArlValue {
     double error_estimate;  // absolute estimate of |arl - truth|
 };
 
-// The ARL at N(mean, 1) data from the head start `start` (0, or 0 < start < h).
+// The ARL at N(mean, 1) data from the head start `start` (0, or 0 < start < h;
+// Crosier's scheme: 0, or -h < start < h).
 // Two-sided: both sides start at `start`; the zero-state ARL combines the
 // sides as 1/L = 1/L+ + 1/L-, a head start by the formula of Lucas and
-// Crosier (1982).  +infinity (with an infinite estimate) beyond the double
-// range.  Throws std::invalid_argument for invalid arguments.
+// Crosier (1982).  Crosier's scheme: crosier_arl.h.  +infinity (with an
+// infinite estimate) beyond the double range.  Throws std::invalid_argument
+// for invalid arguments.
 //
 // Accuracy: within 1e-10 relative for ARL <= 1e6 and h <= 200, within 1e-9
 // up to 1e300 (for a head start as for the zero state).

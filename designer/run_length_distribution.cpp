@@ -44,6 +44,7 @@
 #include "designer/arguments.h"
 #include "designer/chain_tail.h"
 #include "designer/grid.h"
+#include "designer/joint_chain.h"
 #include "designer/nonnegative_matrix.h"
 #include "designer/normal.h"
 #include "designer/side_operator.h"
@@ -268,8 +269,11 @@ std::optional<double> cdf(Chain& chain, long long n) {
 void require_chain(const char* function, const Scheme& scheme, double mean, double start) {
     require_scheme(function, scheme);
     require_moderate(function, "mean", mean);
-    require_start(function, start, scheme.h);
-    require_one_sided(function, scheme);
+    require_start(function, start, scheme);
+}
+
+JointSides joint_sides(const Scheme& scheme, double mean) {
+    return {scheme.k, scheme.h, scheme.lower_k(), scheme.lower_h(), mean};
 }
 
 }  // namespace
@@ -289,29 +293,15 @@ std::optional<long long> RunLengthDistribution::quantile(double p) {
 
 DiscreteChain one_sided_chain(double drift, double h, double start, Resolution resolution) {
     const SideOperator op(make_grid(h, resolution, true), drift);
-    DiscreteChain chain;
-    chain.size = op.nodes() + 1;
-    chain.kernel = op.dense_kernel();
-    chain.signal.resize(chain.size);
-    for (int i = 0; i < chain.size; ++i) {
-        // The row sums of dense_kernel() are 1 - s; s at a state is
-        // Phi(x + d - h), formed as the operator forms it.
-        const double x = i < op.nodes() ? op.grid().nodes[i] : 0.0;
-        chain.signal[i] = normal_cdf((x + drift) - h);
-    }
-    const StepRow row = op.step_row(start);
-    chain.start_row.assign(chain.size, 0.0);
-    chain.start_row[chain.size - 1] = row.to_atom;
-    for (int j = row.first; j < row.last; ++j) chain.start_row[j] = row.to_node[j - row.first];
-    chain.start_signal = row.signal;
-    return chain;
+    return banded_chain(op, op.step_row(start));
 }
 
 double run_length_cdf(const Scheme& scheme, double mean, long long n, double start) {
     const EngineCall call(TablePolicy::evaluation);
     require_chain("run_length_cdf", scheme, mean, start);
     if (n < 0) throw std::invalid_argument("run_length_cdf: n must not be negative");
-    RunLengthDistribution distribution(one_sided_chain(mean - scheme.k, scheme.h, start));
+    if (scheme.sides == Sides::two) return joint_cdf(joint_sides(scheme, mean), start, start, n);
+    RunLengthDistribution distribution(scheme_chain(scheme, mean, start));
     const std::optional<double> value = distribution.cdf(n);
     if (!value) throw UnresolvedError("run_length_cdf: the distribution does not settle to its tail within 2^20 steps");
     return *value;
@@ -326,8 +316,9 @@ std::vector<std::optional<long long>> run_length_quantiles(const Scheme& scheme,
     const EngineCall call(TablePolicy::evaluation);
     require_chain("run_length_quantiles", scheme, mean, start);
     for (double p : ps) require_probability("run_length_quantiles", "p", p);
+    if (scheme.sides == Sides::two) return joint_quantiles(joint_sides(scheme, mean), start, start, ps);
     // One chain for every p: its powers are squared once.
-    RunLengthDistribution distribution(one_sided_chain(mean - scheme.k, scheme.h, start));
+    RunLengthDistribution distribution(scheme_chain(scheme, mean, start));
     std::vector<std::optional<long long>> quantiles;
     for (double p : ps) quantiles.push_back(distribution.quantile(p));
     return quantiles;

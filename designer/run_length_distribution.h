@@ -41,10 +41,11 @@ private:
     std::unique_ptr<Chain> chain_;
 };
 
-// P(RL <= n) of a one-sided scheme from the head start `start` (0, or
-// 0 < start < h), n >= 0.  Throws std::invalid_argument for two-sided
-// schemes and for invalid arguments, UnresolvedError (unresolved.h) where
-// the value is not resolved.
+// P(RL <= n) of a scheme from the head start `start` (0, or 0 < start < h;
+// Crosier's scheme: |start| < h), n >= 0: one-sided and Crosier schemes
+// from their chains here, two-sided ones from the joint chain of their
+// sides (joint_chain.h).  Throws std::invalid_argument for invalid
+// arguments, UnresolvedError (unresolved.h) where the value is not resolved.
 //
 // Accuracy: within 1e-10 absolute of the exact distribution for h <= 200
 // (the chain's 1e-11 and its discretisation, whose error is that of the
@@ -52,7 +53,7 @@ private:
 double run_length_cdf(const Scheme& scheme, double mean, long long n, double start = 0.0);
 
 // The smallest n with P(RL <= n) >= p, 0 < p < 1, or none when n exceeds
-// 2^63 - 1 or is not resolved.  One-sided only, as run_length_cdf.
+// 2^63 - 1 or is not resolved.  Every kind of scheme, as run_length_cdf.
 std::optional<long long> run_length_quantile(const Scheme& scheme, double mean, double p, double start = 0.0);
 
 // The quantiles of several p at once, in their order: one chain serves them

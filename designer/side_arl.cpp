@@ -27,14 +27,9 @@ namespace mobrelva_designer {
 SideArls side_arls(double drift, double h, double start, Resolution resolution) {
     SideOperator op(make_grid(h, resolution, start != 0), drift);
     op.factor();
-    if (start == 0) {
-        const double zero = op.zero_state_arl();
-        return {zero, zero};
-    }
-    const std::vector<double> v = op.solve(std::vector<double>(op.nodes() + 1, 1.0));
-    const double zero = v[op.nodes()];
-    if (!std::isfinite(zero)) return {zero, zero};
-    return {op.extend(start, v, 1.0), zero};
+    if (start == 0) return op.arls(nullptr);
+    const StepRow first = op.step_row(start);
+    return op.arls(&first);
 }
 
 double side_rounding(double drift, double h, double start) {

@@ -1,14 +1,13 @@
 // The ARL of one side of the chart, from the atom or from a head start.
 #pragma once
 
+#include "designer/banded_system.h"
 #include "designer/grid.h"
 
 namespace mobrelva_designer {
 
-struct SideArls {
-    double at_start;  // from the head start
-    double at_zero;   // from 0
-};
+// From the head start and from 0.
+using SideArls = StartArls;
 
 // ARLs of one side with step drift d (see side_operator.h) and decision
 // interval h >= 0, from x in [0, h] and from 0 (one factorisation serves

@@ -29,7 +29,9 @@
 #include "designer/arguments.h"
 #include "designer/chain_tail.h"
 #include "designer/discrete_chain.h"
+#include "designer/crosier_steady_state.h"
 #include "designer/grid.h"
+#include "designer/joint_chain.h"
 #include "designer/side_arl.h"
 #include "designer/side_operator.h"
 #include "designer/unresolved.h"
@@ -60,7 +62,14 @@ ArlValue steady_state_arl(const Scheme& scheme, double mean, double in_control_m
     require_scheme(f, scheme);
     require_moderate(f, "mean", mean);
     require_moderate(f, "in_control_mean", in_control_mean);
-    require_one_sided(f, scheme);
+    if (scheme.sides == Sides::crosier) return crosier_steady_state_arl(scheme.k, scheme.h, mean, in_control_mean);
+    if (scheme.sides == Sides::two) {
+        const JointSides sides{scheme.k, scheme.h, scheme.lower_k(), scheme.lower_h(), mean};
+        const double accurate = joint_steady_state(sides, in_control_mean, Resolution::accurate);
+        const double check = joint_steady_state(sides, in_control_mean, Resolution::check);
+        if (!std::isfinite(accurate) || !std::isfinite(check)) return {accurate, std::numeric_limits<double>::infinity()};
+        return {accurate, 2.0 * std::fabs(accurate - check) + 1e-13 * accurate};
+    }
     const double d1 = mean - scheme.k, d0 = in_control_mean - scheme.k;
     const double accurate = steady_state_at(d1, d0, scheme.h, Resolution::accurate);
     const double check = steady_state_at(d1, d0, scheme.h, Resolution::check);

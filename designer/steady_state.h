@@ -1,4 +1,4 @@
-// Conditional steady-state ARL of one-sided schemes.
+// Conditional steady-state ARL of one-sided and Crosier schemes.
 #pragma once
 
 #include "designer/run_length.h"
@@ -11,8 +11,9 @@ namespace mobrelva_designer {
 // follows the quasi-stationary distribution of the in-control chart (the
 // left Perron eigenvector of its one-step kernel, conditional on no signal),
 // and the result is the expectation of the ARL at `mean` from that
-// distribution.  One-sided schemes only: throws std::invalid_argument for
-// two-sided ones, and for invalid arguments; UnresolvedError (unresolved.h)
+// distribution.  Every kind of scheme: two-sided ones from their joint
+// chain (joint_chain.h), Crosier's from its own (crosier_steady_state.h).
+// Throws std::invalid_argument for invalid arguments; UnresolvedError (unresolved.h)
 // when the quasi-stationary distribution does not converge.  +infinity (with an
 // infinite estimate) beyond the double range.
 //

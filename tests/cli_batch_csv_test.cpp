@@ -102,6 +102,7 @@ TEST(BatchCsv, ReadsRequestsStrictly) {
         {"", "empty row"},
         {"one,0,1,500", "4 fields"},
         {"three,0,1,500,10,", "sides"},
+        {"crosier,0,1,500,10,", "not Crosier's"},
         {"one,5oo,1,500,10,", "mu0: invalid number '5oo'"},
         {"one,0,1 x,500,10,", "mu1: invalid number '1 x'"},
         {"one,0x1p0,1,500,10,", "mu0: invalid number '0x1p0'"},

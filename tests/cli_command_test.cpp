@@ -151,10 +151,11 @@ TEST_F(Command, HelpOverviewAndPerCommandHelp) {
     const Run overview = run({"--help"});
     EXPECT_EQ(overview.code, 0);
     for (const char* part : {"records", "call XCUSUMHK TYPE MEAN1 MEAN2 ARL1 ARL2 [H0]",
-                             "arl --sides one|two --k K --h H [--start S] [--steady-state M0] [--quantiles P,...]",
-                             "design --sides one|two [--mu0 M0] --mu1 M1 --arl0 A0 --arl1 A1 [--h0 H0] | [--mu0 M0] "
-                             "--arl0 A0 (--k K | --h H) [--start S]",
-                             "profile --sides one|two (--k K --h H)...|DESIGN",
+                             "arl --sides one|two|crosier --k K --h H [--start S] [--steady-state M0] [--quantiles "
+                             "P,...]",
+                             "design --sides one|two|crosier [--mu0 M0] --mu1 M1 --arl0 A0 --arl1 A1 [--h0 H0] | "
+                             "[--mu0 M0] --arl0 A0 (--k K | --h H) [--start S]",
+                             "profile --sides one|two|crosier (--k K --h H)...|DESIGN",
                              "batch FILE|- [--out FILE] [--jobs N] [--format csv|json]",
                              "--timeout", "--module", "--upcase", "--version", "Exit codes", "\n  6  ", "\n  7  "})
         EXPECT_TRUE(contains(overview.out, part)) << part;
@@ -238,7 +239,11 @@ TEST_F(Command, CommandLineErrorsAreRefusedUpFront) {
         {{"design", "--sides", "one", "--h", "4", "--arl0", "500", "--start", "4"}, "'4' for --start"},
         {{"design", "--sides", "one", "--k", "0.5"}, "needs --arl0"},
         {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--start", "4", "0"}, "'4' for --start"},
-        {{"arl", "--sides", "two", "--k", "0.5", "--h", "4", "--steady-state", "0", "0"}, "one-sided schemes only"},
+        {{"arl", "--sides", "one", "--k-upper", "0.5", "--h-upper", "4", "--k-lower", "0.5", "--h-lower", "4", "0"},
+         "give the sides of a two-sided scheme"},
+        {{"arl", "--sides", "two", "--k-upper", "0.5", "--h-upper", "4", "--k-lower", "0.5", "0"}, "needs --k-upper"},
+        {{"arl", "--sides", "crosier", "--k", "-0.5", "--h", "4", "0"}, "--k 0 or more"},
+        {{"arl", "--sides", "crosier", "--k", "0.5", "--h", "4", "--start", "-4", "0"}, "'-4' for --start"},
         {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--quantiles", "0.5,1", "0"}, "'1' for --quantiles"},
         {{"batch", "a.csv", "--format", "text"}, "(csv or json)"},
         {with({"--arl1", "10", "--mu0", "0"}), "--mu0 given twice"},
@@ -629,6 +634,40 @@ TEST_F(Command, ArlJsonPointsWithHeadStartSteadyStateAndQuantiles) {
             EXPECT_LT(engine::run_length_cdf(s, mean, n - 1, 2), prob) << key;
         }
     }
+}
+
+// Crosier's scheme: the engine's values from a negative head start, its
+// steady state and quantiles, and no module column; h for k, and designs.
+TEST_F(Command, CrosierSchemesInJson) {
+    int code = -1;
+    const json points = json_of({"arl", "--sides", "crosier", "--k", "0.5", "--h", "4", "--start", "-2",
+                                 "--steady-state", "0", "--quantiles", "0.5", "0", "1"},
+                                code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(points.at("scheme").at("sides"), "crosier");
+    const engine::Scheme s{engine::Sides::crosier, 0.5, 4};
+    for (const json& p : points.at("points")) {
+        const double mean = p.at("mean").get<double>();
+        SCOPED_TRACE(mean);
+        expect_engine_arl(p.at("arl"), engine::arl(s, mean, -2));
+        EXPECT_EQ(p.at("arl_module"), nullptr);
+        expect_engine_arl(p.at("steady_state_arl"), engine::steady_state_arl(s, mean, 0));
+        const long long n = p.at("quantiles").at("0.5").get<long long>();
+        EXPECT_GE(engine::run_length_cdf(s, mean, n, -2), 0.5);
+        EXPECT_LT(engine::run_length_cdf(s, mean, n - 1, -2), 0.5);
+    }
+    const json zero = json_of({"arl", "--sides", "crosier", "--k", "0.5", "--h", "4", "0"}, code);
+    EXPECT_EQ(zero["points"][0].at("arl_module"), nullptr) << "the module has no Crosier schemes";
+    const json h = json_of({"design", "--sides", "crosier", "--k", "0.5", "--arl0", "500"}, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(h.at("h"), engine::h_for_k(engine::Sides::crosier, 0.5, 0, 500));
+    // Two requirements, with no module file: the module designs no Crosier schemes.
+    const json two = json_of({"design", "--sides", "crosier", "--mu1", "1", "--arl0", "500", "--arl1", "11",
+                              "--module", "/nonexistent/mobrelva.so"},
+                             code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(two.at("schemes").size(), 2u);
+    EXPECT_EQ(two.at("module"), nullptr);
 }
 
 TEST_F(Command, ProfileAndBatchJson) {

@@ -268,7 +268,7 @@ TEST(DesignerDistribution, QuantilesOfSeveralPShareOneChainAndAgreeWithEachAlone
 TEST(DesignerDistribution, InvalidArgumentsThrow) {
     const Scheme one{Sides::one, 0.5, 4}, two{Sides::two, 0.5, 4};
     const std::vector<std::function<void()>> calls = {
-        [&] { run_length_cdf(two, 0, 10); },          [&] { run_length_quantile(two, 0, 0.5); },
+        [&] { run_length_cdf(two, 0, 10, 4.0); },     [&] { run_length_quantile(two, 0, 1.5); },
         [&] { run_length_cdf(one, 0, -1); },          [&] { run_length_quantile(one, 0, 0.0); },
         [&] { run_length_quantile(one, 0, 1.0); },    [&] { run_length_quantile(one, 0, std::nan("")); },
         [&] { run_length_cdf(one, 0, 10, 4.0); },     [&] { run_length_cdf({Sides::one, 0.5, -1}, 0, 10); },

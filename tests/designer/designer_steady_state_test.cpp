@@ -156,7 +156,7 @@ TEST(DesignerSteadyState, TheQuasiStationaryLawIsAFixedPointOfTheChain) {
 
 TEST(DesignerSteadyState, InvalidArgumentsThrow) {
     const std::vector<std::function<void()>> calls = {
-        [] { steady_state_arl({Sides::two, 0.5, 4}, 1, 0); },
+        [] { steady_state_arl({Sides::two, -0.5, 4}, 1, 0); },  // k + k < 0: every run ends within 9 steps
         [] { steady_state_arl({Sides::one, 0.5, -4}, 1, 0); },
         [] { steady_state_arl({Sides::one, 0.5, 4}, std::nan(""), 0); },
         [] { steady_state_arl({Sides::one, 0.5, 4}, 1, 1e300); },
