@@ -22,6 +22,13 @@ bool resolved(const EngineAnswer<Quantile>& a) {
     const auto* q = std::get_if<Quantile>(&a);
     return q != nullptr && q->has_value();
 }
+bool resolved(const EngineAnswer<std::vector<mobrelva_designer::ArlValue>>& a) {
+    const auto* d = std::get_if<std::vector<mobrelva_designer::ArlValue>>(&a);
+    if (d == nullptr) return false;
+    for (const mobrelva_designer::ArlValue& v : *d)
+        if (!std::isfinite(v.arl)) return false;
+    return true;
+}
 
 // An ARL past the largest double is no number to print: the word says so.
 constexpr const char* beyond_double_range = "beyond the double range";
@@ -70,6 +77,30 @@ std::string heading(const CommandLine& line) {
     return text + ":\n";
 }
 
+// D_tau by tau (rows) and mean (columns), after the main table.
+std::string delay_table(const CommandLine& line, const std::vector<ArlRow>& rows) {
+    if (line.delay_count == 0) return {};
+    std::vector<std::string> header = {"tau"};
+    for (const ArlRow& r : rows) header.push_back(fmt::format("D at {:g}", r.point.mean));
+    TextTable table(header);
+    std::string notes;
+    for (int tau = 1; tau <= line.delay_count; ++tau) {
+        std::vector<std::string> cells = {fmt::format("{}", tau)};
+        for (const ArlRow& r : rows) {
+            const auto* d = std::get_if<std::vector<mobrelva_designer::ArlValue>>(&*r.delays);
+            cells.push_back(d != nullptr ? fmt::format("{:.10g}", (*d)[tau - 1].arl) : "failed");
+        }
+        table.add_row(cells);
+    }
+    for (const ArlRow& r : rows)
+        if (const auto* why = std::get_if<std::string>(&*r.delays))
+            notes += fmt::format("at mean {:g} the engine could not evaluate the delays: {}\n", r.point.mean, *why);
+    return fmt::format("Conditional expected delay D(tau) = E(RL - tau + 1 | RL >= tau) after a change at observation "
+                       "tau, the chart in control at mean {} before:\n",
+                       line.delay_in_control_mean) +
+           table.render() + notes;
+}
+
 std::string text_report(const CommandLine& line, const std::vector<ArlRow>& rows) {
     const bool with_module = module_compared(line.schemes.front(), line.start);
     std::vector<std::string> header = {"mean", "ARL", "error estimate"};
@@ -103,7 +134,7 @@ std::string text_report(const CommandLine& line, const std::vector<ArlRow>& rows
             for (const std::string& m : message_lines(p.module->messages))
                 notes += fmt::format("at mean {:g} the module's evaluation printed: ", p.mean) + m + "\n";
     }
-    return heading(line) + table.render() + notes;
+    return heading(line) + table.render() + notes + delay_table(line, rows);
 }
 
 }  // namespace
@@ -116,6 +147,8 @@ std::vector<ArlRow> arl_rows(ModuleArlEvaluator& evaluator, const CommandLine& l
         row.point = compare_arl(evaluator, scheme, mean, line.start);
         if (line.steady_state_mean) row.steady_state = engine_steady_state_arl(scheme, mean, *line.steady_state_mean);
         if (!line.quantiles.empty()) row.quantiles = engine_quantiles(scheme, mean, line.quantiles, line.start);
+        if (line.delay_count > 0)
+            row.delays = engine_delays(scheme, mean, line.delay_in_control_mean, line.delay_count, line.start);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -127,6 +160,7 @@ CommandReport arl_report(ModuleArlEvaluator& evaluator, const CommandLine& line)
     for (const ArlRow& r : rows) {
         bool all = resolved(r.point.engine) && (!r.steady_state || resolved(*r.steady_state));
         for (const EngineAnswer<Quantile>& q : r.quantiles) all = all && resolved(q);
+        if (r.delays && !resolved(*r.delays)) all = false;
         if (!all) code = exit_failure_status;
     }
     if (line.format == OutputFormat::json) return {arl_json(line, rows) + "\n", code};

@@ -16,6 +16,7 @@ struct ArlRow {
     ArlPoint point;
     std::optional<EngineAnswer<mobrelva_designer::ArlValue>> steady_state;  // with --steady-state
     std::vector<EngineAnswer<Quantile>> quantiles;                          // one per --quantiles p
+    std::optional<EngineAnswer<std::vector<mobrelva_designer::ArlValue>>> delays;  // with --delay-profile
 };
 
 // One row per mean of line.means for the scheme line.schemes.front().

@@ -26,6 +26,7 @@ struct Given {
     std::vector<std::string> sides, k, h, mu0, mu1, arl0, arl1, h0, from, to, step, svg, out, jobs;
     std::vector<std::string> start, steady_state, quantiles, format;
     std::vector<std::string> k_upper, h_upper, k_lower, h_lower;
+    std::vector<std::string> delay_profile, in_control;
     bool each_side = false;
     std::vector<std::string> positional;  // the command's arguments
     std::vector<std::string> topic;       // help COMMAND
@@ -168,8 +169,23 @@ std::string check_start(const Given& g, Sides sides, double h, double& start) {
     return {};
 }
 
+// --delay-profile T [--in-control M0]: D_tau for tau = 1..T.
+std::string check_delays(const Given& g, CommandLine& line) {
+    if (g.delay_profile.empty()) {
+        if (!g.in_control.empty()) return "--in-control goes with --delay-profile";
+        return {};
+    }
+    double count = 0;
+    if (std::string e = number_option(g.delay_profile, "--delay-profile", count); !e.empty()) return e;
+    if (!(count >= 1 && count <= 100000) || count != std::floor(count))
+        return "invalid count " + in_quotes(g.delay_profile.front()) + " for --delay-profile (a whole number, 1 to 100000)";
+    line.delay_count = static_cast<int>(count);
+    return number_option(g.in_control, "--in-control", line.delay_in_control_mean);
+}
+
 // --steady-state M0 and --quantiles P1,P2,...: every kind of scheme.
 std::string check_run_length_options(const Given& g, CommandLine& line) {
+    if (std::string e = check_delays(g, line); !e.empty()) return e;
     if (!g.steady_state.empty()) {
         double m0 = 0;
         if (std::string e = number_option(g.steady_state, "--steady-state", m0); !e.empty()) return e;
@@ -508,6 +524,10 @@ struct Commands {
         start(arl, "the head start: the ARL from S instead of 0 (0 <= S < h; Crosier's: -h < S < h)");
         value(arl, "--steady-state", g.steady_state, "M0", "also the steady-state ARL after a long run at mean M0");
         value(arl, "--quantiles", g.quantiles, "P,...", "also the run-length quantiles at these probabilities");
+        value(arl, "--delay-profile", g.delay_profile, "T",
+              "also the conditional expected delays D(tau) = E(RL - tau + 1 | RL >= tau), tau = 1..T, after a change "
+              "at observation tau (JSON \"delays\")");
+        value(arl, "--in-control", g.in_control, "M0", "the mean before the change of --delay-profile (default 0)");
         format(arl);
         arl->add_option("MEAN", g.positional, "the process means")->type_name("");
 

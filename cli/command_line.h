@@ -44,6 +44,8 @@ struct CommandLine {
     std::optional<double> steady_state_mean;  // arl: the in-control mean of the steady-state ARL
     std::vector<double> quantiles;            // arl: the probabilities p, 0 < p < 1
     std::vector<std::string> quantile_texts;  // ... as written
+    int delay_count = 0;                      // arl: D_tau for tau = 1..delay_count (0: none)
+    double delay_in_control_mean = 0;         // ... the mean before the change
     // profile
     MeanRange range;
     bool each_side = false;  // the two sides of a two-sided scheme too

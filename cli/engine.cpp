@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "designer/run_length_distribution.h"
+#include "designer/delay_profile.h"
 #include "designer/steady_state.h"
 
 namespace mobrelva_host {
@@ -36,6 +37,12 @@ mobrelva_designer::Scheme engine_scheme(const Scheme& scheme) {
 
 EngineAnswer<mobrelva_designer::ArlValue> engine_arl(const Scheme& scheme, double mean, double start) {
     return answer([&] { return mobrelva_designer::arl(engine_scheme(scheme), mean, start); });
+}
+
+EngineAnswer<std::vector<mobrelva_designer::ArlValue>> engine_delays(const Scheme& scheme, double mean,
+                                                                     double in_control_mean, int count, double start) {
+    return answer(
+        [&] { return mobrelva_designer::conditional_delays(engine_scheme(scheme), mean, in_control_mean, count, start); });
 }
 
 EngineAnswer<mobrelva_designer::ArlValue> engine_steady_state_arl(const Scheme& scheme, double mean,

@@ -27,6 +27,11 @@ EngineAnswer<mobrelva_designer::ArlValue> engine_arl(const Scheme& scheme, doubl
 
 // The conditional steady-state ARL at `mean` after a long run at
 // `in_control_mean`.
+// D_tau, tau = 1..count, after a change at observation tau from
+// in_control_mean to mean (delay_profile.h).
+EngineAnswer<std::vector<mobrelva_designer::ArlValue>> engine_delays(const Scheme& scheme, double mean,
+                                                                     double in_control_mean, int count, double start);
+
 EngineAnswer<mobrelva_designer::ArlValue> engine_steady_state_arl(const Scheme& scheme, double mean,
                                                                   double in_control_mean);
 

@@ -93,6 +93,13 @@ std::string arl_json(const CommandLine& line, const std::vector<ArlRow>& rows) {
     for (const ArlRow& r : rows) {
         json p = point_json(r.point);
         if (r.steady_state) p["steady_state_arl"] = arl_value(*r.steady_state);
+        if (r.delays) {
+            const auto* d = std::get_if<std::vector<mobrelva_designer::ArlValue>>(&*r.delays);
+            json delays = json::array();
+            if (d != nullptr)
+                for (const mobrelva_designer::ArlValue& v : *d) delays.push_back(number(v.arl));
+            p["delays"] = d != nullptr ? delays : json(nullptr);
+        }
         if (!line.quantiles.empty()) {
             json q = json::object();
             for (std::size_t i = 0; i < r.quantiles.size(); ++i) {

@@ -33,9 +33,11 @@ std::vector<double> starts_of(double start_upper, double start_lower) {
     return {start_upper + start_lower};
 }
 
+}  // namespace
+
 // P(RL > n) and P(RL <= n) for n = 0, 1, ... from the start, the hazard
 // P(RL = n + 1) / P(RL > n), and the geometric tail once it settles.
-class Survival {
+class JointDistribution::Survival {
 public:
     explicit Survival(const JointChain& chain)
         : chain_(chain), ones_(chain.states(), 1.0), signals_(chain.signal()) {
@@ -74,6 +76,7 @@ public:
         if (n <= last()) return cdf_[n] <= 0.5 ? cdf_[n] : 1.0 - survival_[n];
         return 1.0 - tail(n);
     }
+    double survival(long long n) const { return n <= last() ? survival_[n] : tail(n); }
     double tail(long long n) const {
         const double s = survival_.back();
         if (s == 0) return 0;
@@ -102,7 +105,6 @@ private:
     bool settled_ = false;
 };
 
-}  // namespace
 
 JointChain::JointChain(const JointSides& sides, double start_upper, double start_lower, Resolution resolution,
                        double row_mean)
@@ -146,29 +148,44 @@ std::vector<double> JointChain::apply_left(const std::vector<double>& r) const {
     return out;
 }
 
-double joint_cdf(const JointSides& sides, double start_upper, double start_lower, long long n) {
+JointDistribution::JointDistribution(const JointSides& sides, double start_upper, double start_lower)
+    : chain_(sides, start_upper, start_lower, Resolution::accurate, sides.mean),
+      survival_(std::make_unique<Survival>(chain_)) {}
+
+JointDistribution::~JointDistribution() = default;
+
+double JointDistribution::cdf(long long n) {
     if (n <= 0) return 0;
-    const JointChain chain(sides, start_upper, start_lower, Resolution::accurate, sides.mean);
-    Survival survival(chain);
-    if (!survival.reach(n)) throw UnresolvedError("the two-sided run-length distribution does not settle to its tail");
-    return survival.cdf(n);
+    if (!survival_->reach(n)) throw UnresolvedError("the two-sided run-length distribution does not settle to its tail");
+    return survival_->cdf(n);
+}
+
+double JointDistribution::survival(long long n) {
+    if (n <= 0) return 1;
+    if (!survival_->reach(n)) throw UnresolvedError("the two-sided run-length distribution does not settle to its tail");
+    return survival_->survival(n);
+}
+
+std::optional<long long> JointDistribution::quantile(double p) {
+    // Far enough for every p that the head of the distribution decides,
+    // and on to the tail otherwise.
+    std::optional<long long> q = survival_->quantile(p);
+    while (!q && !survival_->is_settled()) {
+        if (!survival_->reach(2 * survival_->last() + 16)) break;
+        q = survival_->quantile(p);
+    }
+    return q;
+}
+
+double joint_cdf(const JointSides& sides, double start_upper, double start_lower, long long n) {
+    return JointDistribution(sides, start_upper, start_lower).cdf(n);
 }
 
 std::vector<std::optional<long long>> joint_quantiles(const JointSides& sides, double start_upper, double start_lower,
                                                       const std::vector<double>& ps) {
-    const JointChain chain(sides, start_upper, start_lower, Resolution::accurate, sides.mean);
-    Survival survival(chain);
+    JointDistribution distribution(sides, start_upper, start_lower);
     std::vector<std::optional<long long>> out;
-    for (double p : ps) {
-        // Far enough for every p that the head of the distribution decides,
-        // and on to the tail otherwise.
-        std::optional<long long> q = survival.quantile(p);
-        while (!q && !survival.is_settled()) {
-            if (!survival.reach(2 * survival.last() + 16)) break;
-            q = survival.quantile(p);
-        }
-        out.push_back(q);
-    }
+    for (double p : ps) out.push_back(distribution.quantile(p));
     return out;
 }
 

@@ -20,6 +20,7 @@
 // resolution in the tests.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -54,8 +55,32 @@ private:
     double start_signal_ = 0;
 };
 
-// P(RL <= n) and the quantiles (the least n with P(RL <= n) >= p; none
-// beyond 2^63 or what the tail resolves) of a two-sided scheme.
+// The run-length distribution of a two-sided scheme from (start_upper,
+// start_lower): one object serves many n and p, the recursion run once.
+class JointDistribution {
+public:
+    JointDistribution(const JointSides& sides, double start_upper, double start_lower);
+    ~JointDistribution();
+    JointDistribution(const JointDistribution&) = delete;
+    JointDistribution& operator=(const JointDistribution&) = delete;
+
+    // P(RL <= n), n >= 0.  Throws UnresolvedError where the distribution
+    // does not settle to its tail within the work the engine allows.
+    double cdf(long long n);
+    // P(RL > n), formed directly (its relative accuracy holds far into the
+    // tail).
+    double survival(long long n);
+    // The least n with P(RL <= n) >= p; none beyond 2^63 or what the tail
+    // resolves.
+    std::optional<long long> quantile(double p);
+
+    class Survival;
+
+private:
+    JointChain chain_;
+    std::unique_ptr<Survival> survival_;
+};
+
 double joint_cdf(const JointSides& sides, double start_upper, double start_lower, long long n);
 std::vector<std::optional<long long>> joint_quantiles(const JointSides& sides, double start_upper, double start_lower,
                                                       const std::vector<double>& ps);

@@ -1,0 +1,115 @@
+// Two-sided distributions, steady states and delays from the joint chain,
+// each held against a second computation of the same quantity: the sum of
+// the survival probabilities against the ARL of the joint values, the
+// quasi-stationary ARL against the tail's hazard, and the delays against
+// the ARL and the steady state at their two ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "designer/delay_profile.h"
+#include "designer/joint_chain.h"
+#include "designer/run_length.h"
+#include "designer/run_length_distribution.h"
+#include "designer/steady_state.h"
+
+namespace {
+
+using mobrelva_designer::JointSides;
+using mobrelva_designer::Scheme;
+using mobrelva_designer::Sides;
+
+struct Case {
+    JointSides sides;
+    double start;
+};
+
+// Schemes on each way of the joint chain: k >= 0 (the sides' formula is
+// the ARL, not the distribution), k < 0, head starts, unequal sides.
+const std::vector<Case> cases = {
+    {{0.5, 4, 0.5, 4, 0}, 0},    {{0.5, 4, 0.5, 4, 1}, 2},     {{-0.5, 4, -0.5, 4, 0}, 0},
+    {{0.25, 5, 0.25, 5, 0.3}, 4}, {{0.5, 3, 0.3, 5, 0}, 0},    {{0.3, 4, -0.5, 3, 0.2}, 1},
+};
+
+Scheme scheme_of(const JointSides& s) { return {Sides::two, s.k_upper, s.h_upper, true, s.k_lower, s.h_lower}; }
+
+TEST(DesignerJointChain, SurvivalProbabilitiesSumToTheArl) {
+    double worst = 0;
+    for (const Case& c : cases) {
+        const Scheme s = scheme_of(c.sides);
+        const double arl = mobrelva_designer::arl(s, c.sides.mean, c.start).arl;
+        // sum_n P(RL > n) over the head, then the geometric rest from the tail.
+        mobrelva_designer::JointDistribution distribution(c.sides, c.start, c.start);
+        double sum = 0;
+        long long n = 0;
+        for (; n < 20000; ++n) sum += 1.0 - distribution.cdf(n);
+        const double last = 1.0 - distribution.cdf(n);
+        const double next = 1.0 - distribution.cdf(n + 1);
+        if (last > 0) sum += last / (1.0 - next / last);
+        worst = std::max(worst, std::fabs(sum / arl - 1));
+    }
+    std::printf("%zu schemes: worst |sum of P(RL > n) / ARL - 1| %.2e\n", cases.size(), worst);
+    EXPECT_LE(worst, 1e-9);
+}
+
+TEST(DesignerJointChain, QuantilesBracketTheirProbabilities) {
+    const std::vector<double> ps = {0.01, 0.1, 0.5, 0.9, 0.999};
+    int checked = 0;
+    for (const Case& c : cases) {
+        const auto q = mobrelva_designer::joint_quantiles(c.sides, c.start, c.start, ps);
+        mobrelva_designer::JointDistribution distribution(c.sides, c.start, c.start);
+        long long previous = 0;
+        for (std::size_t i = 0; i < ps.size(); ++i) {
+            ASSERT_TRUE(q[i].has_value());
+            EXPECT_GE(*q[i], previous);
+            previous = *q[i];
+            EXPECT_GE(distribution.cdf(*q[i]), ps[i]);
+            EXPECT_LT(distribution.cdf(*q[i] - 1), ps[i]);
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, static_cast<int>(cases.size() * ps.size()));
+}
+
+TEST(DesignerJointChain, SteadyStateAtTheInControlMeanIsTheTailsGeometricMean) {
+    // From the quasi-stationary law the run is geometric: its mean is
+    // 1 / (1 - lambda), and lambda is the ratio P(RL > n + 1) / P(RL > n)
+    // of the tail from 0.
+    double worst = 0;
+    for (const Case& c : cases) {
+        if (c.sides.kappa() < 0) continue;  // runs end within (h+ + h-) / |kappa| + 1 steps: no long run
+        const double steady = mobrelva_designer::joint_steady_state(c.sides, c.sides.mean,
+                                                                    mobrelva_designer::Resolution::accurate);
+        mobrelva_designer::JointDistribution distribution(c.sides, 0, 0);
+        // Far in the tail, yet with P(RL > n) well inside the double range.
+        const double arl = mobrelva_designer::arl(scheme_of(c.sides), c.sides.mean).arl;
+        const auto n = static_cast<long long>(20 * arl);
+        const double s0 = distribution.survival(n), s1 = distribution.survival(n + 1);
+        ASSERT_GT(s1, 0.0);
+        const double geometric = 1.0 / (1.0 - s1 / s0);
+        worst = std::max(worst, std::fabs(steady / geometric - 1));
+    }
+    std::printf("worst |steady state / geometric mean - 1| %.2e\n", worst);
+    EXPECT_LE(worst, 1e-7);
+}
+
+TEST(DesignerJointChain, DelaysRunFromTheArlToTheSteadyState) {
+    double worst_first = 0, worst_last = 0;
+    for (const Case& c : cases) {
+        if (c.sides.kappa() < 0) continue;
+        const Scheme s = scheme_of(c.sides);
+        const double shifted = c.sides.mean + 0.75;
+        const auto d = mobrelva_designer::conditional_delays(s, shifted, c.sides.mean, 2000, c.start);
+        worst_first = std::max(worst_first, std::fabs(d.front().arl / mobrelva_designer::arl(s, shifted, c.start).arl - 1));
+        const double steady = mobrelva_designer::steady_state_arl(s, shifted, c.sides.mean).arl;
+        worst_last = std::max(worst_last, std::fabs(d.back().arl / steady - 1));
+    }
+    std::printf("D_1 against the ARL %.2e, D_2000 against the steady state %.2e\n", worst_first, worst_last);
+    EXPECT_LE(worst_first, 1e-9);
+    EXPECT_LE(worst_last, 1e-9);
+}
+
+}  // namespace
