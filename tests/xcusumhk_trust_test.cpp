@@ -88,6 +88,12 @@ TEST_F(Trust, DesignsThatMissTheirRequirementsAreRefused) {
         {{"O", 0, 0.9449094, 500, 10, std::nullopt},
          "XCUSUMHK: the design h = 4.5888, k = 0.473896 gives ARL 502.626 at mu0, not 500 (0.525% off); "
          "no scheme reported."},
+        // A two-sided design with k < 0: its run lengths are not the sides'
+        // combination that the module evaluates (here 100 by the formula,
+        // 100.36 by the joint chain of the two sums).
+        {{"T", 0, 1.5, 100, 10, std::nullopt},
+         "XCUSUMHK: the two-sided design h = 14.1402, k = -0.0161442 has k below 0, where the run lengths of its "
+         "sides do not give the scheme's; no scheme reported."},
         // Beyond 48 no evaluation of the module is trusted.
         {{"O", -1.649, 1.217, 521.2, 27.47, 33.15},
          "XCUSUMHK: the design h = 51.7585, k = -2.42349 lies beyond h = 48, where its run lengths cannot be "
