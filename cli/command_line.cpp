@@ -240,6 +240,31 @@ std::string check_single(const Given& g, Sides sides, CommandLine& line) {
     return {};
 }
 
+// design --sides two --k-upper K+ --k-lower K- --arl0 A0 [--mu0 M0]: the
+// h of each side, the sides alone having the same ARL at M0.
+std::string check_side_design(const Given& g, Sides sides, CommandLine& line) {
+    if (sides != Sides::two) return "--k-upper and --k-lower give the sides of a two-sided scheme";
+    if (!g.h_upper.empty() || !g.h_lower.empty() || !g.k.empty() || !g.h.empty())
+        return "design with --k-upper and --k-lower finds h+ and h-: leave out --h-upper, --h-lower, --k and --h";
+    if (g.k_upper.empty() || g.k_lower.empty()) return "design of the sides' h needs --k-upper and --k-lower";
+    if (!g.mu1.empty() || !g.arl1.empty() || !g.h0.empty() || !g.start.empty())
+        return "design with --k-upper and --k-lower meets one requirement (--arl0 at --mu0) from 0: leave out --mu1, "
+               "--arl1, --h0 and --start";
+    if (g.arl0.empty()) return "design with --k-upper and --k-lower needs --arl0";
+    SingleRequirement r;
+    r.sides = Sides::two;
+    double k_upper = 0, k_lower = 0;
+    if (std::string e = number_option(g.k_upper, "--k-upper", k_upper); !e.empty()) return e;
+    if (std::string e = number_option(g.k_lower, "--k-lower", k_lower); !e.empty()) return e;
+    if (std::string e = check_mu0(g, r.mu0); !e.empty()) return e;
+    if (std::string e = number_option(g.arl0, "--arl0", r.arl0); !e.empty()) return e;
+    if (!(r.arl0 > 1)) return "the ARL requirement --arl0 must be larger than 1 (every scheme's ARL is)";
+    r.k = k_upper;
+    r.k_lower = k_lower;
+    line.single = r;
+    return {};
+}
+
 std::string check_design(const Given& g, std::string_view command, Sides sides, CommandLine& line) {
     if (!g.start.empty())
         return "--start goes with design --k or --h (one requirement); the schemes for two requirements start at 0";
@@ -551,13 +576,18 @@ struct Commands {
                         "[{\"k\", \"h\", "
                         "\"arl_mu0\", \"arl_mu1\"}...], \"minimum\": {\"k\", \"h\", \"arl_mu1\"}, \"module\": "
                         "{\"status\", \"h\", \"k\", \"fault\", \"messages\", \"matches\"}}, or {\"k\", \"h\", "
-                        "\"arl_mu0\"} for one requirement.  ") +
+                        "\"arl_mu0\"} for one requirement, {\"k_upper\", \"h_upper\", \"k_lower\", \"h_lower\", "
+                        "\"arl_mu0\", \"side_arl\"} for the sides' h.  ") +
                 scheme_words);
         sides(design_command);
         design(design_command);
         value(design_command, "--k", g.k, "K", "the reference value: find h for ARL A0 at M0");
         value(design_command, "--h", g.h, "H", "the decision interval: find k for ARL A0 at M0");
         start(design_command, "with --k or --h: the head start S that the ARL A0 is from");
+        value(design_command, "--k-upper", g.k_upper, "K",
+              "two-sided, sides of their own: the upper side's k (with --k-lower and --arl0: h+ and h- with the same "
+              "ARL of each side alone at M0)");
+        value(design_command, "--k-lower", g.k_lower, "K", "the lower side's k (with --k-upper)");
         format(design_command);
 
         CLI::App* profile = command(
@@ -709,8 +739,9 @@ std::string parse_command_line(int argc, const char* const* argv, CommandLine& l
         error = no_arguments(c.g, "design");
         if (error.empty()) error = check_sides(c.g, "design", sides);
         if (error.empty())
-            error = c.g.k.empty() && c.g.h.empty() ? check_design(c.g, "design", sides, line)
-                                                   : check_single(c.g, sides, line);
+            error = any_side_option(c.g)                 ? check_side_design(c.g, sides, line)
+                    : c.g.k.empty() && c.g.h.empty() ? check_design(c.g, "design", sides, line)
+                                                     : check_single(c.g, sides, line);
         if (error.empty()) error = check_format(c.g, false, line.format);
         line.command = Command::design;
     } else if (name == "profile") {

@@ -22,6 +22,7 @@ struct SingleRequirement {
     Sides sides = Sides::one;
     double mu0 = 0, arl0 = 0;
     std::optional<double> k, h;  // exactly one
+    std::optional<double> k_lower;  // two-sided, sides of their own: k is the upper side's, h of each is found
     double start = 0;            // with k only
 };
 

@@ -168,7 +168,38 @@ CommandReport design_report(const Module& module, const DesignRequest& request, 
     return {text + module_text(o), code};
 }
 
+namespace {
+
+// h+ and h- for the sides' own k, each side alone with the same ARL.
+CommandReport side_intervals_report(const SingleRequirement& r, OutputFormat format) {
+    const EngineAnswer<mobrelva_designer::SideIntervals> found = engine_h_for_k_sides(*r.k, *r.k_lower, r.mu0, r.arl0);
+    const std::string asked = fmt::format(
+        "two-sided CUSUM scheme with k+ = {}, k- = {}, each side alone with the same ARL, and ARL {} at mu0 = {}",
+        *r.k, *r.k_lower, r.arl0, r.mu0);
+    const auto* sides = std::get_if<mobrelva_designer::SideIntervals>(&found);
+    if (sides == nullptr) {
+        const std::string why = std::get<std::string>(found);
+        // No scheme when a side has no h for the ARL; otherwise the engine
+        // could not evaluate (a joint chain beyond its size).
+        const int code = why.find("no h in") != std::string::npos ? exit_no_scheme : exit_failure_status;
+        if (format == OutputFormat::json) return {side_intervals_json(r, nullptr, nullptr, why) + "\n", code};
+        return {asked + ":\nno scheme: " + why + "\n", code};
+    }
+    const Scheme scheme{Sides::two, *r.k, sides->h_upper, true, *r.k_lower, sides->h_lower};
+    const EngineAnswer<ArlValue> arl = engine_arl(scheme, r.mu0, 0);
+    const ArlValue* a = std::get_if<ArlValue>(&arl);
+    if (format == OutputFormat::json) return {side_intervals_json(r, sides, a, "") + "\n", exit_designed};
+    return {fmt::format("{}:\n  h+ = {}\n  h- = {}\n  ARL of each side alone at mu0: {:.12g}\n  ARL at mu0 by the "
+                        "engine: {}\n",
+                        asked, sides->h_upper, sides->h_lower, sides->side_arl,
+                        a != nullptr ? fmt::format("{:.12g}", a->arl) : std::get<std::string>(arl)),
+            exit_designed};
+}
+
+}  // namespace
+
 CommandReport single_requirement_report(const SingleRequirement& r, OutputFormat format) {
+    if (r.k_lower) return side_intervals_report(r, format);
     const EngineAnswer<double> found =
         r.k ? engine_h_for_k(r.sides, *r.k, r.mu0, r.arl0, r.start) : engine_k_for_h(r.sides, *r.h, r.mu0, r.arl0, r.start);
     const std::string asked = fmt::format("{} CUSUM scheme with {} = {} and ARL {} at mu0 = {}{}", sides_name(r.sides),

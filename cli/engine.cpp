@@ -63,6 +63,11 @@ EngineAnswer<mobrelva_designer::DesignResult> engine_design(const DesignRequest&
     return answer([&] { return mobrelva_designer::design({engine_sides(r.sides), r.mu0, r.mu1, r.arl0, r.arl1}); });
 }
 
+EngineAnswer<mobrelva_designer::SideIntervals> engine_h_for_k_sides(double k_upper, double k_lower, double mu0,
+                                                                    double arl0) {
+    return answer([&] { return mobrelva_designer::h_for_k_sides(k_upper, k_lower, mu0, arl0); });
+}
+
 EngineAnswer<double> engine_h_for_k(Sides sides, double k, double mu0, double arl0, double start) {
     return answer([&] { return mobrelva_designer::h_for_k(engine_sides(sides), k, mu0, arl0, start); });
 }

@@ -47,6 +47,8 @@ EngineAnswer<mobrelva_designer::DesignResult> engine_design(const DesignRequest&
 
 // h for k with ARL arl0 at mu0 from `start`; k for h with ARL arl0 at mu0.
 EngineAnswer<double> engine_h_for_k(Sides sides, double k, double mu0, double arl0, double start);
+EngineAnswer<mobrelva_designer::SideIntervals> engine_h_for_k_sides(double k_upper, double k_lower, double mu0,
+                                                                    double arl0);
 EngineAnswer<double> engine_k_for_h(Sides sides, double h, double mu0, double arl0, double start);
 
 // Schemes whose h and k agree to this (relative above 1, absolute below)

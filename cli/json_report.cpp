@@ -145,6 +145,20 @@ std::string single_requirement_json(const SingleRequirement& r, const std::optio
     return dumped(j);
 }
 
+std::string side_intervals_json(const SingleRequirement& r, const mobrelva_designer::SideIntervals* sides,
+                                const ArlValue* arl_mu0, const std::string& error) {
+    json j;
+    j["k_upper"] = *r.k;
+    j["h_upper"] = sides != nullptr ? json(sides->h_upper) : json(nullptr);
+    j["k_lower"] = *r.k_lower;
+    j["h_lower"] = sides != nullptr ? json(sides->h_lower) : json(nullptr);
+    j["arl_mu0"] = arl_mu0 != nullptr ? number(arl_mu0->arl) : json(nullptr);
+    j["side_arl"] = sides != nullptr ? number(sides->side_arl) : json(nullptr);
+    j["request"] = {{"sides", "two"}, {"mu0", r.mu0}, {"arl0", r.arl0}};
+    if (!error.empty()) j["error"] = error;
+    return dumped(j);
+}
+
 std::string profile_json(const Profile& profile) {
     json j = {{"start", profile.start}, {"curves", json::array()}, {"requirements", json::array()}};
     for (const ProfileCurve& c : profile.curves) {

@@ -31,6 +31,11 @@ std::string design_json(const DesignOutcome& outcome);
 std::string single_requirement_json(const SingleRequirement& request, const std::optional<Scheme>& scheme,
                                     const mobrelva_designer::ArlValue* arl_mu0, const std::string& error);
 
+// {"k_upper", "h_upper", "k_lower", "h_lower", "arl_mu0", "side_arl"} (and
+// the request) for the sides' own h; "error" and nulls when there is none.
+std::string side_intervals_json(const SingleRequirement& request, const mobrelva_designer::SideIntervals* sides,
+                                const mobrelva_designer::ArlValue* arl_mu0, const std::string& error);
+
 // {"start", "curves": [{"label", "k", "h", "points": [{"mean", "arl",
 // "error_estimate", "arl_module", "module_flagged", ["upper_arl",
 // "lower_arl"]}...]}...], "requirements": [...]}

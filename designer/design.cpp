@@ -384,6 +384,34 @@ double h_for_k(Sides sides, double k, double mu0, double arl0, double start) {
     return brent_root(g, least_h, g_low, design_max_h, g_high, h_tolerance, h_tolerance);
 }
 
+SideIntervals h_for_k_sides(double k_upper, double k_lower, double mu0, double arl0) {
+    const EngineCall call(TablePolicy::search);
+    constexpr const char* f = "h_for_k_sides";
+    require_moderate(f, "k_upper", k_upper);
+    require_moderate(f, "k_lower", k_lower);
+    require_moderate(f, "mu0", mu0);
+    require_arl_target(f, "arl0", arl0);
+    // Each side alone at ARL t: the upper side at mu0, the lower side (a
+    // one-sided chart of -X) at -mu0.  The two-sided ARL A(t) rises with t,
+    // and t/2 <= A(t) <= t (the sides' formula is t/2 and the joint chain
+    // only lengthens the run), so A = arl0 lies in t in [arl0, 2 arl0].
+    SideIntervals found{0, 0, 0};
+    auto g = [&](double log_t) {
+        const double t = std::exp(log_t);
+        found = {h_for_k(Sides::one, k_upper, mu0, t), h_for_k(Sides::one, k_lower, -mu0, t), t};
+        const Scheme scheme{Sides::two, k_upper, found.h_upper, true, k_lower, found.h_lower};
+        return std::log(scheme_arl(scheme, mu0, 0.0, Resolution::accurate)) - std::log(arl0);
+    };
+    const double lo = std::log(arl0), hi = std::log(2.0 * arl0);
+    const double g_hi = g(hi);
+    if (g_hi <= 0) return found;  // the formula's t = 2 arl0, to rounding
+    const double g_lo = g(lo);
+    if (g_lo >= 0) return found;
+    const double log_t = brent_root(g, lo, g_lo, hi, g_hi, h_tolerance, h_tolerance);
+    g(log_t);
+    return found;
+}
+
 double k_for_h(Sides sides, double h, double mu0, double arl0, double start) {
     const EngineCall call(TablePolicy::search);
     constexpr const char* f = "k_for_h";

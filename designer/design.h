@@ -47,6 +47,17 @@ DesignResult design(const DesignRequest& request);
 // Throws std::invalid_argument when no such h exists or an argument is invalid.
 double h_for_k(Sides sides, double k, double mu0, double arl0, double start = 0.0);
 
+// Two-sided schemes whose sides have their own k: the decision intervals
+// h+ and h- for k_upper and k_lower with which each side alone has the same
+// ARL (side_arl) at mu0 and the scheme has ARL arl0 there (from 0).  Where
+// the sides' formula is exact, side_arl = 2 arl0; elsewhere the joint
+// chain decides, and side_arl lies in [arl0, 2 arl0].  Throws
+// std::invalid_argument when no h in [0, 200] of a side gives its ARL.
+struct SideIntervals {
+    double h_upper, h_lower, side_arl;
+};
+SideIntervals h_for_k_sides(double k_upper, double k_lower, double mu0, double arl0);
+
 // The k with ARL(mu0) = arl0 from the head start `start` (0, or
 // 0 < start < h; Crosier's scheme: |start| < h and k >= 0) for decision
 // interval h.  Throws std::invalid_argument for invalid arguments and, for

@@ -192,3 +192,31 @@ TEST(DesignerDesign, ExtremeRequestsRaiseNoFloatingPointFaults) {
 }
 
 }  // namespace
+
+TEST(DesignerDesign, SidesOfTheirOwnShareTheirInControlArl) {
+    // h+ and h- for k+ and k-: each side alone has the same ARL at mu0 and
+    // the scheme has arl0 there; with k+ = k- that is the symmetric h, and
+    // where the sides' formula holds each side's ARL is 2 arl0.
+    struct Case {
+        double k_upper, k_lower, mu0, arl0;
+    };
+    double worst = 0;
+    for (const Case& c : std::vector<Case>{{0.5, 0.5, 0, 370}, {0.5, 0.25, 0, 370}, {0.75, 0.4, 0.2, 500},
+                                           {0.3, 0.6, -0.1, 200}}) {
+        const mobrelva_designer::SideIntervals s = mobrelva_designer::h_for_k_sides(c.k_upper, c.k_lower, c.mu0, c.arl0);
+        const double upper = arl({Sides::one, c.k_upper, s.h_upper}, c.mu0).arl;
+        const double lower = arl({Sides::one, c.k_lower, s.h_lower}, -c.mu0).arl;
+        const double both = arl({Sides::two, c.k_upper, s.h_upper, true, c.k_lower, s.h_lower}, c.mu0).arl;
+        worst = std::max({worst, std::fabs(upper / s.side_arl - 1), std::fabs(lower / s.side_arl - 1),
+                          std::fabs(both / c.arl0 - 1)});
+        EXPECT_GE(s.side_arl, c.arl0);
+        EXPECT_LE(s.side_arl, 2 * c.arl0 * (1 + 1e-12));
+        if (c.k_upper == c.k_lower) {
+            EXPECT_NEAR(k_for_h(Sides::two, s.h_upper, c.mu0, c.arl0), c.k_upper, 1e-9);
+            EXPECT_NEAR(s.h_lower / s.h_upper, 1.0, 1e-12);
+            EXPECT_NEAR(s.side_arl / (2 * c.arl0), 1.0, 1e-9);
+        }
+    }
+    std::printf("worst relative miss of the ARLs %.2e\n", worst);
+    EXPECT_LE(worst, 1e-9);
+}
