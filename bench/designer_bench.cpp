@@ -2,7 +2,8 @@
 // at h = 4, 20 and 100 (at h = 20 also on ever new grids), of Crosier's
 // scheme at h = 5 and 20, a profile of one scheme over 400 means, designs
 // for two requirements, run-length quantiles of long in-control runs (ARL
-// 1e6, 3e9, 3e15), and steady states.
+// 1e6, 3e9, 3e15), and steady states; two-sided ARLs, quantiles and
+// steady states on the joint chain of the two sums.
 #include <benchmark/benchmark.h>
 
 #include "designer/design.h"
@@ -109,5 +110,31 @@ void steady_state_upward_drift_h150(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(steady_state_arl(s, -0.4893, 0));
 }
 BENCHMARK(steady_state_upward_drift_h150)->Unit(benchmark::kMillisecond);
+
+// Two-sided schemes outside the sides' formula, on the joint chain of
+// (S+, S-): k < 0 at h = 4 and 10 (kappa = -1 and -0.1), a head start
+// beyond s <= h/2 + k, and sides of their own with k+ + k- < |h+ - h-|.
+void arl_two_sided_joint(benchmark::State& state) {
+    const Scheme schemes[] = {{Sides::two, -0.5, 4}, {Sides::two, -0.05, 10}, {Sides::two, 0.5, 4},
+                              {Sides::two, 0.5, 4, true, 0.3, 6}};
+    const double starts[] = {0, 0, 3.6, 0};
+    const int i = static_cast<int>(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(arl(schemes[i], 0, starts[i]));
+}
+BENCHMARK(arl_two_sided_joint)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// Two-sided quantiles and steady states (k 0.5, h 4 and 10; in-control
+// ARL 168 and 7e4).
+void quantiles_two_sided(benchmark::State& state) {
+    const Scheme s{Sides::two, 0.5, static_cast<double>(state.range(0))};
+    for (auto _ : state) benchmark::DoNotOptimize(run_length_quantiles(s, 0, {0.05, 0.5, 0.9, 0.99}));
+}
+BENCHMARK(quantiles_two_sided)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond);
+
+void steady_state_two_sided(benchmark::State& state) {
+    const Scheme s{Sides::two, 0.5, static_cast<double>(state.range(0))};
+    for (auto _ : state) benchmark::DoNotOptimize(steady_state_arl(s, 1, 0));
+}
+BENCHMARK(steady_state_two_sided)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -30,7 +30,16 @@ constexpr double density_reach = 12.0;
 int order_for(double width, Resolution resolution) {
     // Widths equal up to rounding take the same order: shifted panels must.
     const double rounded = std::round(width * 1e9) / 1e9;
-    return std::max(2, grid_size(rounded, resolution, true));
+    const int calibrated = std::max(2, grid_size(rounded, resolution, true));
+    // Panels far narrower than the kernel's unit width (the progressions of
+    // a small |kappa|) need fewer nodes than grid.cpp's narrowest
+    // calibration: the m-point rule's error on a Gaussian over width w is
+    // about (w / 2)^(2m) / (2m)!, below 1e-13 for m = 3 at w = 0.06 and
+    // m = 4 at w = 0.15; the check and reference resolutions add one and
+    // three nodes.
+    if (rounded > 0.15) return calibrated;
+    const int extra = resolution == Resolution::check ? 1 : resolution == Resolution::reference ? 3 : 0;
+    return std::min(calibrated, (rounded <= 0.06 ? 3 : 4) + extra);
 }
 
 thread_local int state_limit = max_joint_states;
