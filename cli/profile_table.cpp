@@ -51,6 +51,8 @@ Profile compute_profile(ModuleArlEvaluator& evaluator, const std::vector<Scheme>
         curve.scheme = schemes[s];
         if (schemes.size() > 1) curve.label = std::string(1, static_cast<char>('A' + s % 26));
         const Scheme side{Sides::one, curve.scheme.k, curve.scheme.h};
+        const Scheme lower_side = curve.scheme.asymmetric ? Scheme{Sides::one, curve.scheme.k_lower, curve.scheme.h_lower}
+                                                          : side;
         for (double mean : means) {
             curve.points.push_back(compare_arl(evaluator, curve.scheme, mean, start));
             const ArlPoint& p = curve.points.back();
@@ -60,7 +62,7 @@ Profile compute_profile(ModuleArlEvaluator& evaluator, const std::vector<Scheme>
             if (each_side) {
                 // The lower side, whose steps have mean -(mean + k), is the upper side at -mean.
                 curve.upper.push_back(engine_arl(side, mean, start));
-                curve.lower.push_back(engine_arl(side, -mean, start));
+                curve.lower.push_back(engine_arl(lower_side, -mean, start));
             }
         }
         profile.curves.push_back(std::move(curve));
