@@ -1,5 +1,6 @@
 #include "designer/arguments.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -44,11 +45,11 @@ void require_start(const char* function, double start, double h) {
 }
 
 void require_start(const char* function, double start, const Scheme& scheme) {
-    if (scheme.sides != Sides::crosier) return require_start(function, start, scheme.h);
+    // Both sides of a two-sided scheme start at `start`.
+    if (scheme.sides != Sides::crosier) return require_start(function, start, std::min(scheme.h, scheme.lower_h()));
     if (!std::isfinite(start)) reject(function, "start", "must be finite");
     if (!(std::fabs(start) < scheme.h) && start != 0) reject(function, "start", "must be 0 or lie in (-h, h)");
 }
-
 
 void require_probability(const char* function, const char* name, double p) {
     if (!(p > 0 && p < 1)) reject(function, name, "must lie in the open interval (0, 1)");
