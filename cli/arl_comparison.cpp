@@ -54,7 +54,12 @@ std::string module_flag_note(const ArlPoint& point, const Scheme& scheme) {
         return fmt::format("flagged: at mean {:g} the module's evaluation ended: {} (the engine's ARL is {})",
                            point.mean, evaluation_problem(*point.module),
                            std::isfinite(engine) ? fmt::format("{:.10g}", engine) : "beyond the double range");
-    const std::string cause = accuracy_cause(scheme.h, engine);
+    // The module's two-sided value is 1 / (1/L+ + 1/L-), which k < 0 makes
+    // short of the scheme's run length (the engine follows both sums).
+    const std::string cause = scheme.sides == Sides::two && scheme.k < 0
+                                  ? "the module combines the sides' run lengths, which is not the two-sided run "
+                                    "length for k < 0"
+                                  : accuracy_cause(scheme.h, engine);
     return fmt::format("flagged: at mean {:g} the module's ARL {:.10g} differs by {:.1e} (relative) from the "
                        "engine's {:.10g}",
                        point.mean, point.module->arl, point.relative_difference, engine) +
