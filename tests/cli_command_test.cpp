@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "designer/delay_profile.h"
 #include "designer/design.h"
 #include "designer/run_length.h"
 #include "designer/run_length_distribution.h"
@@ -634,6 +635,34 @@ TEST_F(Command, ArlJsonPointsWithHeadStartSteadyStateAndQuantiles) {
             EXPECT_LT(engine::run_length_cdf(s, mean, n - 1, 2), prob) << key;
         }
     }
+}
+
+// Two-sided schemes with sides of their own: the scheme's keys, no module
+// column, the delays from D_1 (the ARL) on, and the sides' h for their k.
+TEST_F(Command, SidesOfTheirOwnAndDelaysInJson) {
+    int code = -1;
+    const json points = json_of({"arl", "--sides", "two", "--k-upper", "0.5", "--h-upper", "4", "--k-lower", "0.3",
+                                 "--h-lower", "6", "--delay-profile", "3", "--in-control", "0.1", "1"},
+                                code);
+    EXPECT_EQ(code, 0);
+    const json& scheme = points.at("scheme");
+    EXPECT_EQ(scheme.at("k_upper"), 0.5);
+    EXPECT_EQ(scheme.at("h_lower"), 6);
+    EXPECT_FALSE(scheme.contains("k"));
+    const engine::Scheme s{engine::Sides::two, 0.5, 4, true, 0.3, 6};
+    const json& p = points["points"][0];
+    EXPECT_EQ(p.at("arl_module"), nullptr) << "the module evaluates symmetric schemes only";
+    expect_engine_arl(p.at("arl"), engine::arl(s, 1));
+    const json& delays = p.at("delays");
+    ASSERT_EQ(delays.size(), 3u);
+    const auto expected = engine::conditional_delays(s, 1, 0.1, 3);
+    for (std::size_t t = 0; t < 3; ++t) EXPECT_EQ(delays[t].get<double>(), expected[t].arl) << t;
+    const json h = json_of({"design", "--sides", "two", "--k-upper", "0.5", "--k-lower", "0.25", "--arl0", "370"}, code);
+    EXPECT_EQ(code, 0);
+    const auto sides = engine::h_for_k_sides(0.5, 0.25, 0, 370);
+    EXPECT_EQ(h.at("h_upper").get<double>(), sides.h_upper);
+    EXPECT_EQ(h.at("h_lower").get<double>(), sides.h_lower);
+    EXPECT_EQ(h.at("side_arl").get<double>(), sides.side_arl);
 }
 
 // Crosier's scheme: the engine's values from a negative head start, its
