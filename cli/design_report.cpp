@@ -41,13 +41,12 @@ std::string schemes_text(const DesignRequest& request, const DesignResult& resul
     const DesignPoint& m = result.minimum;
     text += fmt::format("The least ARL at mu1 of the schemes with ARL {} at mu0 ({}) is {:.10g}, at k = {}, h = {}.\n",
                         request.arl0, searched_schemes(request, result), m.arl_mu1, m.k, m.h);
-    // Two-sided curves end early where k falls just below 0: the joint
-    // chain there is beyond what the engine evaluates, so no scheme beyond
-    // is claimed or denied.  Crosier's end where k reaches 0, which its
-    // scheme needs.
+    // Two-sided curves end where k reaches 0: below it only the joint chain
+    // gives their run lengths, so no scheme beyond is claimed or denied.
+    // Crosier's end there too, which its scheme needs.
     if (result.searched_to < mobrelva_designer::design_max_h && request.sides != Sides::crosier)
-        text += fmt::format("Schemes with h above {:g} (k just below 0 and beyond) are not evaluated: their two-sided "
-                            "run lengths are beyond what the engine resolves.\n",
+        text += fmt::format("Schemes with h above {:g} (k below 0) are not searched: their two-sided run lengths "
+                            "need the joint chain of both sums (arl evaluates them).\n",
                             result.searched_to);
     if (n == 0) text = no_scheme_sentence(request, result) + "\n" + text;
     return text;

@@ -104,7 +104,17 @@ double solve_k(Sides sides, double h, double mean, double target, Resolution res
     const double log_target = std::log(target);
     auto f = [&](double k) { return log_arl(sides, k, h, mean, start, resolution) - log_target; };
     // Crosier's k stays at 0 or above: its curve ends where k reaches 0.
-    const double least_k = sides == Sides::crosier ? 0.0 : -std::numeric_limits<double>::infinity();
+    double least_k = sides == Sides::crosier ? 0.0 : -std::numeric_limits<double>::infinity();
+    // Two-sided schemes just below k = 0 need joint chains too large to
+    // evaluate, while k = 0 itself is exact (the sides' formula): where k = 0
+    // gives less than the target, the root lies above 0 and the search never
+    // goes below it; otherwise a bracket across 0 is cut there.
+    double f0 = 0;
+    if (sides == Sides::two) {
+        f0 = f(0.0);
+        if (f0 == 0) return 0.0;
+        if (f0 < 0) least_k = 0.0;
+    }
     double a = std::max(guess, least_k), fa = f(a);
     if (fa == 0) return a;
     double b = a, fb = fa;
@@ -124,11 +134,6 @@ double solve_k(Sides sides, double h, double mean, double target, Resolution res
     if ((fb > 0) == (fa > 0) && fb != 0)
         throw std::domain_error("no k gives the required ARL at this h: the ARL does not cross it as k doubles away");
     if (sides == Sides::two && (a < 0) != (b < 0)) {
-        // Two-sided schemes just below k = 0 need joint chains too large to
-        // evaluate; k = 0 itself is exact (the sides' formula), so the
-        // bracket is cut there and a root above 0 never meets them.
-        const double f0 = f(0.0);
-        if (f0 == 0) return 0.0;
         if ((f0 > 0) == (fa > 0)) {
             a = 0.0;
             fa = f0;
@@ -226,10 +231,21 @@ public:
             const double t = static_cast<double>(i) / scan_intervals;
             const double h = i == scan_intervals ? end_ : end_ * std::pow(t, scan_power);
             const Trail::Start s = trail.start(h, 1e-4);
+            if (r_.sides == Sides::two && i > 0 && reaches_target_at_zero_k(h)) {
+                // k(h) <= 0 from here on: the curve is followed while k >= 0,
+                // where the sides' formula is exact and cheap; below 0 only
+                // the joint chain is, at a cost that grows without bound as
+                // k nears 0.
+                add_zero_k_end(trail, h);
+                break;
+            }
             try {
                 trail.add(at(h, Resolution::screening, s.guess, s.step));
             } catch (const UnresolvedError&) {
                 if (i == 0) throw;
+                // A two-sided curve meets k = 0 before its k falls below:
+                // there the sides' formula is exact, and the curve ends.
+                if (r_.sides == Sides::two) add_zero_k_end(trail, h);
                 break;
             }
         }
@@ -286,6 +302,23 @@ public:
     }
 
 private:
+    double zero_k_excess(double h) const {
+        return log_arl(r_.sides, 0.0, h, r_.mu0, 0.0, Resolution::screening) - std::log(r_.arl0);
+    }
+    // Whether k = 0 already gives arl0 or more at h: then k(h) <= 0.
+    bool reaches_target_at_zero_k(double h) const { return zero_k_excess(h) >= 0; }
+
+    // The point of the curve with k = 0 between the trail's last point and
+    // h, if the curve crosses 0 there.
+    void add_zero_k_end(Trail& trail, double h) const {
+        const double last = trail.points().back().h;
+        auto g = [&](double x) { return zero_k_excess(x); };
+        const double g_last = g(last), g_h = g(h);
+        if (!(g_last < 0 && g_h > 0)) return;
+        const double end = brent_root(g, last, g_last, h, g_h, h_tolerance, h_tolerance);
+        trail.add({end, 0.0, log_arl(r_.sides, 0.0, end, r_.mu1, 0.0, Resolution::screening)});
+    }
+
     // The accurate point at h, its k started from a screening trail: the
     // accurate k lies within about 1e-8 of the screening one.
     CurvePoint accurate_from(double h, const Trail& screening) const {

@@ -323,8 +323,8 @@ TEST_F(Profiles, NoSchemeSaysWhichWayTheRequirementIsMissed) {
         {{"--sides", "one", "--mu0", "-100", "--mu1", "100", "--arl0", "1000", "--arl1", "1.5"},
          "every scheme with ARL 1000 at mu0 (h up to 200) signals sooner there"},
         {{"--sides", "two", "--mu0", "0", "--mu1", "300", "--arl0", "100", "--arl1", "1.5"},
-         // The curve is searched up to where k falls just below 0.
-         "every scheme with ARL 100 at mu0 (h up to 12.83) signals sooner there"},
+         // The curve is searched up to where k reaches 0.
+         "every scheme with ARL 100 at mu0 (h up to 12.9769) signals sooner there"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.request;
