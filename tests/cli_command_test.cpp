@@ -1,6 +1,7 @@
 // The design commands of mobrelva-host run as the separate program: help,
 // command-line errors, exit codes, standard input and output files.
 #include <dirent.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <signal.h>
 #include <spawn.h>
@@ -80,10 +81,14 @@ protected:
 
     // Starts the host with `args`, standard output on `out_fd` and standard
     // error to the file "err"; returns its process id.
-    pid_t start(const std::vector<std::string>& args, int out_fd) const {
+    // Standard input from `in_fd`, or from /dev/null.
+    pid_t start(const std::vector<std::string>& args, int out_fd, int in_fd = -1) const {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        if (in_fd >= 0)
+            posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
+        else
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
         posix_spawn_file_actions_addopen(&actions, 2, path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         std::vector<std::string> copies = args;
@@ -414,9 +419,12 @@ TEST_F(Command, BatchRefusesToWriteOverItsInput) {
 }
 
 // Killed or interrupted midway, a batch leaves the file that was there
-// before as it was; an interruption also takes its temporary file away.
+// before as it was; an interruption also takes its temporary file away, and
+// the next batch to the same name takes away what a kill left.
 TEST_F(Command, BatchStoppedMidwayLeavesTheOldFile) {
     write("in.csv", batch_input(20000));
+    write("small.csv", batch_input(5));
+    auto temporary = [](const std::string& f) { return f.rfind("results.csv.incomplete-", 0) == 0; };
     for (int signal_number : {SIGKILL, SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal_number);
         write("results.csv", "the old results\n");
@@ -428,25 +436,54 @@ TEST_F(Command, BatchStoppedMidwayLeavesTheOldFile) {
         for (int i = 0; i < 400 && !writing; ++i) {
             usleep(20000);
             for (const std::string& f : files())
-                if (f.rfind(".results.csv.", 0) == 0 && slurp(path(f)).size() > 1000) writing = true;
+                if (temporary(f) && slurp(path(f)).size() > 1000) writing = true;
         }
         EXPECT_TRUE(writing) << "the batch never started writing";
         kill(pid, signal_number);
         EXPECT_EQ(wait_code(pid), -1);
         EXPECT_EQ(slurp(path("results.csv")), "the old results\n");
-        const std::vector<std::string> left = files();
-        const bool temporary_left = std::any_of(left.begin(), left.end(), [](const std::string& f) {
-            return f.rfind(".results.csv.", 0) == 0;
-        });
-        EXPECT_EQ(temporary_left, signal_number == SIGKILL) << "SIGKILL cannot be caught; the others clean up";
-        for (const std::string& f : left)
-            if (f.rfind(".results.csv.", 0) == 0) unlink(path(f).c_str());
+        std::vector<std::string> left = files();
+        EXPECT_EQ(std::any_of(left.begin(), left.end(), temporary), signal_number == SIGKILL)
+            << "SIGKILL cannot be caught; the others clean up";
+        // Completed, the results replace the old file whole, and nothing
+        // temporary is left.
+        const Run done = run({"batch", path("small.csv"), "--out", path("results.csv")});
+        EXPECT_EQ(done.code, 2) << done.err;
+        EXPECT_EQ(count_lines(slurp(path("results.csv"))), 6);
+        left = files();
+        EXPECT_FALSE(std::any_of(left.begin(), left.end(), temporary)) << "a leftover of the killed batch";
     }
-    // Completed, the results replace the old file whole.
-    write("small.csv", batch_input(5));
-    const Run done = run({"batch", path("small.csv"), "--out", path("results.csv")});
-    EXPECT_EQ(done.code, 2) << done.err;
-    EXPECT_EQ(count_lines(slurp(path("results.csv"))), 6);
+}
+
+// Rows are read as a stream and their results written as they come: the
+// first result appears while the input is still open, so the batch never
+// holds the whole input.
+TEST_F(Command, BatchStreamsRowsAsTheyCome) {
+    for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(jobs);
+        int in[2], out[2];
+        ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);  // the host holds no end but its own
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        const pid_t pid = start({"batch", "-", "--jobs", jobs}, out[1], in[0]);
+        close(in[0]);
+        close(out[1]);
+        const std::string first = "sides,mu0,mu1,arl0,arl1\none,0,1,500,10\n";
+        ASSERT_EQ(::write(in[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+        std::string received;
+        while (count_lines(received) < 2) {
+            pollfd p{out[0], POLLIN, 0};
+            if (poll(&p, 1, 30000) != 1) break;
+            char buffer[4096];
+            const ssize_t n = read(out[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            received.append(buffer, static_cast<std::size_t>(n));
+        }
+        EXPECT_EQ(count_lines(received), 2) << "the row's result while the input is open: " << received;
+        EXPECT_TRUE(contains(received, "\n2,one,0,1,500,10,designed,")) << received;
+        close(in[1]);
+        close(out[0]);
+        EXPECT_EQ(wait_code(pid), 0);
+    }
 }
 
 // Worker processes give the same bytes as one process, in the input's
