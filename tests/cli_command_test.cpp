@@ -266,6 +266,17 @@ TEST_F(Command, CommandLineErrorsAreRefusedUpFront) {
         {{"batch", "a.csv", "b.csv"}, "'b.csv'"},
         {{"batch", "a.csv", "--svg", "x.svg"}, "--svg does not apply to batch"},
         {{"plot"}, "unknown command 'plot'"},
+        {{"arl", "--sides", "one", "--k", "--h", "4", "0"}, "option --k needs a value"},
+        {{"arl", "--sides", "one", "--k", "1e300", "--h", "4", "0"}, "'1e300' for --k (magnitude at most 1e+150)"},
+        {{"design", "--sides", "one", "--k", "1e300", "--arl0", "500"}, "'1e300' for --k"},
+        {{"design", "--sides", "one", "--k", "0.5", "--arl0", "500", "--start", "1e300"}, "'1e300' for --start"},
+        {{"design", "--sides", "one", "--h", "1e6", "--arl0", "500"}, "'1e6' for --h (0 to 1000)"},
+        {{"design", "--sides", "two", "--mu0", "-1e17", "--mu1", "1e17", "--arl0", "500", "--arl1", "10"},
+         "magnitude at most 10000"},
+        {{"--timeout", "5", "records", "--timeout", "6"}, "option --timeout given twice"},
+        {{"--module", "other.so", "records"}, "option --module given twice"},
+        {{"--upcase", "table", "--upcase", "table", "records"}, "option --upcase given twice"},
+        {{"--version", "extra"}, "--version takes no arguments"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--module", "/nonexistent/mobrelva.so"};
@@ -321,6 +332,7 @@ TEST_F(Command, ExitCodesFollowTheEngineAndTheCall) {
         SCOPED_TRACE(r.out + r.err);
         EXPECT_EQ(r.code, c.code);
         EXPECT_TRUE(contains(r.out, c.says)) << c.says;
+        for (const char* internal : {"h_for_k", "k_for_h", "design:"}) EXPECT_FALSE(contains(r.out + r.err, internal));
     }
 }
 
@@ -342,6 +354,11 @@ TEST_F(Command, BatchFromStandardInputAndToAFile) {
     const Run missing = run({"batch", path("missing.csv")});
     EXPECT_EQ(missing.code, 2);
     EXPECT_TRUE(contains(missing.err, "cannot read")) << missing.err;
+    // A name with a line break and an escape byte is quoted, the bytes shown.
+    const Run odd = run({"batch", path("a\nb\x1b[31m.csv")});
+    EXPECT_EQ(odd.code, 2);
+    EXPECT_EQ(count_lines(odd.err), 1) << odd.err;
+    EXPECT_TRUE(contains(odd.err, "/a\\x0Ab\\x1B[31m.csv': No such file")) << odd.err;
 }
 
 TEST_F(Command, ProfileWritesTheSvgFile) {
