@@ -438,16 +438,17 @@ constexpr char exit_code_text[] = R"(Exit codes:
   1  no scheme meets the requirements (design, batch: by the engine; call:
      status 0, h and k missing)
   2  error on the command line (the module is not called), an unreadable
-     or headerless batch input, --out naming the input, or a malformed
-     batch row
+     or headerless batch input, a batch line longer than 1 MiB, --out
+     naming the input, or a malformed batch row
   3  call: the routine returned a failure status; arl, design, profile,
      batch: the engine could not evaluate, or a value lies beyond what it
      resolves (an ARL beyond the double range, a quantile beyond 2^63 - 1)
   4  call: a floating-point fault
   5  the module file is missing or is not a module
   6  call: the call did not finish within the time limit (--timeout)
-  7  the output could not be written (a full disk, a closed pipe; a closed
-     pipe ends the command quietly)
+  7  the output could not be written (a full disk, a folder or a
+     hard-linked file as the output, a closed pipe; a closed pipe ends the
+     command quietly)
   The module's own result, shown beside the engine's by arl, design,
   profile and batch, does not change their exit codes.  A batch exits with
   the largest of its rows' codes.)";
@@ -668,9 +669,11 @@ struct Commands {
             "and the least ARL at mu1 with its h and k.  --format json writes one JSON object per row instead "
             "(\"row\", \"input\", \"status\", \"message\", \"module\", \"schemes\", \"minimum\").  The exit "
             "code follows the engine: 0 when every row has a scheme, 1 when one has none, 2 for a malformed row.  "
-            "The output file appears complete or not at all: it is written beside its "
-            "name and renamed when done, so an interrupted batch leaves the old file as it was.  Inputs of more "
-            "than 200 rows report progress on standard error.");
+            "Rows are read as a stream (a line may hold at most 1 MiB) and each result is written once the rows "
+            "before it are; the first failed write stops the batch.  The output file appears complete or not at "
+            "all: it is written beside its name and renamed when done, so an interrupted batch leaves the old "
+            "file as it was (a link is followed, the old file's mode kept, a hard-linked file refused; a device "
+            "or pipe is written into).  About once a second a batch reports its progress on standard error.");
         batch->add_option("FILE", g.positional, "the requests (- for standard input)")->type_name("");
         value(batch, "--out", g.out, "FILE", "write the results to FILE (default and -: standard output); not the input");
         value(batch, "--jobs", g.jobs, "N",

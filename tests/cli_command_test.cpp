@@ -354,6 +354,9 @@ TEST_F(Command, BatchFromStandardInputAndToAFile) {
     const Run missing = run({"batch", path("missing.csv")});
     EXPECT_EQ(missing.code, 2);
     EXPECT_TRUE(contains(missing.err, "cannot read")) << missing.err;
+    const Run folder = run({"batch", dir_});
+    EXPECT_EQ(folder.code, 2);
+    EXPECT_TRUE(contains(folder.err, "it is a folder")) << folder.err;
     // A name with a line break and an escape byte is quoted, the bytes shown.
     const Run odd = run({"batch", path("a\nb\x1b[31m.csv")});
     EXPECT_EQ(odd.code, 2);
