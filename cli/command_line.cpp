@@ -48,8 +48,9 @@ std::string single(const std::vector<std::string>& values, std::string_view name
     return {};
 }
 
-// The engine's bound on means and reference values.
+// The engine's bound on means and reference values; no bound.
 constexpr double moderate = mobrelva_designer::max_moderate_magnitude;
+constexpr double max_any = std::numeric_limits<double>::infinity();
 
 // A number of magnitude at most `limit`.
 std::string bounded_number(std::string_view text, std::string_view name, double& value,
@@ -68,9 +69,9 @@ std::string number_option(const std::vector<std::string>& values, std::string_vi
 }
 
 // A decision interval the engine evaluates: 0 to its largest.
-std::string check_h(std::string_view text, double h) {
+std::string check_h(std::string_view text, double h, std::string_view name = "--h") {
     if (!(h >= 0 && h <= mobrelva_designer::max_decision_interval))
-        return fmt::format("invalid decision interval {} for --h (0 to {:g})", in_quotes(text),
+        return fmt::format("invalid decision interval {} for {} (0 to {:g})", in_quotes(text), name,
                            mobrelva_designer::max_decision_interval);
     return {};
 }
@@ -155,9 +156,9 @@ std::string check_side_scheme(const Given& g, Sides sides, std::vector<Scheme>& 
         {&g.h_lower, "--h-lower", &scheme.h_lower, true}};
     for (const auto& [values, name, target, interval] : parts) {
         if (values->empty()) return "a scheme with sides of their own needs --k-upper, --h-upper, --k-lower and --h-lower";
-        if (std::string e = number_option(*values, name, *target); !e.empty()) return e;
-        if (interval && !(*target >= 0))
-            return "invalid decision interval " + in_quotes(values->front()) + " for " + name + " (a number, 0 or more)";
+        if (std::string e = number_option(*values, name, *target, interval ? max_any : moderate); !e.empty()) return e;
+        if (interval)
+            if (std::string e = check_h(values->front(), *target, name); !e.empty()) return e;
     }
     schemes.push_back(scheme);
     return {};

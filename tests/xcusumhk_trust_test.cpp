@@ -94,8 +94,8 @@ TEST_F(Trust, DesignsThatMissTheirRequirementsAreRefused) {
         {{"T", 0, 1.5, 100, 10, std::nullopt},
          "XCUSUMHK: the two-sided design h = 14.1402, k = -0.0161442 has k below 0, where the run lengths of its "
          "sides do not give the scheme's; no scheme reported."},
-        {{"T", 1.1362090988611264, 2.1795094420055676, 12.961335296108018, 8.8218493940580327, std::nullopt},
-         "XCUSUMHK: the design h = 26.0412, k = -0.973345 gives ARL 8.80971 at mu1, not 8.82185 (0.138% off); "
+        {{"T", 2.2381, 4.415, 22.021, 9.064, std::nullopt},
+         "XCUSUMHK: the design h = 30.3454, k = 0.82191 gives ARL 8.98417 at mu1, not 9.064 (0.881% off); "
          "no scheme reported."},
         // Beyond 48 no evaluation of the module is trusted.
         {{"O", -1.649, 1.217, 521.2, 27.47, 33.15},

@@ -73,7 +73,7 @@ void chosen(std::vector<Request>& out) {
     out.push_back(req("O", 0, 0.9449094, 500, 10));
     out.push_back(req("O", -1.649, 1.217, 521.2, 27.47, 33.15));
     // ... one that misses at mu1 only.
-    out.push_back(req("T", 1.1362090988611264, 2.1795094420055676, 12.961335296108018, 8.8218493940580327));
+    out.push_back(req("T", 2.2381, 4.415, 22.021, 9.064));
     // The run-length evaluation fails at the 25th k update of an inner
     // loop; with 24 allowed, the search would end in "no scheme" instead.
     out.push_back(req("T", 2.6199626116801271, 0.15677040449690072, 597.54221614625749, 22.632235131747361,
