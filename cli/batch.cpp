@@ -302,8 +302,12 @@ int run_batch(const Module& module, ModuleArlEvaluator& evaluator, std::FILE* in
         return json_lines ? batch_row_json(number, line, columns, result)
                           : format_batch_row(number, line, columns, result);
     };
+    // A pipe or a terminal gets each row as it is done; a file, in blocks.
+    struct stat out_stat {};
+    const bool row_by_row = fstat(fileno(out), &out_stat) != 0 || !S_ISREG(out_stat.st_mode);
     if (!json_lines) put(out, format_batch_header(columns) + "\n");
-    if (std::ferror(out)) return exit_output;
+    if (row_by_row) flush_kept(out);
+    if (std::ferror(out)) return exit_output;  // before any row is designed
     Progress report(progress, settings.progress_interval_seconds, input_bytes);
     std::size_t counts[batch_status_count] = {};
     std::size_t rows = 0;
@@ -319,9 +323,6 @@ int run_batch(const Module& module, ModuleArlEvaluator& evaluator, std::FILE* in
     tasks.jobs = settings.jobs;
     tasks.ready = [&] { return records.ready(); };
     tasks.input_fd = fileno(input);
-    // A pipe or a terminal gets each row as it is done; a file, in blocks.
-    struct stat out_stat {};
-    const bool row_by_row = fstat(fileno(out), &out_stat) != 0 || !S_ISREG(out_stat.st_mode);
     tasks.next = [&]() -> std::optional<std::string> {
         if (!error.empty() || !next_record()) return std::nullopt;
         return std::to_string(line_number) + "\n" + record;
@@ -357,8 +358,8 @@ int run_batch(const Module& module, ModuleArlEvaluator& evaluator, std::FILE* in
         // Flushed at each report too, so that a lost output is noticed
         // within a second however slowly rows come.
         if (row_by_row || due) flush_kept(out);
-        if (due) report.report(rows, records.bytes_read());
         lost = std::ferror(out) != 0;
+        if (!lost && due) report.report(rows, records.bytes_read());
         return !lost;
     };
     if (!run_in_workers(tasks)) {

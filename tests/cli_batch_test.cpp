@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
@@ -164,7 +166,6 @@ TEST_F(Batch, MixedRowsKeepTheirOrderAndCount) {
                 << row.result[0];
         }
     }
-    EXPECT_EQ(r.progress, "") << "a small input reports no progress";
 }
 
 // The user's own columns travel with their rows, unchanged, wherever they are.
@@ -234,7 +235,8 @@ TEST_F(Batch, RecordsAcrossLines) {
 TEST_F(Batch, ProgressComesByTime) {
     std::string input = "sides,mu0,mu1,arl0,arl1\n";
     for (int i = 0; i < 5; ++i) input += i == 2 ? "one,0,1,500,10\n" : "one,0,1,5,10\n";
-    EXPECT_EQ(run(input).progress, "") << "within a second";
+    settings_.progress_interval_seconds = 3600;
+    EXPECT_EQ(run(input).progress, "") << "done within the interval";
 
     settings_.progress_interval_seconds = 0;
     const Run r = run(input);
@@ -262,12 +264,11 @@ TEST_F(Batch, ProgressComesByTime) {
 
 namespace {
 
-// The first write that fails stops the batch: no further row is designed
-// or written, in this process or in workers.
+// The first write that fails stops the batch: the rest of the input is
+// not even read (it is read in blocks of 64 KiB, here 2.4 times that).
 TEST_F(Batch, ALostOutputStopsTheBatch) {
     std::string input = "sides,mu0,mu1,arl0,arl1\n";
-    for (int i = 0; i < 200; ++i) input += "one,0,1,500,10\n";
-    settings_.progress_interval_seconds = 0;  // a progress line per row written
+    while (input.size() < 160000) input += "one,0,5oo,500,10\n";  // invalid: quick, whether stopped or not
     for (int jobs : {1, 3}) {
         SCOPED_TRACE(jobs);
         settings_.jobs = jobs;
@@ -277,15 +278,12 @@ TEST_F(Batch, ALostOutputStopsTheBatch) {
         std::rewind(in);
         std::FILE* full = std::fopen("/dev/full", "w");
         ASSERT_NE(full, nullptr);
-        std::setvbuf(full, nullptr, _IONBF, 0);
-        std::FILE* progress = std::tmpfile();
         std::string error;
-        EXPECT_EQ(run_batch(module_, evaluator_, in, 0, settings_, full, progress, error), 7);
+        EXPECT_EQ(run_batch(module_, evaluator_, in, 0, settings_, full, nullptr, error), 7);
         EXPECT_EQ(error, "");
-        const std::string shown = read_all(progress);
-        EXPECT_EQ(shown.rfind("batch: 1 rows, ", 0), jobs == 1 ? std::string::npos : 0u) << shown;
-        EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), jobs == 1 ? 0 : 1) << shown;
-        for (std::FILE* f : {in, full, progress}) std::fclose(f);
+        EXPECT_LE(lseek(fileno(in), 0, SEEK_CUR), 65536) << "read on after the output was lost";
+        std::fclose(in);
+        std::fclose(full);
     }
 }
 
