@@ -1,6 +1,7 @@
 #include "cli/arl_comparison.h"
 
 #include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -29,7 +30,13 @@ ArlPoint compare_arl(ModuleArlEvaluator& evaluator, const Scheme& scheme, double
 
 double relative_difference(double a, double b) {
     if (a == b) return 0;
+    // Against an ARL beyond the double range, any finite value is wholly off.
+    if (std::isinf(b)) return std::numeric_limits<double>::infinity();
     return std::fabs(a - b) / std::fabs(b);
+}
+
+std::string arl_text(double arl, int digits) {
+    return std::isfinite(arl) ? fmt::format("{:.{}g}", arl, digits) : "beyond the double range";
 }
 
 std::string accuracy_cause(double h, double arl) {
@@ -52,17 +59,18 @@ std::string module_flag_note(const ArlPoint& point, const Scheme& scheme) {
     const double engine = point.engine_value()->arl;
     if (!point.module->ok())
         return fmt::format("flagged: at mean {:g} the module's evaluation ended: {} (the engine's ARL is {})",
-                           point.mean, evaluation_problem(*point.module),
-                           std::isfinite(engine) ? fmt::format("{:.10g}", engine) : "beyond the double range");
+                           point.mean, evaluation_problem(*point.module), arl_text(engine, 10));
     // The module's two-sided value is 1 / (1/L+ + 1/L-), which k < 0 makes
     // short of the scheme's run length (the engine follows both sums).
     const std::string cause = scheme.sides == Sides::two && scheme.k < 0
                                   ? "the module combines the sides' run lengths, which is not the two-sided run "
                                     "length for k < 0"
                                   : accuracy_cause(scheme.h, engine);
-    return fmt::format("flagged: at mean {:g} the module's ARL {:.10g} differs by {:.1e} (relative) from the "
-                       "engine's {:.10g}",
-                       point.mean, point.module->arl, point.relative_difference, engine) +
+    const std::string by = std::isinf(point.relative_difference)
+                               ? std::string("against")
+                               : fmt::format("differs by {:.1e} (relative) from", point.relative_difference);
+    return fmt::format("flagged: at mean {:g} the module's ARL {:.10g} {} the engine's {}", point.mean,
+                       point.module->arl, by, arl_text(engine, 10)) +
            (cause.empty() ? "" : "; " + cause);
 }
 

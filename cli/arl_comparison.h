@@ -34,6 +34,10 @@ ArlPoint compare_arl(ModuleArlEvaluator& evaluator, const Scheme& scheme, double
 // |a - b| / |b|; 0 when both are equal (also both infinite).
 double relative_difference(double a, double b);
 
+// An ARL for a report: with `digits` significant digits, or "beyond the
+// double range" for an ARL above the largest double (the engine's inf).
+std::string arl_text(double arl, int digits);
+
 // Why the module's ARL of a scheme with decision interval h may be off when
 // the true ARL is `arl`: "24 nodes are too few for h = 21.08", "1 - P loses
 // digits at an ARL this large", or "" when neither applies.

@@ -30,12 +30,8 @@ bool resolved(const EngineAnswer<std::vector<mobrelva_designer::ArlValue>>& a) {
     return true;
 }
 
-// An ARL past the largest double is no number to print: the word says so.
-constexpr const char* beyond_double_range = "beyond the double range";
-
 std::string arl_cell(const EngineAnswer<mobrelva_designer::ArlValue>& a) {
-    if (const auto* v = std::get_if<mobrelva_designer::ArlValue>(&a))
-        return std::isfinite(v->arl) ? fmt::format("{:.12g}", v->arl) : beyond_double_range;
+    if (const auto* v = std::get_if<mobrelva_designer::ArlValue>(&a)) return arl_text(v->arl, 12);
     return "failed";
 }
 
@@ -59,7 +55,8 @@ std::string module_cell(const ArlPoint& p) {
 }
 
 std::string difference_cell(const ArlPoint& p) {
-    if (!p.module || !p.module->ok() || p.engine_value() == nullptr) return p.flagged() ? "flagged" : "";
+    if (!p.module || !p.module->ok() || p.engine_value() == nullptr || std::isinf(p.relative_difference))
+        return p.flagged() ? "flagged" : "";
     return fmt::format("{:.1e}{}", p.relative_difference, p.flagged() ? " flagged" : "");
 }
 

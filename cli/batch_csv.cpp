@@ -77,6 +77,10 @@ std::variant<std::vector<std::string>, std::string> split_csv_line(std::string_v
 std::variant<BatchHeader, std::string> parse_batch_header(std::string_view line) {
     constexpr std::string_view bom = "\xEF\xBB\xBF";
     if (line.substr(0, bom.size()) == bom) line.remove_prefix(bom.size());
+    // A CR inside the first line: the file's lines end in CR alone (as on
+    // classic Mac OS), so the whole file reads as one line.
+    if (without_cr(line).find('\r') != std::string_view::npos)
+        return "header: the line holds a CR: the file's lines seem to end in CR alone; end them in LF or CR LF";
     auto split = split_csv_line(line);
     if (const std::string* error = std::get_if<std::string>(&split)) return "header: " + *error;
     const std::vector<std::string>& names = std::get<std::vector<std::string>>(split);
@@ -113,6 +117,10 @@ std::variant<DesignRequest, std::string> parse_batch_request(std::string_view li
     auto split = split_csv_line(line);
     if (const std::string* error = std::get_if<std::string>(&split)) return *error;
     const std::vector<std::string>& fields = std::get<std::vector<std::string>>(split);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].find('\n') != std::string::npos)
+            return "field " + std::to_string(i + 1) +
+                   " holds a line break inside its quotes; a request must stay on one line";
     if (static_cast<int>(fields.size()) != header.field_count)
         return "the row has " + std::to_string(fields.size()) + " fields, the header " +
                std::to_string(header.field_count);

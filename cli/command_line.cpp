@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -10,6 +11,8 @@
 
 #include "cli/strict_number.h"
 #include "cli/text_util.h"
+#include "designer/arguments.h"
+#include "designer/design.h"
 
 namespace mobrelva_host {
 
@@ -45,36 +48,61 @@ std::string single(const std::vector<std::string>& values, std::string_view name
     return {};
 }
 
-std::string number_option(const std::vector<std::string>& values, std::string_view name, double& value) {
+// The engine's bound on means and reference values; no bound.
+constexpr double moderate = mobrelva_designer::max_moderate_magnitude;
+constexpr double max_any = std::numeric_limits<double>::infinity();
+
+// A number of magnitude at most `limit`.
+std::string bounded_number(std::string_view text, std::string_view name, double& value,
+                           double limit = std::numeric_limits<double>::infinity()) {
+    if (!parse_number(text, value)) return invalid_number(text, name);
+    if (std::fabs(value) > limit)
+        return fmt::format("invalid number {} for {} (magnitude at most {:g})", in_quotes(text), name, limit);
+    return {};
+}
+
+std::string number_option(const std::vector<std::string>& values, std::string_view name, double& value,
+                          double limit = std::numeric_limits<double>::infinity()) {
     std::string text;
     if (std::string e = single(values, name, text); !e.empty() || values.empty()) return e;
-    if (!parse_number(text, value)) return invalid_number(text, name);
+    return bounded_number(text, name, value, limit);
+}
+
+// A decision interval the engine evaluates: 0 to its largest.
+std::string check_h(std::string_view text, double h, std::string_view name = "--h") {
+    if (!(h >= 0 && h <= mobrelva_designer::max_decision_interval))
+        return fmt::format("invalid decision interval {} for {} (0 to {:g})", in_quotes(text), name,
+                           mobrelva_designer::max_decision_interval);
     return {};
 }
 
 // --- the checks of each command's values ---------------------------------
 
 std::string check_global(const Given& g, CommandLine& line) {
-    // Global options may come before and after the command; the last counts.
+    // Global options may come before and after the command, once each, as
+    // every single-valued option.
+    std::string module, timeout, upcase;
+    for (const auto& [values, name, value] : {std::tuple{&g.module, "--module", &module},
+                                              std::tuple{&g.timeout, "--timeout", &timeout},
+                                              std::tuple{&g.upcase, "--upcase", &upcase}})
+        if (std::string e = single(*values, name, *value); !e.empty()) return e;
     if (!g.module.empty()) {
-        if (g.module.back().empty()) return "option --module needs a file name";
-        line.module_path = g.module.back();
+        if (module.empty()) return "option --module needs a file name";
+        line.module_path = module;
     }
     if (!g.timeout.empty()) {
-        const std::string& value = g.timeout.back();
         double seconds = 0;
-        if (!parse_number(value, seconds) || seconds < 0 || seconds > max_timeout_seconds)
-            return "invalid time limit " + in_quotes(value) + " for --timeout (seconds, 0 to 1e6; 0: none)";
+        if (!parse_number(timeout, seconds) || seconds < 0 || seconds > max_timeout_seconds)
+            return "invalid time limit " + in_quotes(timeout) + " for --timeout (seconds, 0 to 1e6; 0: none)";
         line.timeout_seconds = seconds;
     }
     if (!g.upcase.empty()) {
-        const std::string& value = g.upcase.back();
-        if (value == "service")
+        if (upcase == "service")
             line.upcase = UpcaseMode::service;
-        else if (value == "table")
+        else if (upcase == "table")
             line.upcase = UpcaseMode::table;
         else
-            return "invalid value " + in_quotes(value) + " for --upcase (service or table)";
+            return "invalid value " + in_quotes(upcase) + " for --upcase (service or table)";
     }
     return {};
 }
@@ -102,10 +130,10 @@ std::string check_schemes(const Given& g, Sides sides, std::vector<Scheme>& sche
         return fmt::format("each --k needs its --h ({} --k, {} --h given)", g.k.size(), g.h.size());
     for (std::size_t i = 0; i < g.k.size(); ++i) {
         Scheme scheme{sides, 0, 0};
-        if (!parse_number(g.k[i], scheme.k)) return invalid_number(g.k[i], "--k");
+        if (std::string e = bounded_number(g.k[i], "--k", scheme.k, moderate); !e.empty()) return e;
         if (std::string e = check_crosier_k(sides, scheme.k); !e.empty()) return e;
-        if (!parse_number(g.h[i], scheme.h) || scheme.h < 0)
-            return "invalid decision interval " + in_quotes(g.h[i]) + " for --h (a number, 0 or more)";
+        if (!parse_number(g.h[i], scheme.h)) scheme.h = -1;
+        if (std::string e = check_h(g.h[i], scheme.h); !e.empty()) return e;
         schemes.push_back(scheme);
     }
     return {};
@@ -128,9 +156,9 @@ std::string check_side_scheme(const Given& g, Sides sides, std::vector<Scheme>& 
         {&g.h_lower, "--h-lower", &scheme.h_lower, true}};
     for (const auto& [values, name, target, interval] : parts) {
         if (values->empty()) return "a scheme with sides of their own needs --k-upper, --h-upper, --k-lower and --h-lower";
-        if (std::string e = number_option(*values, name, *target); !e.empty()) return e;
-        if (interval && !(*target >= 0))
-            return "invalid decision interval " + in_quotes(values->front()) + " for " + name + " (a number, 0 or more)";
+        if (std::string e = number_option(*values, name, *target, interval ? max_any : moderate); !e.empty()) return e;
+        if (interval)
+            if (std::string e = check_h(values->front(), *target, name); !e.empty()) return e;
     }
     schemes.push_back(scheme);
     return {};
@@ -188,7 +216,7 @@ std::string check_run_length_options(const Given& g, CommandLine& line) {
     if (std::string e = check_delays(g, line); !e.empty()) return e;
     if (!g.steady_state.empty()) {
         double m0 = 0;
-        if (std::string e = number_option(g.steady_state, "--steady-state", m0); !e.empty()) return e;
+        if (std::string e = number_option(g.steady_state, "--steady-state", m0, moderate); !e.empty()) return e;
         line.steady_state_mean = m0;
     }
     std::string list;
@@ -209,7 +237,7 @@ std::string check_run_length_options(const Given& g, CommandLine& line) {
 }
 
 // The mean of the in-control requirement; 0 when not given.
-std::string check_mu0(const Given& g, double& mu0) { return number_option(g.mu0, "--mu0", mu0); }
+std::string check_mu0(const Given& g, double& mu0) { return number_option(g.mu0, "--mu0", mu0, moderate); }
 
 // design --k K --arl0 A0 [--start S] (h for k) or --h H --arl0 A0 [--start S]
 // (k for h).
@@ -225,14 +253,19 @@ std::string check_single(const Given& g, Sides sides, CommandLine& line) {
     if (!(r.arl0 > 1)) return "the ARL requirement --arl0 must be larger than 1 (every scheme's ARL is)";
     double value = 0;
     if (!g.k.empty()) {
-        if (std::string e = number_option(g.k, "--k", value); !e.empty()) return e;
+        if (std::string e = number_option(g.k, "--k", value, moderate); !e.empty()) return e;
         if (std::string e = check_crosier_k(sides, value); !e.empty()) return e;
         r.k = value;
         if (std::string e = number_option(g.start, "--start", r.start); !e.empty()) return e;
-        if (sides != Sides::crosier && !(r.start >= 0)) return "the head start --start must be 0 or more";
+        // h is searched up to design_max_h; a Crosier start may lie below 0.
+        const double largest = mobrelva_designer::design_max_h;
+        if (sides == Sides::crosier ? !(std::fabs(r.start) < largest) : !(r.start >= 0 && r.start < largest))
+            return fmt::format("invalid head start {} for --start ({}below {:g}, the largest h searched)",
+                               in_quotes(g.start.front()), sides == Sides::crosier ? "in magnitude " : "0 or more, ",
+                               largest);
     } else {
         if (std::string e = number_option(g.h, "--h", value); !e.empty()) return e;
-        if (!(value >= 0)) return "invalid decision interval " + in_quotes(g.h.front()) + " for --h (a number, 0 or more)";
+        if (std::string e = check_h(g.h.front(), value); !e.empty()) return e;
         if (std::string e = check_start(g, sides, value, r.start); !e.empty()) return e;
         r.h = value;
     }
@@ -331,15 +364,15 @@ std::string check_arl(const Given& g, CommandLine& line) {
     if (g.positional.empty()) return "arl needs at least one MEAN: arl --sides one|two|crosier --k K --h H MEAN...";
     for (const std::string& token : g.positional) {
         double mean = 0;
-        if (!parse_number(token, mean)) return invalid_number(token, "MEAN");
+        if (std::string e = bounded_number(token, "MEAN", mean, moderate); !e.empty()) return e;
         line.means.push_back(mean);
     }
     return {};
 }
 
 std::string check_range(const Given& g, MeanRange& range) {
-    if (std::string e = number_option(g.from, "--from", range.from); !e.empty()) return e;
-    if (std::string e = number_option(g.to, "--to", range.to); !e.empty()) return e;
+    if (std::string e = number_option(g.from, "--from", range.from, moderate); !e.empty()) return e;
+    if (std::string e = number_option(g.to, "--to", range.to, moderate); !e.empty()) return e;
     if (std::string e = number_option(g.step, "--step", range.step); !e.empty()) return e;
     range.from_given = !g.from.empty();
     range.to_given = !g.to.empty();
@@ -406,16 +439,17 @@ constexpr char exit_code_text[] = R"(Exit codes:
   1  no scheme meets the requirements (design, batch: by the engine; call:
      status 0, h and k missing)
   2  error on the command line (the module is not called), an unreadable
-     or headerless batch input, --out naming the input, or a malformed
-     batch row
+     or headerless batch input, a batch line longer than 1 MiB, --out
+     naming the input, or a malformed batch row
   3  call: the routine returned a failure status; arl, design, profile,
      batch: the engine could not evaluate, or a value lies beyond what it
      resolves (an ARL beyond the double range, a quantile beyond 2^63 - 1)
   4  call: a floating-point fault
   5  the module file is missing or is not a module
   6  call: the call did not finish within the time limit (--timeout)
-  7  the output could not be written (a full disk, a closed pipe; a closed
-     pipe ends the command quietly)
+  7  the output could not be written (a full disk, a folder or a
+     hard-linked file as the output, a closed pipe; a closed pipe ends the
+     command quietly)
   The module's own result, shown beside the engine's by arl, design,
   profile and batch, does not change their exit codes.  A batch exits with
   the largest of its rows' codes.)";
@@ -636,9 +670,11 @@ struct Commands {
             "and the least ARL at mu1 with its h and k.  --format json writes one JSON object per row instead "
             "(\"row\", \"input\", \"status\", \"message\", \"module\", \"schemes\", \"minimum\").  The exit "
             "code follows the engine: 0 when every row has a scheme, 1 when one has none, 2 for a malformed row.  "
-            "The output file appears complete or not at all: it is written beside its "
-            "name and renamed when done, so an interrupted batch leaves the old file as it was.  Inputs of more "
-            "than 200 rows report progress on standard error.");
+            "Rows are read as a stream (a line may hold at most 1 MiB) and each result is written once the rows "
+            "before it are; the first failed write stops the batch.  The output file appears complete or not at "
+            "all: it is written beside its name and renamed when done, so an interrupted batch leaves the old "
+            "file as it was (a link is followed, the old file's mode kept, a hard-linked file refused; a device "
+            "or pipe is written into).  About once a second a batch reports its progress on standard error.");
         batch->add_option("FILE", g.positional, "the requests (- for standard input)")->type_name("");
         value(batch, "--out", g.out, "FILE", "write the results to FILE (default and -: standard output); not the input");
         value(batch, "--jobs", g.jobs, "N",
@@ -671,6 +707,27 @@ std::string left_over(const Commands& c, const std::vector<std::string>& words, 
     return "unexpected argument " + in_quotes(words.front()) + " after " + command;
 }
 
+// An option that takes a value, followed by nothing or by another option
+// ("--k --h 4"): CLI11 would take it as given without a value, and a later
+// check would blame something else.
+std::string missing_value(const Commands& c, const std::vector<std::string>& words) {
+    auto takes_value = [&](const std::string& word) {
+        for (const CLI::Option* option : c.app.get_options())
+            if (option->check_name(word)) return option->get_expected_min() > 0;
+        for (const auto& [name, app] : c.by_name)
+            for (const CLI::Option* option : app->get_options())
+                if (option->check_name(word)) return option->get_expected_min() > 0;
+        return false;
+    };
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word.rfind("--", 0) != 0 || word.find('=') != std::string::npos || !takes_value(word)) continue;
+        if (i + 1 == words.size() || words[i + 1].rfind("--", 0) == 0)
+            return "option " + word + " needs a value";
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string parse_command_line(int argc, const char* const* argv, CommandLine& line, int cores) {
@@ -681,6 +738,7 @@ std::string parse_command_line(int argc, const char* const* argv, CommandLine& l
         after.assign(dashes + 1, words.end());
         words.erase(dashes, words.end());
     }
+    if (std::string e = missing_value(c, words); !e.empty()) return e;
     std::reverse(words.begin(), words.end());  // CLI11 takes the words last first
     try {
         c.app.parse(words);
@@ -695,6 +753,8 @@ std::string parse_command_line(int argc, const char* const* argv, CommandLine& l
         return what;
     }
     if (c.g.version) {
+        if (!c.app.remaining().empty() || !c.app.get_subcommands().empty() || !after.empty())
+            return "--version takes no arguments and no command";
         line.command = Command::version;
         return check_global(c.g, line);
     }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/arl_comparison.h"
 #include "cli/call_outcome.h"
 #include "cli/exit_codes.h"
 #include "cli/json_report.h"
@@ -218,7 +219,7 @@ CommandReport single_requirement_report(const SingleRequirement& r, OutputFormat
     const ArlValue* a = std::get_if<ArlValue>(&arl);
     if (format == OutputFormat::json) return {single_requirement_json(r, scheme, a, "") + "\n", exit_designed};
     return {fmt::format("{}:\n  {} = {}\n  ARL at mu0 by the engine: {}\n", asked, r.k ? "h" : "k", *value,
-                        a != nullptr ? fmt::format("{:.12g}", a->arl) : std::get<std::string>(arl)),
+                        a != nullptr ? arl_text(a->arl, 12) : std::get<std::string>(arl)),
             exit_designed};
 }
 

@@ -1,5 +1,6 @@
 #include "cli/engine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -11,12 +12,22 @@ namespace mobrelva_host {
 
 namespace {
 
+// The engine's reason without the name of its function ("h_for_k: no h
+// ..." reads "no h ..."): the user called a command, not the function.
+std::string reason(std::string_view what) {
+    const std::size_t colon = what.find(": ");
+    const bool named = colon != std::string_view::npos && colon > 0 &&
+                       std::all_of(what.begin(), what.begin() + static_cast<std::ptrdiff_t>(colon),
+                                   [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; });
+    return std::string(named ? what.substr(colon + 2) : what);
+}
+
 template <class F>
 auto answer(F&& f) -> EngineAnswer<decltype(f())> {
     try {
         return f();
     } catch (const std::exception& e) {
-        return std::string(e.what());
+        return reason(e.what());
     }
 }
 

@@ -52,6 +52,12 @@ CommandReport call_report(const Module& module, const CommandLine& line) {
     text += fmt::format("status = {}\nstatus flags = 0x{:02X}{}\n", result.status, result.status_flags,
                         result.error_flag() ? " (error flag set)" : "");
     if (outcome == CallOutcome::no_scheme) text += "no scheme meets the requirements\n";
+    // The routine refuses a TYPE it does not know with a failure status and
+    // says nothing, as a routine of this host must; this host names it.
+    const std::string type = ascii_upper(line.inputs.type);
+    if (outcome == CallOutcome::failure_status && type != "O" && type != "T" && type != "ONESIDED" && type != "TWOSIDED")
+        text += "hint: TYPE '" + printable(line.inputs.type, "'") +
+                "' is none of ONESIDED, TWOSIDED, O and T (any case), which XCUSUMHK requires\n";
     return {text, exit_code(outcome)};
 }
 

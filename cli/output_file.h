@@ -1,14 +1,28 @@
 // Output that is written in full or not at all, and write errors that are
 // noticed.
 //
-// An output file is written to a temporary file in the same folder and
-// renamed to its name once complete, so that a command that fails, is
-// interrupted or is killed never leaves a partial file under the name, and
-// the file that was there before stays as it was until the new one replaces
-// it whole.  SIGINT, SIGTERM and SIGHUP remove the temporary file before
-// they end the program (SIGKILL cannot be caught: it leaves the temporary
-// file, never a partial one under the final name).  The name "-" stands for
-// the standard output, which is written directly.
+// A regular output file (or a name that does not exist yet) is written to a
+// temporary file in the same folder and renamed to its name once complete,
+// so that a command that fails, is interrupted or is killed never leaves a
+// partial file under the name, and the file that was there before stays as
+// it was until the new one replaces it whole.  What the name stood for is
+// kept:
+//   - a symbolic link is followed, and the file it leads to is replaced (a
+//     link to a name that does not exist creates it), the link stays;
+//   - the new file takes the old one's permission bits, and its owner and
+//     group where the process may give them;
+//   - a file with more than one hard link is refused: a new file under one
+//     name would part it from the others;
+//   - anything else that is not a directory (a device such as /dev/null or
+//     /dev/full, a pipe, /dev/stdout) is written straight into, as a
+//     device cannot be replaced and a pipe's reader waits for the text.
+// SIGINT, SIGTERM and SIGHUP remove the temporary file before they end the
+// program.  SIGKILL cannot be caught: it leaves the temporary file, named
+// "NAME.incomplete-XXXXXX" so that a user can tell what it is, and never a
+// partial one under the final name.  The next output to the same name
+// removes such leftovers: each writer holds a lock on its temporary file
+// while it lives, so a leftover is one that nobody holds.  The name "-"
+// stands for the standard output, which is written directly.
 #pragma once
 
 #include <cstdio>
@@ -21,11 +35,12 @@ namespace mobrelva_host {
 struct WriteFailure {
     int error = 0;  // 0: none
     std::string name;
+    std::string reason;  // instead of errno's text, when set
     explicit operator bool() const { return error != 0; }
 };
 
 // A one-line message for the failure ("cannot write results.csv: No space
-// left on device"); empty for a closed pipe (EPIPE), which ends the
+// left on device", the name shown as shown_name does); empty for a closed pipe (EPIPE), which ends the
 // command quietly, as a reader such as `head` expects.
 std::string write_failure_message(const WriteFailure& failure);
 
@@ -33,6 +48,10 @@ std::string write_failure_message(const WriteFailure& failure);
 // check_written (by the time the stream is checked, errno may tell of
 // something else).
 void put(std::FILE* file, std::string_view text);
+
+// Flushes `file` on the way, keeping a failure's errno as put does; false
+// when anything written to it so far is lost.
+bool flush_kept(std::FILE* file);
 
 // Flushes `file` and reports whether anything written to it was lost.
 WriteFailure check_written(std::FILE* file, const std::string& name);
@@ -44,14 +63,15 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Opens the temporary file for `path` (or takes the standard output
-    // for "-"); false with `failure` set when it cannot be created.
+    // Opens the temporary file for `path` (or the device or pipe itself,
+    // or the standard output for "-"); false with `failure` set when it
+    // cannot be created or `path` is a directory or a hard-linked file.
     bool open(const std::string& path, WriteFailure& failure);
     std::FILE* file() const { return file_; }
     bool is_standard_output() const { return file_ == stdout; }
 
     // Flushes, closes and renames the temporary file to the final name (or
-    // flushes the standard output).  Any failure of the writes so far or of
+    // flushes and closes the device, or flushes the standard output).  Any failure of the writes so far or of
     // the rename is reported, and the temporary file is removed.
     WriteFailure commit();
 
@@ -59,7 +79,7 @@ private:
     void discard();
 
     std::FILE* file_ = nullptr;
-    std::string path_, temporary_;
+    std::string path_, final_, temporary_;  // as given; after the links; empty: written directly
 };
 
 }  // namespace mobrelva_host

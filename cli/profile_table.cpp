@@ -13,6 +13,19 @@ namespace mobrelva_host {
 
 namespace {
 
+// A, B, ..., Z, then AA, AB, ... as a spreadsheet names its columns: one
+// label for each scheme, however many.
+std::string curve_label(std::size_t index) {
+    std::string label;
+    for (std::size_t n = index + 1; n > 0; n = (n - 1) / 26)
+        label.insert(label.begin(), static_cast<char>('A' + (n - 1) % 26));
+    return label;
+}
+
+}  // namespace
+
+namespace {
+
 using mobrelva_designer::ArlValue;
 
 constexpr std::size_t max_problem_notes = 10;
@@ -49,7 +62,7 @@ Profile compute_profile(ModuleArlEvaluator& evaluator, const std::vector<Scheme>
     for (std::size_t s = 0; s < schemes.size(); ++s) {
         ProfileCurve curve;
         curve.scheme = schemes[s];
-        if (schemes.size() > 1) curve.label = std::string(1, static_cast<char>('A' + s % 26));
+        if (schemes.size() > 1) curve.label = curve_label(s);
         const Scheme side{Sides::one, curve.scheme.k, curve.scheme.h};
         const Scheme lower_side = curve.scheme.asymmetric ? Scheme{Sides::one, curve.scheme.k_lower, curve.scheme.h_lower}
                                                           : side;

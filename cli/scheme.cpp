@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 #include "cli/text_util.h"
+#include "designer/design.h"
 
 namespace mobrelva_host {
 
@@ -54,6 +57,11 @@ std::string check_design_request(const DesignRequest& r, std::string_view name_p
                                      : why + "; a " + sides_name(r.sides) +
                                            " scheme's ARL is symmetric about 0, so for a decrease negate both means";
     }
+    if (std::fmax(std::fabs(r.mu0), std::fabs(r.mu1)) > mobrelva_designer::design_max_mean)
+        return p + "mu0 and " + p + "mu1 must have magnitude at most " +
+               fmt::format("{:g}", mobrelva_designer::design_max_mean) +
+               ": beyond it doubles lie too far apart to place k among the means (the chart sees X - k only, so "
+               "shift both means by the same amount and k with them)";
     if (r.h0 && !(*r.h0 > 0)) return "the start h " + p + "h0 must be positive";
     return {};
 }

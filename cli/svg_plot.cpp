@@ -77,16 +77,18 @@ struct Axes {
 
 Axes axes_for(const Plot& plot) {
     double x0 = std::numeric_limits<double>::infinity(), x1 = -x0, y0 = x0, y1 = -x0;
-    auto take = [&](double x, double y) {
-        if (!std::isfinite(x) || !plottable(y)) return;
+    auto take = [&](double x, double y, bool marked_off_scale) {
+        if (!std::isfinite(x) || (!plottable(y) && !marked_off_scale)) return;
         x0 = std::min(x0, x), x1 = std::max(x1, x);
-        y0 = std::min(y0, y), y1 = std::max(y1, y);
+        if (plottable(y)) y0 = std::min(y0, y), y1 = std::max(y1, y);
     };
-    // Every series drawn and every marker lies inside the range.
+    // Every series drawn and every marker lies inside the range, and so do
+    // the marks of a series' points that failed or are off the scale.
     for (const PlotSeries& s : plot.series)
-        for (std::size_t i = 0; i < s.x.size() && i < s.y.size(); ++i) take(s.x[i], s.y[i]);
-    for (const PlotMarker& m : plot.markers) take(m.x, m.y);
-    if (!(x0 <= x1)) x0 = 0, x1 = 1, y0 = 1, y1 = 10;
+        for (std::size_t i = 0; i < s.x.size() && i < s.y.size(); ++i) take(s.x[i], s.y[i], true);
+    for (const PlotMarker& m : plot.markers) take(m.x, m.y, false);
+    if (!(x0 <= x1)) x0 = 0, x1 = 1;
+    if (!(y0 <= y1)) y0 = 1, y1 = 10;
     if (x0 == x1) x0 -= 0.5, x1 += 0.5;
     Axes a{x0, x1, static_cast<int>(std::floor(std::log10(y0))), static_cast<int>(std::ceil(std::log10(y1)))};
     if (a.e1 <= a.e0) a.e1 = a.e0 + 1;

@@ -45,4 +45,9 @@ std::string printable(std::string_view text, std::string_view also) {
     return out;
 }
 
+std::string shown_name(std::string_view name) {
+    const std::string shown = printable(name);
+    return shown == name ? shown : "'" + printable(name, "'") + "'";
+}
+
 }  // namespace mobrelva_host

@@ -21,4 +21,10 @@ std::string ascii_upper(std::string_view text);
 // `also`, written as \xHH, so that it shows as one readable line.
 std::string printable(std::string_view text, std::string_view also = {});
 
+// A file name for a message: as it is when every byte is printable ASCII,
+// otherwise in single quotes with the other bytes (and quotes) as \xHH, so
+// that a name holding a line break or an escape sequence can neither break
+// the message's line nor drive the terminal.
+std::string shown_name(std::string_view name);
+
 }  // namespace mobrelva_host

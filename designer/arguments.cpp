@@ -17,7 +17,7 @@ namespace {
 
 void require_moderate(const char* function, const char* name, double value) {
     if (!std::isfinite(value)) reject(function, name, "must be finite");
-    if (std::fabs(value) > 1e150) reject(function, name, "must have magnitude at most 1e150");
+    if (std::fabs(value) > max_moderate_magnitude) reject(function, name, "must have magnitude at most 1e150");
 }
 
 void require_scheme(const char* function, const Scheme& scheme) {

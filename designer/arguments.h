@@ -6,8 +6,11 @@
 
 namespace mobrelva_designer {
 
-// A finite value of magnitude at most 1e150 (means, reference values): the
-// engine forms their differences and squares without overflow.
+// The largest magnitude of means and reference values: the engine forms
+// their differences and squares without overflow.
+inline constexpr double max_moderate_magnitude = 1e150;
+
+// A finite value of magnitude at most max_moderate_magnitude.
 void require_moderate(const char* function, const char* name, double value);
 
 // k moderate, h finite in [0, max_decision_interval].

@@ -347,6 +347,10 @@ void require_request(const DesignRequest& r) {
     require_arl_target(f, "arl0", r.arl0);
     require_arl_target(f, "arl1", r.arl1);
     if (!(r.mu0 < r.mu1)) throw std::invalid_argument("design: mu0 must be less than mu1");
+    if (std::fmax(std::fabs(r.mu0), std::fabs(r.mu1)) > design_max_mean)
+        throw std::invalid_argument(
+            "design: the means must have magnitude at most 1e4, where doubles lie close enough together to place k "
+            "among them (shift both by the same amount: the schemes shift with them)");
     if (!(r.arl0 > r.arl1)) throw std::invalid_argument("design: arl0 must be greater than arl1");
 }
 
@@ -382,6 +386,11 @@ DesignResult design(const DesignRequest& request) {
             result.schemes.push_back(curve.design_point(curve.root(points[i - 1], points[i])));
     }
     if (points.back().g == target) result.schemes.push_back(curve.design_point(points.back()));
+    // Only schemes whose ARLs, evaluated once more, meet both requirements.
+    std::erase_if(result.schemes, [&](const DesignPoint& p) {
+        return !(std::fabs(p.arl_mu0 / request.arl0 - 1) <= design_arl_tolerance &&
+                 std::fabs(p.arl_mu1 / request.arl1 - 1) <= design_arl_tolerance);
+    });
     std::sort(result.schemes.begin(), result.schemes.end(),
               [](const DesignPoint& a, const DesignPoint& b) { return a.h < b.h; });
 

@@ -23,6 +23,19 @@ struct DesignPoint {
 // the h where k reaches 0, if that comes first.
 inline constexpr double design_max_h = 200.0;
 
+// The largest magnitude of the means of a design.  A chart sees X - k only,
+// and a design places k among the means to about 1e-12: near 1e4 doubles
+// lie 1.8e-12 apart, and beyond it the schemes found at mu0 + c, mu1 + c
+// stray from those at mu0, mu1 shifted by c (by 1e-9 relative in h at 1e5,
+// 1.5e-7 at 1e6, and ARLs 0.7% off at 1e12), so the means cannot be
+// resolved finely enough there: shifting both by the same amount gives
+// the same schemes shifted.
+inline constexpr double design_max_mean = 1e4;
+
+// Each scheme a design reports meets both requirements to this, relative,
+// by the ARLs evaluated once more at its k and h.
+inline constexpr double design_arl_tolerance = 1e-7;
+
 struct DesignResult {
     // Every scheme with h <= design_max_h meeting both requirements, sorted by
     // h ascending; empty when none does.
@@ -36,8 +49,8 @@ struct DesignResult {
     double searched_to = design_max_h;
 };
 
-// Throws std::invalid_argument for invalid requests; "no scheme" is an
-// empty list.  h and k of the schemes within 1e-9 relative (k within 1e-10
+// Throws std::invalid_argument for invalid requests (means beyond
+// design_max_mean among them); "no scheme" is an empty list.  h and k of the schemes within 1e-9 relative (k within 1e-10
 // absolute near 0).
 DesignResult design(const DesignRequest& request);
 

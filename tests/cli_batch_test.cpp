@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "cli/module_design.h"
 #include "tests/support/loaded_module.h"
@@ -42,13 +47,18 @@ protected:
 
     Run run(const std::string& input) {
         Run r;
+        std::FILE* in = std::tmpfile();
+        std::fwrite(input.data(), 1, input.size(), in);
+        std::rewind(in);
         std::FILE* out = std::tmpfile();
         std::FILE* progress = std::tmpfile();
-        r.code = run_batch(module_, evaluator_, input, settings_, out, progress, r.error);
+        r.code = run_batch(module_, evaluator_, in, input.size(), settings_, out, progress, r.error);
+        std::fclose(in);
         r.output = read_all(out);
         r.progress = read_all(progress);
         std::fclose(out);
         std::fclose(progress);
+        if (settings_.format != OutputFormat::text) return r;
         std::istringstream lines(r.output);
         std::string line;
         if (std::getline(lines, line)) r.header = std::get<Fields>(split_csv_line(line));
@@ -156,7 +166,6 @@ TEST_F(Batch, MixedRowsKeepTheirOrderAndCount) {
                 << row.result[0];
         }
     }
-    EXPECT_EQ(r.progress, "") << "a small input reports no progress";
 }
 
 // The user's own columns travel with their rows, unchanged, wherever they are.
@@ -174,37 +183,108 @@ TEST_F(Batch, ExtraColumnsAreKept) {
     EXPECT_EQ(r.rows[1].result[0], "invalid");
 }
 
+// Refused inputs, each with a message that names the real cause and the
+// line; nothing is written before the header is known.
 TEST_F(Batch, InputsWithoutAHeaderAreRefused) {
-    for (const std::string input : {"", "\n\n", "one,0,1,500,10\n", "sides,mu0,mu1,arl0\none,0,1,500\n"}) {
-        const Run r = run(input);
-        EXPECT_EQ(r.code, 2) << input;
-        EXPECT_NE(r.error, "") << input;
-        EXPECT_EQ(r.output, "") << input;
+    const std::string header = "sides,mu0,mu1,arl0,arl1\n";
+    struct Case {
+        std::string input, says;
+    };
+    const Case cases[] = {
+        {"", "empty"},
+        {"\n \n", "empty or blank"},
+        {"one,0,1,500,10\n", "line 1: header: missing column"},
+        {"sides,mu0,mu1,arl0\none,0,1,500\n", "missing column arl1"},
+        {"sides,mu0,mu1,arl0,arl1\rone,0,1,500,10\r", "end in CR alone"},
+        {header + "one,0,1,500,10\n" + std::string(batch_line_limit + 1, '0'), "line 3 is longer than 1048576 bytes"},
+        {header + "one,\"0" + std::string(batch_line_limit, '\n'), "line 2 is longer than 1048576 bytes (1 MiB), far "
+                                                                     "more than a request takes: a quoted field"},
+    };
+    for (const Case& c : cases) {
+        const Run r = run(c.input);
+        SCOPED_TRACE(c.says);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
+        EXPECT_EQ(r.error.find('\n'), std::string::npos) << "one line";
+        if (c.input.rfind(header, 0) != 0) {
+            EXPECT_EQ(r.output, "");
+        }
     }
 }
 
-TEST_F(Batch, LargeInputsReportProgress) {
+// Blank lines before the header are skipped like any others; a quoted
+// field may run on past a line end (RFC 4180), and its row is refused with
+// the reason while the rows after it keep their line numbers.
+TEST_F(Batch, RecordsAcrossLines) {
+    settings_.format = OutputFormat::json;  // a record per line, whatever its fields hold
+    const Run r = run("\n\nsides,mu0,mu1,arl0,arl1,note\none,0,1,500,10,\"two\nlines\"\none,0,1,500,10,x\n");
+    std::istringstream lines(r.output);
+    std::vector<nlohmann::json> rows;
+    for (std::string line; std::getline(lines, line);) rows.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(rows.size(), 2u) << r.output;
+    EXPECT_EQ(rows[0].at("row"), 4);
+    EXPECT_EQ(rows[0].at("input").at("note"), "two\nlines");
+    EXPECT_EQ(rows[0].at("message"), "field 6 holds a line break inside its quotes; a request must stay on one line");
+    EXPECT_EQ(rows[1].at("row"), 6);
+    EXPECT_EQ(rows[1].at("status"), "designed");
+}
+
+// About once per interval: rows done, the rate, the part done and the time
+// left; a summary at the end when any was shown.  A batch done within the
+// interval shows none.
+TEST_F(Batch, ProgressComesByTime) {
     std::string input = "sides,mu0,mu1,arl0,arl1\n";
-    for (int i = 0; i < 250; ++i) input += i == 100 ? "one,0,1,500,10\n" : "one,0,1,5,10\n";
+    for (int i = 0; i < 5; ++i) input += i == 2 ? "one,0,1,500,10\n" : "one,0,1,5,10\n";
+    settings_.progress_interval_seconds = 3600;
+    EXPECT_EQ(run(input).progress, "") << "done within the interval";
+
+    settings_.progress_interval_seconds = 0;
     const Run r = run(input);
-    ASSERT_EQ(r.rows.size(), 250u);
-    EXPECT_EQ(r.rows[100].result[0], "designed");
-    EXPECT_EQ(r.code, 2);
-    // Every twentieth of the rows: rows done, the rate, the time left.
+    ASSERT_EQ(r.rows.size(), 5u);
     std::vector<std::string> lines;
     std::istringstream progress(r.progress);
     for (std::string line; std::getline(progress, line);) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 22u) << r.progress;
-    for (int i = 0; i < 21; ++i) {
-        const int done = i < 20 ? 12 * (i + 1) : 250;
-        const std::string head = "batch: " + std::to_string(done) + " of 250 rows, ";
+    ASSERT_EQ(lines.size(), 6u) << r.progress;
+    for (int i = 0; i < 5; ++i) {
+        const std::string head = "batch: " + std::to_string(i + 1) + " rows, ";
         EXPECT_EQ(lines[i].rfind(head, 0), 0u) << lines[i];
-        double rate = 0, left = -1;
-        EXPECT_EQ(std::sscanf(lines[i].c_str() + head.size(), "%lf rows/s, %lf s left", &rate, &left), 2) << lines[i];
+        double rate = 0, part = 0, left = -1;
+        EXPECT_EQ(std::sscanf(lines[i].c_str() + head.size(), "%lf rows/s, %lf%% of the input, %lf s left", &rate,
+                              &part, &left),
+                  3)
+            << lines[i];
         EXPECT_GT(rate, 0);
+        EXPECT_GT(part, 0);
         EXPECT_GE(left, 0);
     }
-    EXPECT_EQ(lines[21], "batch: 250 rows: 1 designed, 0 no_scheme, 249 invalid, 0 failure, 0 fault, 0 timeout");
+    EXPECT_EQ(lines[5], "batch: 5 rows: 1 designed, 0 no_scheme, 4 invalid, 0 failure, 0 fault, 0 timeout");
+}
+
+}  // namespace
+
+namespace {
+
+// The first write that fails stops the batch: the rest of the input is
+// not even read (it is read in blocks of 64 KiB, here 2.4 times that).
+TEST_F(Batch, ALostOutputStopsTheBatch) {
+    std::string input = "sides,mu0,mu1,arl0,arl1\n";
+    while (input.size() < 160000) input += "one,0,5oo,500,10\n";  // invalid: quick, whether stopped or not
+    for (int jobs : {1, 3}) {
+        SCOPED_TRACE(jobs);
+        settings_.jobs = jobs;
+        settings_.format = jobs == 1 ? OutputFormat::text : OutputFormat::json;  // stops at the header, at a row
+        std::FILE* in = std::tmpfile();
+        std::fwrite(input.data(), 1, input.size(), in);
+        std::rewind(in);
+        std::FILE* full = std::fopen("/dev/full", "w");
+        ASSERT_NE(full, nullptr);
+        std::string error;
+        EXPECT_EQ(run_batch(module_, evaluator_, in, 0, settings_, full, nullptr, error), 7);
+        EXPECT_EQ(error, "");
+        EXPECT_LE(lseek(fileno(in), 0, SEEK_CUR), 65536) << "read on after the output was lost";
+        std::fclose(in);
+        std::fclose(full);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The design commands of mobrelva-host run as the separate program: help,
 // command-line errors, exit codes, standard input and output files.
 #include <dirent.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <signal.h>
 #include <spawn.h>
@@ -81,10 +82,14 @@ protected:
 
     // Starts the host with `args`, standard output on `out_fd` and standard
     // error to the file "err"; returns its process id.
-    pid_t start(const std::vector<std::string>& args, int out_fd) const {
+    // Standard input from `in_fd`, or from /dev/null.
+    pid_t start(const std::vector<std::string>& args, int out_fd, int in_fd = -1) const {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        if (in_fd >= 0)
+            posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
+        else
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
         posix_spawn_file_actions_addopen(&actions, 2, path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         std::vector<std::string> copies = args;
@@ -262,6 +267,17 @@ TEST_F(Command, CommandLineErrorsAreRefusedUpFront) {
         {{"batch", "a.csv", "b.csv"}, "'b.csv'"},
         {{"batch", "a.csv", "--svg", "x.svg"}, "--svg does not apply to batch"},
         {{"plot"}, "unknown command 'plot'"},
+        {{"arl", "--sides", "one", "--k", "--h", "4", "0"}, "option --k needs a value"},
+        {{"arl", "--sides", "one", "--k", "1e300", "--h", "4", "0"}, "'1e300' for --k (magnitude at most 1e+150)"},
+        {{"design", "--sides", "one", "--k", "1e300", "--arl0", "500"}, "'1e300' for --k"},
+        {{"design", "--sides", "one", "--k", "0.5", "--arl0", "500", "--start", "1e300"}, "'1e300' for --start"},
+        {{"design", "--sides", "one", "--h", "1e6", "--arl0", "500"}, "'1e6' for --h (0 to 1000)"},
+        {{"design", "--sides", "two", "--mu0", "-1e17", "--mu1", "1e17", "--arl0", "500", "--arl1", "10"},
+         "magnitude at most 10000"},
+        {{"--timeout", "5", "records", "--timeout", "6"}, "option --timeout given twice"},
+        {{"--module", "other.so", "records"}, "option --module given twice"},
+        {{"--upcase", "table", "--upcase", "table", "records"}, "option --upcase given twice"},
+        {{"--version", "extra"}, "--version takes no arguments"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--module", "/nonexistent/mobrelva.so"};
@@ -317,6 +333,7 @@ TEST_F(Command, ExitCodesFollowTheEngineAndTheCall) {
         SCOPED_TRACE(r.out + r.err);
         EXPECT_EQ(r.code, c.code);
         EXPECT_TRUE(contains(r.out, c.says)) << c.says;
+        for (const char* internal : {"h_for_k", "k_for_h", "design:"}) EXPECT_FALSE(contains(r.out + r.err, internal));
     }
 }
 
@@ -338,6 +355,14 @@ TEST_F(Command, BatchFromStandardInputAndToAFile) {
     const Run missing = run({"batch", path("missing.csv")});
     EXPECT_EQ(missing.code, 2);
     EXPECT_TRUE(contains(missing.err, "cannot read")) << missing.err;
+    const Run folder = run({"batch", dir_});
+    EXPECT_EQ(folder.code, 2);
+    EXPECT_TRUE(contains(folder.err, "it is a folder")) << folder.err;
+    // A name with a line break and an escape byte is quoted, the bytes shown.
+    const Run odd = run({"batch", path("a\nb\x1b[31m.csv")});
+    EXPECT_EQ(odd.code, 2);
+    EXPECT_EQ(count_lines(odd.err), 1) << odd.err;
+    EXPECT_TRUE(contains(odd.err, "/a\\x0Ab\\x1B[31m.csv': No such file")) << odd.err;
 }
 
 TEST_F(Command, ProfileWritesTheSvgFile) {
@@ -415,9 +440,12 @@ TEST_F(Command, BatchRefusesToWriteOverItsInput) {
 }
 
 // Killed or interrupted midway, a batch leaves the file that was there
-// before as it was; an interruption also takes its temporary file away.
+// before as it was; an interruption also takes its temporary file away, and
+// the next batch to the same name takes away what a kill left.
 TEST_F(Command, BatchStoppedMidwayLeavesTheOldFile) {
     write("in.csv", batch_input(20000));
+    write("small.csv", batch_input(5));
+    auto temporary = [](const std::string& f) { return f.rfind("results.csv.incomplete-", 0) == 0; };
     for (int signal_number : {SIGKILL, SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal_number);
         write("results.csv", "the old results\n");
@@ -429,25 +457,54 @@ TEST_F(Command, BatchStoppedMidwayLeavesTheOldFile) {
         for (int i = 0; i < 400 && !writing; ++i) {
             usleep(20000);
             for (const std::string& f : files())
-                if (f.rfind(".results.csv.", 0) == 0 && slurp(path(f)).size() > 1000) writing = true;
+                if (temporary(f) && slurp(path(f)).size() > 1000) writing = true;
         }
         EXPECT_TRUE(writing) << "the batch never started writing";
         kill(pid, signal_number);
         EXPECT_EQ(wait_code(pid), -1);
         EXPECT_EQ(slurp(path("results.csv")), "the old results\n");
-        const std::vector<std::string> left = files();
-        const bool temporary_left = std::any_of(left.begin(), left.end(), [](const std::string& f) {
-            return f.rfind(".results.csv.", 0) == 0;
-        });
-        EXPECT_EQ(temporary_left, signal_number == SIGKILL) << "SIGKILL cannot be caught; the others clean up";
-        for (const std::string& f : left)
-            if (f.rfind(".results.csv.", 0) == 0) unlink(path(f).c_str());
+        std::vector<std::string> left = files();
+        EXPECT_EQ(std::any_of(left.begin(), left.end(), temporary), signal_number == SIGKILL)
+            << "SIGKILL cannot be caught; the others clean up";
+        // Completed, the results replace the old file whole, and nothing
+        // temporary is left.
+        const Run done = run({"batch", path("small.csv"), "--out", path("results.csv")});
+        EXPECT_EQ(done.code, 2) << done.err;
+        EXPECT_EQ(count_lines(slurp(path("results.csv"))), 6);
+        left = files();
+        EXPECT_FALSE(std::any_of(left.begin(), left.end(), temporary)) << "a leftover of the killed batch";
     }
-    // Completed, the results replace the old file whole.
-    write("small.csv", batch_input(5));
-    const Run done = run({"batch", path("small.csv"), "--out", path("results.csv")});
-    EXPECT_EQ(done.code, 2) << done.err;
-    EXPECT_EQ(count_lines(slurp(path("results.csv"))), 6);
+}
+
+// Rows are read as a stream and their results written as they come: the
+// first result appears while the input is still open, so the batch never
+// holds the whole input.
+TEST_F(Command, BatchStreamsRowsAsTheyCome) {
+    for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(jobs);
+        int in[2], out[2];
+        ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);  // the host holds no end but its own
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        const pid_t pid = start({"batch", "-", "--jobs", jobs}, out[1], in[0]);
+        close(in[0]);
+        close(out[1]);
+        const std::string first = "sides,mu0,mu1,arl0,arl1\none,0,1,500,10\n";
+        ASSERT_EQ(::write(in[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+        std::string received;
+        while (count_lines(received) < 2) {
+            pollfd p{out[0], POLLIN, 0};
+            if (poll(&p, 1, 30000) != 1) break;
+            char buffer[4096];
+            const ssize_t n = read(out[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            received.append(buffer, static_cast<std::size_t>(n));
+        }
+        EXPECT_EQ(count_lines(received), 2) << "the row's result while the input is open: " << received;
+        EXPECT_TRUE(contains(received, "\n2,one,0,1,500,10,designed,")) << received;
+        close(in[1]);
+        close(out[0]);
+        EXPECT_EQ(wait_code(pid), 0);
+    }
 }
 
 // Worker processes give the same bytes as one process, in the input's

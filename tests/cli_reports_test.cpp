@@ -192,6 +192,12 @@ TEST_F(Reports, ArlFlagsTheModulesFailuresAndErrors) {
     EXPECT_TRUE(contains(r.text, "24 nodes are too few for h = 40")) << r.text;
     EXPECT_GT(row_numbers(r.text, "0").at(0), 1e18) << r.text;
 
+    // An ARL beyond the double range is said to be so, not printed as inf.
+    line = parsed({"arl", "--sides", "one", "--k", "0.5", "--h", "1000", "0"});
+    r = arl_report(evaluator_, line);
+    EXPECT_TRUE(contains(r.text, "beyond the double range")) << r.text;
+    EXPECT_FALSE(contains(r.text, "inf") || contains(r.text, "nan")) << r.text;
+
     line = parsed({"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--", "-40", "1"});
     r = arl_report(evaluator_, line);
     EXPECT_EQ(r.exit_code, 3);
@@ -256,6 +262,21 @@ TEST_F(Profiles, TableOverTheDefaultRange) {
     const ProfileReport wide = profile({"--sides", "one", "--k", "0.5", "--h", "40", "--to", "1"});
     EXPECT_EQ(wide.report.exit_code, 0);
     EXPECT_TRUE(contains(wide.report.text, "flagged: the module's ARL differs from the engine's")) << wide.report.text;
+}
+
+// Each of many schemes has a label of its own: A to Z, then AA, AB, ...
+TEST_F(Profiles, EverySchemeHasItsOwnLabel) {
+    std::vector<std::string> args = {"--sides", "one", "--to", "0"};
+    for (int i = 0; i < 28; ++i) args.insert(args.end(), {"--k", "0.5", "--h", std::to_string(1 + i % 5)});
+    const ProfileReport p = profile(args);
+    ASSERT_TRUE(p.profile);
+    std::vector<std::string> labels;
+    for (const ProfileCurve& c : p.profile->curves) labels.push_back(c.label);
+    ASSERT_EQ(labels.size(), 28u);
+    EXPECT_EQ(labels[0], "A");
+    EXPECT_EQ(labels[25], "Z");
+    EXPECT_EQ(labels[26], "AA");
+    EXPECT_EQ(labels[27], "AB");
 }
 
 // Each side alone, and the sides mirror each other about mean 0.
@@ -363,6 +384,16 @@ TEST_F(SvgPlot, GapsEscapesAndDecades) {
     const std::string wide = render_svg(plot);
     EXPECT_EQ(xml_problem(wide), "");
     EXPECT_TRUE(contains(wide, ">1e8<") || contains(wide, ">1e9<")) << "decades up to the dashed curve's top";
+    // Marks of points that failed or are off the scale lie inside the
+    // picture: the x range takes them in too.
+    plot.series.push_back({"ends off the scale", {-100, 1, 100}, {INFINITY, 5, nan}, 1, LineStyle::solid});
+    const std::string marked = render_svg(plot);
+    int marks = 0;
+    for (std::size_t at = marked.find(" d=\"M "); at != std::string::npos; at = marked.find(" d=\"M ", at + 1), ++marks) {
+        const double x = std::strtod(marked.c_str() + at + 6, nullptr);
+        EXPECT_TRUE(x >= 0 && x <= 820) << marked.substr(at, 40);
+    }
+    EXPECT_GE(marks, 4) << "the four marks: NaN, 0, inf, NaN";
     EXPECT_EQ(xml_problem("<svg><g></svg></g>"), "</svg> does not close the open element");
     EXPECT_NE(xml_problem("<svg>a & b</svg>"), "");
 }

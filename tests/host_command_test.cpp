@@ -170,12 +170,15 @@ TEST(HostCommand, RecordsListsWhatTheLoaderSees) {
         EXPECT_TRUE(contains(run.out, part)) << part << "\n" << run.out;
 }
 
+// The routine says nothing of a TYPE it refuses; the host adds its hint.
 TEST(HostCommand, RejectedTypeIsAFailureStatus) {
     for (const char* upcase : {"service", "table"}) {
         const HostRun run = run_host({"--upcase", upcase, "call", "xcusumhk", "sideways", "0", "1", "500", "10"});
         EXPECT_EQ(run.code, 3) << upcase;
         EXPECT_EQ(run.out,
-                  "h = missing\nk = missing\nstatus = 120836\nstatus flags = 0x01 (error flag set)\n")
+                  "h = missing\nk = missing\nstatus = 120836\nstatus flags = 0x01 (error flag set)\n"
+                  "hint: TYPE 'sideways' is none of ONESIDED, TWOSIDED, O and T (any case), which XCUSUMHK "
+                  "requires\n")
             << upcase;
     }
 }

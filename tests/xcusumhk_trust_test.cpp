@@ -94,6 +94,9 @@ TEST_F(Trust, DesignsThatMissTheirRequirementsAreRefused) {
         {{"T", 0, 1.5, 100, 10, std::nullopt},
          "XCUSUMHK: the two-sided design h = 14.1402, k = -0.0161442 has k below 0, where the run lengths of its "
          "sides do not give the scheme's; no scheme reported."},
+        {{"T", 2.2381, 4.415, 22.021, 9.064, std::nullopt},
+         "XCUSUMHK: the design h = 30.3454, k = 0.82191 gives ARL 8.98417 at mu1, not 9.064 (0.881% off); "
+         "no scheme reported."},
         // Beyond 48 no evaluation of the module is trusted.
         {{"O", -1.649, 1.217, 521.2, 27.47, 33.15},
          "XCUSUMHK: the design h = 51.7585, k = -2.42349 lies beyond h = 48, where its run lengths cannot be "
@@ -216,6 +219,8 @@ TEST_F(Direct, NumbersThatDescribeNoSchemeAreRefused) {
          "XCUSUMHK: the starting decision interval in argument 8 must be a finite number (got nan)."},
         {{"O", 0, 1, 0.5, 10, std::nullopt}, "XCUSUMHK: the run-length requirements must be greater than 1 (got 0.5)."},
         {{"O", 0, 1, 500, 0, std::nullopt}, "XCUSUMHK: the run-length requirements must be greater than 1 (got 0)."},
+        {{"O", 0, 1, 0.99999999, 10, std::nullopt},
+         "XCUSUMHK: the run-length requirements must be greater than 1 (got 0.99999999)."},
         {{"T", 0, 1, 1, 1, std::nullopt}, "XCUSUMHK: the run-length requirements must be greater than 1 (got 1)."},
         {{"T", 0, 1, 10, 10, std::nullopt}, "XCUSUMHK: the two run-length requirements must differ (both are 10)."},
         {{"O", 1, 1, 500, 10, std::nullopt}, "XCUSUMHK: the two means must differ (both are 1)."},
@@ -260,6 +265,10 @@ TEST_F(Direct, CallerControlIsGivenBack) {
             EXPECT_EQ(after_ & ~fp::all_flags, control) << std::hex << "entry " << control << " after " << after_;
         }
     }
+    // The exception flags raised during the call stay raised, as
+    // feupdateenv leaves them: a design from clear flags raises inexact.
+    call(requests[0], fp::control_all_masked);
+    EXPECT_EQ(after_, fp::control_all_masked | fp::flag_inexact) << std::hex << after_;
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // a fixed set of requests through the stand-in host and what the module
 // gave back for each.  The requests are:
 //   - chosen ones: refusals of the count, the type and the numbers, the
-//     design check's refusals, faults, a mean of -0, starts far from the
+//     design check's refusals (at mu0 and at mu1), faults, a failure at the
+//     last k update an inner loop allows, a mean of -0, starts far from the
 //     design;
 //   - a grid of the usual standardised designs, mu0 = 0, both schemes;
 //   - pseudo-random ones from a fixed seed (splitmix64): both schemes, any
@@ -58,8 +59,10 @@ void chosen(std::vector<Request>& out) {
                              req("O", 0, 1, 0.5, 10), req("T", 0, 1, 500, 1), req("O", 0, 1, -3, 10),
                              req("T", 0, 1, 10, 10), req("O", 1, 1, 500, 10), req("T", -0.0, 0.0, 500, 10),
                              req("O", 0, 1, 500, 10, 0.0), req("T", 0, 1, 500, 10, -2.0),
-                             req("X", nan, 1, 0, 10)})
+                             req("X", nan, 1, 0, 10), req("O", 0, 1, 0.99999999, 10)})
         out.push_back(r);
+    // A huge finite requirement: the evaluation at h = 4 divides by zero.
+    out.push_back(req("O", 0, 1, 1e308, 10));
     // Faults: P(0) rounds to 1 and N / (1 - P) divides by zero.
     out.push_back(req("O", 0, 3.197, 5676.6, 4.81, 29.39));
     out.push_back(req("O", 0, 2.614, 314.3, 27.218, 27.04));
@@ -69,6 +72,12 @@ void chosen(std::vector<Request>& out) {
     out.push_back(req("O", 2.4864864433268883, -2.397283357611911, 9.3279769077037535, 113.85293940686479, 1.304005));
     out.push_back(req("O", 0, 0.9449094, 500, 10));
     out.push_back(req("O", -1.649, 1.217, 521.2, 27.47, 33.15));
+    // ... one that misses at mu1 only.
+    out.push_back(req("T", 2.2381, 4.415, 22.021, 9.064));
+    // The run-length evaluation fails at the 25th k update of an inner
+    // loop; with 24 allowed, the search would end in "no scheme" instead.
+    out.push_back(req("T", 2.6199626116801271, 0.15677040449690072, 597.54221614625749, 22.632235131747361,
+                      6.4274383163754374));
     // Designs either side of h = 12, and no scheme.
     out.push_back(req("O", 0, 1, 500, 10, 30));
     out.push_back(req("T", 0, 0.27, 11794.1, 188.42, 24.1));

@@ -176,6 +176,10 @@ TEST(DesignerDesign, RequestsWithoutAnswerOrInvalidThrow) {
         [] { design({Sides::one, 0, 1, 370, 1}); },   [nan] { design({Sides::one, 0, nan, 370, 10}); },
         [] { k_for_h(Sides::one, -1, 0, 370); },      [] { k_for_h(Sides::one, 4, 0, 0.5); },
         [] { h_for_k(Sides::one, 0.5, 0, 370, -1); }, [] { k_for_h(Sides::one, 4, 0, 370, 4); },
+        // Means where doubles lie too far apart to place k among them (a
+        // scheme with ARL 10 at mu0 came out as meeting ARL 500 there).
+        [] { design({Sides::two, -1e17, 1e17, 500, 10}); }, [] { design({Sides::one, 1e12, 1e12 + 1, 500, 10}); },
+        [] { design({Sides::one, -2e4, -1e4, 500, 10}); },
     };
     for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_THROW(calls[i](), std::invalid_argument) << "call " << i;
 }
