@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "designer/gth_factor.h"
 #include "designer/side_combination.h"
 #include "designer/side_operator.h"
 #include "designer/unresolved.h"
@@ -26,55 +27,16 @@ double row_value(const JointRow& row, const std::vector<double>& value) {
     return sum;
 }
 
-// (I - K) x = b for a substochastic K of n states with exit probabilities
-// `exit` (the row sums of K taken as 1 - exit: each diagonal stands for what
-// the rest of its row leaves), factored by the elimination of Grassmann,
-// Taksar and Heyman (1985): every pivot is the sum of its row's exits and
-// remaining off-diagonal entries, and every update adds terms of one sign,
-// so long runs keep their digits.  The diagonal of `k` is not read.
-class GthSolver {
-public:
-    GthSolver(std::vector<double> k, std::vector<double> exit, int n) : n_(n), a_(std::move(k)), pivot_(n) {
-        for (int p = 0; p < n; ++p) {
-            double sum = exit[p];
-            for (int j = p + 1; j < n; ++j) sum += at(p, j);
-            pivot_[p] = sum > 0 ? sum : 0;
-            for (int i = p + 1; i < n; ++i) {
-                const double a = at(i, p);
-                if (a == 0 || pivot_[p] == 0) continue;
-                const double f = a / sum;
-                at(i, p) = f;  // the multiplier, for the right-hand sides
-                for (int j = p + 1; j < n; ++j)
-                    if (j != i) at(i, j) += f * at(p, j);
-                exit[i] += f * exit[p];
-            }
-        }
-    }
-
-    std::vector<double> solve(std::vector<double> b) const {
-        for (int p = 0; p < n_; ++p)
-            if (pivot_[p] != 0)
-                for (int i = p + 1; i < n_; ++i) b[i] += at(i, p) * b[p];
-        std::vector<double> x(n_);
-        for (int p = n_ - 1; p >= 0; --p) {
-            if (pivot_[p] == 0) {
-                x[p] = b[p] > 0 ? infinity : 0;  // a closed class without exits
-                continue;
-            }
-            double sum = b[p];
-            for (int j = p + 1; j < n_; ++j) sum += at(p, j) * x[j];
-            x[p] = sum / pivot_[p];
-        }
-        return x;
-    }
-
-private:
-    double at(int i, int j) const { return a_[static_cast<std::size_t>(i) * n_ + j]; }
-    double& at(int i, int j) { return a_[static_cast<std::size_t>(i) * n_ + j]; }
-    int n_;
-    std::vector<double> a_;
-    std::vector<double> pivot_;
-};
+// (I - K) x = b by the subtraction-free factorisation (gth_factor.h);
+// +infinity where the solution leaves the double range or a state never
+// exits.
+std::vector<double> solve_values(const GthFactor& factor, std::vector<double> b) {
+    if (factor.singular()) return std::vector<double>(b.size(), infinity);
+    Scaled s = factor.solve(std::move(b));
+    if (s.scale != 1)
+        for (double& x : s.x) x /= s.scale;
+    return std::move(s.x);
+}
 
 // The rows of one level's states, split into what stays on the level (the
 // block of K, and its exits: the signal and every landing elsewhere) and the
@@ -116,8 +78,8 @@ void solve_level(const JointGrid& grid, const JointLevel& level, int index, std:
     LevelBlock block = level_block(grid, level, index);
     std::vector<double> b(level.count);
     for (int i = 0; i < level.count; ++i) b[i] = row_value(block.rows[i], value);
-    const GthSolver solver(std::move(block.k), std::move(block.exit), level.count);
-    const std::vector<double> x = solver.solve(std::move(b));
+    const GthFactor factor(std::move(block.k), std::move(block.exit), level.count);
+    const std::vector<double> x = solve_values(factor, std::move(b));
     for (int i = 0; i < level.count; ++i) value[level.first + i] = x[i];
 }
 
@@ -234,13 +196,13 @@ std::vector<double> reduced_values(const JointGrid& grid) {
         if (level.next == l) {
             // kappa = 0: the level's block, with one right-hand side per column.
             LevelBlock block = level_block(grid, level, l);
-            const GthSolver solver(std::move(block.k), std::move(block.exit), level.count);
+            const GthFactor factor(std::move(block.k), std::move(block.exit), level.count);
             std::vector<Affine> rhs;
             for (const JointRow& row : block.rows) rhs.push_back(affine(row));
             auto column = [&](auto get) {
                 std::vector<double> b(level.count);
                 for (int i = 0; i < level.count; ++i) b[i] = get(rhs[i]);
-                return solver.solve(std::move(b));
+                return solve_values(factor, std::move(b));
             };
             const std::vector<double> t = column([](const Affine& a) { return a.time; });
             const std::vector<double> g = column([](const Affine& a) { return a.signal; });
@@ -275,7 +237,7 @@ std::vector<double> reduced_values(const JointGrid& grid) {
         for (int f = 0; f < edges; ++f)
             if (f != e) k[static_cast<std::size_t>(e) * stride + f] = a.reach[f];
     }
-    const std::vector<double> edge_value = GthSolver(std::move(k), std::move(exit), edges).solve(std::move(b));
+    const std::vector<double> edge_value = solve_values(GthFactor(std::move(k), std::move(exit), edges), std::move(b));
     std::vector<double> value(grid.states());
     for (int t = 0; t < interior; ++t) {
         double sum = time[t];
@@ -311,7 +273,7 @@ std::vector<double> eliminated_values(const JointGrid& grid) {
             if (row.state[e] != i) k[static_cast<std::size_t>(i) * n + row.state[e]] += row.weight[e];
         exit[i] = row.signal;
     }
-    return GthSolver(std::move(k), std::move(exit), n).solve(std::vector<double>(n, 1.0));
+    return solve_values(GthFactor(std::move(k), std::move(exit), n), std::vector<double>(n, 1.0));
 }
 
 }  // namespace
