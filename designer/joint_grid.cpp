@@ -44,6 +44,10 @@ int order_for(double width, Resolution resolution) {
 
 thread_local int state_limit = max_joint_states;
 
+// The most row entries a chain may take per state of the limit: 1.5e9 at
+// two million states, about three seconds of its solve.
+constexpr double work_per_state = 750.0;
+
 void reject_size(double count) {
     if (count > state_limit)
         throw UnresolvedError("the two-sided chain would need more states than the engine evaluates (k+ + k- too close "
@@ -144,6 +148,17 @@ JointGrid::JointGrid(const JointSides& sides, Resolution resolution, bool node_l
         state += level.count;
     }
     reject_size(state);
+    // The rows' work: each state's landings on its next level and on the
+    // edges' nodes within reach of its centre.
+    const double per_unit = static_cast<double>(n.node.size()) / std::max(total, 1e-300);
+    const double edge_entries =
+        std::min(static_cast<double>(n.upper_count + n.lower_count), 2.0 * per_unit * 2.0 * density_reach);
+    double work = 0;
+    for (const JointLevel& level : levels_)
+        work += level.count * ((level.next >= 0 ? levels_[level.next].count : 0) + edge_entries);
+    if (work > work_per_state * state_limit)
+        throw UnresolvedError("the two-sided chain would take more work than the engine spends on one value (k+ + k- "
+                              "too close to 0 for h+ + h-)");
     upper_first_ = state;
     lower_first_ = state + n.upper_count;
     origin_ = lower_first_ + n.lower_count;
