@@ -56,7 +56,7 @@ double k_for_h(double h, double mu0, double arl0, const std::string& sides, doub
 
 constexpr const char* design_doc = R"(Every CUSUM scheme with ARL arl0 at mu0 and ARL arl1 at mu1.
 
-sides: "one" or "two".  Requires mu0 < mu1 (for a decrease, negate both
+sides: "one", "two" or "crosier" (k at least 0).  Requires mu0 < mu1 (for a decrease, negate both
 means) and arl0 > arl1 > 1.  Returns a Design: .schemes, every scheme with
 h up to 200 meeting both requirements, by h (usually two: a small h with a
 large k and a large h with a small k; empty when none does), each a

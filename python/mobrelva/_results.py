@@ -35,7 +35,8 @@ class Design:
     to 200; empty when none does) and the scheme with the least ARL at mu1 of
     those with ARL arl0 at mu0.  searched_to: the largest h searched, 200 or
     less where two-sided schemes beyond (k just below 0) are beyond what the
-    engine evaluates exactly: no scheme there is claimed or denied."""
+    engine evaluates exactly, or Crosier schemes would need k below 0: no
+    scheme there is claimed or denied."""
 
     sides: str
     mu0: float
@@ -47,8 +48,8 @@ class Design:
     searched_to: float = 200.0
 
     def _request(self) -> str:
-        return (f"{self.sides}-sided, ARL {self.arl0:g} at mu0 = {self.mu0:g}, "
-                f"ARL {self.arl1:g} at mu1 = {self.mu1:g}")
+        kind = "Crosier CUSUM" if self.sides == "crosier" else f"{self.sides}-sided"
+        return f"{kind}, ARL {self.arl0:g} at mu0 = {self.mu0:g}, ARL {self.arl1:g} at mu1 = {self.mu1:g}"
 
     def _summary(self) -> str:
         n = len(self.schemes)
@@ -62,12 +63,15 @@ class Design:
         m = self.minimum
         if m is None:
             return ""
-        return f"least ARL at mu1 (h up to {self.searched_to:g}): {m.arl_mu1:.10g} (k = {m.k:.10g}, h = {m.h:.10g})"
+        # Crosier designs follow their curve while k stays at 0 or above.
+        bound = ", k at least 0" if self.sides == "crosier" else ""
+        return (f"least ARL at mu1 (h up to {self.searched_to:g}{bound}): {m.arl_mu1:.10g} "
+                f"(k = {m.k:.10g}, h = {m.h:.10g})")
 
     def _beyond_text(self) -> str:
         # Two-sided curves end early where k falls just below 0: no scheme
         # beyond is claimed or denied.
-        if self.searched_to >= 200:
+        if self.searched_to >= 200 or self.sides == "crosier":
             return ""
         return (f"schemes with h above {self.searched_to:g} (k just below 0 and beyond) are not evaluated: "
                 "their two-sided run lengths are beyond what the engine resolves")

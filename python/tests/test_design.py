@@ -8,11 +8,12 @@ import pytest
 import mobrelva
 import mobrelva._mobrelva
 
-# (sides, mu0, mu1, arl0, arl1): two schemes, one-sided and two-sided, a
+# (sides, mu0, mu1, arl0, arl1): two schemes, of each kind, a
 # nonzero mu0, and two requests that no scheme meets (arl1 too small, and
 # means so far apart that every scheme signals sooner than arl1).
 REQUESTS = [
     ("two", 0, 1, 370, 12),
+    ("crosier", 0, 1, 370, 12),
     ("one", 0, 1, 500, 10),
     ("one", 0, 0.5, 100000, 70),
     ("two", -0.5, 0.25, 1000, 40),
