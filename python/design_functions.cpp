@@ -62,8 +62,8 @@ h up to 200 meeting both requirements, by h (usually two: a small h with a
 large k and a large h with a small k; empty when none does), each a
 Scheme(k, h, arl_mu0, arl_mu1); and .minimum, the scheme with the least
 ARL at mu1 of those with ARL arl0 at mu0; .searched_to, the largest h
-searched (below 200 where two-sided schemes beyond, k just below 0, are
-beyond what the engine evaluates exactly).  h and k within 1e-9 relative.
+searched (below 200 where two-sided and Crosier schemes beyond would need
+k below 0).  h and k within 1e-9 relative.
 
 >>> import mobrelva
 >>> d = mobrelva.design("two", mu1=1, arl0=370, arl1=12)

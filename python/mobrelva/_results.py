@@ -34,8 +34,7 @@ class Design:
     """The schemes meeting ARL arl0 at mu0 and arl1 at mu1 (sorted by h, h up
     to 200; empty when none does) and the scheme with the least ARL at mu1 of
     those with ARL arl0 at mu0.  searched_to: the largest h searched, 200 or
-    less where two-sided schemes beyond (k just below 0) are beyond what the
-    engine evaluates exactly, or Crosier schemes would need k below 0: no
+    less where two-sided or Crosier schemes beyond would need k below 0: no
     scheme there is claimed or denied."""
 
     sides: str
@@ -69,12 +68,13 @@ class Design:
                 f"(k = {m.k:.10g}, h = {m.h:.10g})")
 
     def _beyond_text(self) -> str:
-        # Two-sided curves end early where k falls just below 0: no scheme
-        # beyond is claimed or denied.
+        # Two-sided curves end where k reaches 0: below it only the joint
+        # chain gives their run lengths, so no scheme beyond is claimed or
+        # denied (Crosier's end there too, which its scheme needs).
         if self.searched_to >= 200 or self.sides == "crosier":
             return ""
-        return (f"schemes with h above {self.searched_to:g} (k just below 0 and beyond) are not evaluated: "
-                "their two-sided run lengths are beyond what the engine resolves")
+        return (f"schemes with h above {self.searched_to:g} (k below 0) are not searched: their two-sided run "
+                "lengths need the joint chain of both sums (arl evaluates them)")
 
     def __repr__(self) -> str:
         rows = [list(_COLUMNS)] + [_cells(s) for s in self.schemes]
