@@ -1,11 +1,6 @@
 # The install_and_design test: cmake --install into PREFIX, then a design
 # by PREFIX/BINDIR/mobrelva-host with the module it finds by itself.
-file(REMOVE_RECURSE ${PREFIX})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
-                RESULT_VARIABLE installed OUTPUT_QUIET)
-if(NOT installed EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed (${installed})")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/fresh_install.cmake)
 execute_process(COMMAND ${PREFIX}/${BINDIR}/mobrelva-host design --sides one --mu0 0 --mu1 1 --arl0 500 --arl1 10
                 WORKING_DIRECTORY ${PREFIX}
                 RESULT_VARIABLE designed OUTPUT_VARIABLE out ERROR_VARIABLE err)

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "designer/interruption.h"
+
 namespace mobrelva_designer {
 
 std::vector<double> square_nonnegative(const std::vector<double>& m, int n, double negligible, double scale) {
@@ -9,6 +11,9 @@ std::vector<double> square_nonnegative(const std::vector<double>& m, int n, doub
     const double floor = negligible * scale;
     std::vector<double> q(size * size, 0.0);
     for (std::size_t i = 0; i < size; ++i) {
+        // A squaring takes up to seconds at h of several hundred: a caller
+        // may stop it between rows.
+        check_interruption();
         double* out = &q[i * size];
         for (std::size_t l = 0; l < size; ++l) {
             const double a = m[i * size + l];

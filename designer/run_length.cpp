@@ -55,11 +55,25 @@ double scheme_arl(const Scheme& scheme, double mean, double start, Resolution re
     return scheme_value(scheme, mean, start, resolution).arl;
 }
 
-ArlValue arl(const Scheme& scheme, double mean, double start) {
-    const EngineCall call(TablePolicy::evaluation);
+namespace {
+
+void require_arl_arguments(const Scheme& scheme, double mean, double start) {
     require_scheme("arl", scheme);
     require_moderate("arl", "mean", mean);
     require_start("arl", start, scheme);
+}
+
+}  // namespace
+
+double arl_value(const Scheme& scheme, double mean, double start) {
+    const EngineCall call(TablePolicy::evaluation);
+    require_arl_arguments(scheme, mean, start);
+    return scheme_value(scheme, mean, start, Resolution::accurate).arl;
+}
+
+ArlValue arl(const Scheme& scheme, double mean, double start) {
+    const EngineCall call(TablePolicy::evaluation);
+    require_arl_arguments(scheme, mean, start);
     const CombinedArl accurate = scheme_value(scheme, mean, start, Resolution::accurate);
     const CombinedArl check = scheme_value(scheme, mean, start, Resolution::check);
     if (!std::isfinite(accurate.arl) || !std::isfinite(check.arl)) return {accurate.arl, infinity};

@@ -22,4 +22,8 @@ struct ArlValue {
 // up to 1e300 (for a head start as for the zero state).
 ArlValue arl(const Scheme& scheme, double mean, double start = 0.0);
 
+// arl(scheme, mean, start).arl to the bit, with the same checks, without the
+// evaluation on the check grids that only the error estimate needs.
+double arl_value(const Scheme& scheme, double mean, double start = 0.0);
+
 }  // namespace mobrelva_designer

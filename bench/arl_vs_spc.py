@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""mobrelva.arl against R's spc: the zero-state ARL of the one-sided scheme
+k = 0.25, h = 20 at 400 means in [0, 2], by
+
+    mobrelva.arl(0.25, 20, means)                                # this interpreter
+    sapply(means, function(m) xcusum.arl(0.25, 20, m, r = 50))   # Rscript
+
+each timed inside its own interpreter after its start-up (the import of
+mobrelva, library(spc)), best of --repeats runs, and mobrelva's first call
+(its kernel tables cold) besides.  Reports the ratio of the times and the
+worst relative difference between the two: over every mean, and over the
+means where spc is accurate, taken to be where its r = 50 agrees with its
+own r = 200 (not timed) to 1e-10.  Exits 1 when the latter exceeds 1e-9.
+
+R is optional: without Rscript, or without the package spc, the script says
+so and times mobrelva alone.
+
+    /usr/bin/python3 bench/arl_vs_spc.py [--repeats N] [--rscript PATH]
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+
+K, H, R_NODES, R_REFERENCE = 0.25, 20.0, 50, 200
+SELF_AGREEMENT, GOAL_DIFFERENCE, GOAL_RATIO = 1e-10, 1e-9, 10.0
+
+R_SCRIPT = """
+suppressPackageStartupMessages(ok <- requireNamespace("spc", quietly = TRUE))
+if (!ok) { cat("no spc\\n"); quit(status = 3) }
+library(spc)
+args <- commandArgs(trailingOnly = TRUE)
+means <- scan(args[1], quiet = TRUE)
+repeats <- as.integer(args[2])
+best <- Inf
+for (i in seq_len(repeats)) {
+  t0 <- proc.time()[["elapsed"]]
+  values <- sapply(means, function(m) xcusum.arl(%(k)s, %(h)s, m, r = %(r)d))
+  best <- min(best, proc.time()[["elapsed"]] - t0)
+}
+reference <- sapply(means, function(m) xcusum.arl(%(k)s, %(h)s, m, r = %(reference)d))
+cat(sprintf("%%.17g", best), "\\n")
+cat(sprintf("%%.17g %%.17g", values, reference), sep = "\\n")
+""" % {"k": K, "h": H, "r": R_NODES, "reference": R_REFERENCE}
+
+
+def import_mobrelva():
+    try:
+        import mobrelva
+    except ImportError:
+        # From the source tree: the build tree's package.
+        here = os.path.dirname(os.path.abspath(__file__))
+        sys.path.insert(0, os.path.join(here, "..", "build", "python"))
+        import mobrelva
+    return mobrelva
+
+
+def time_mobrelva(mobrelva, means, repeats):
+    times = []
+    for _ in range(repeats):
+        start = time.perf_counter()
+        values = mobrelva.arl(K, H, means)
+        times.append(time.perf_counter() - start)
+    return times[0], min(times), values
+
+
+def run_spc(rscript, means, repeats):
+    """(best time, values, reference values), or the reason there are none."""
+    if rscript is None:
+        return "R is missing (no Rscript on PATH)"
+    with tempfile.TemporaryDirectory() as folder:
+        means_file = os.path.join(folder, "means.txt")
+        script_file = os.path.join(folder, "spc.R")
+        np.savetxt(means_file, means, fmt="%.17g")
+        with open(script_file, "w") as f:
+            f.write(R_SCRIPT)
+        done = subprocess.run([rscript, "--vanilla", script_file, means_file, str(repeats)], capture_output=True,
+                              text=True)
+    if done.returncode == 3:
+        return "R's package spc is missing (Debian: r-cran-spc)"
+    if done.returncode != 0:
+        return f"Rscript failed (exit {done.returncode}): {done.stderr.strip()}"
+    lines = done.stdout.split("\n")
+    table = np.array([[float(x) for x in line.split()] for line in lines[1:] if line.strip()])
+    return float(lines[0]), table[:, 0], table[:, 1]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--repeats", type=int, default=5, help="timed runs of each (default 5)")
+    parser.add_argument("--rscript", default=shutil.which("Rscript"), help="the Rscript to run (default: on PATH)")
+    options = parser.parse_args()
+
+    mobrelva = import_mobrelva()
+    means = np.linspace(0.0, 2.0, 400)
+    print(f"ARL of the one-sided scheme k = {K:g}, h = {H:g} at {len(means)} means in [0, 2]")
+    first, best, values = time_mobrelva(mobrelva, means, options.repeats)
+    print(f"mobrelva.arl:                 {best * 1e3:9.2f} ms (best of {options.repeats}; first call "
+          f"{first * 1e3:.2f} ms)")
+
+    spc = run_spc(options.rscript, means, options.repeats)
+    if isinstance(spc, str):
+        print(f"{spc}: no comparison with spc")
+        return 0
+    spc_time, spc_values, spc_reference = spc
+    print(f"spc xcusum.arl (r = {R_NODES}):     {spc_time * 1e3:9.2f} ms (best of {options.repeats})")
+    ratio = spc_time / best
+    print(f"ratio: mobrelva {ratio:.1f}x as fast as spc (goal: {GOAL_RATIO:g}x)")
+
+    difference = np.abs(values - spc_values) / spc_values
+    worst = int(np.argmax(difference))
+    print(f"worst relative difference: {difference[worst]:.2e} at mean {means[worst]:.4g}")
+    accurate = np.abs(spc_values - spc_reference) <= SELF_AGREEMENT * spc_reference
+    if not accurate.any():
+        print(f"spc's r = {R_NODES} agrees with its r = {R_REFERENCE} to {SELF_AGREEMENT:g} at no mean")
+        return 0
+    where = np.flatnonzero(accurate)
+    worst_accurate = where[int(np.argmax(difference[where]))]
+    print(f"  where spc is accurate (its r = {R_NODES} within {SELF_AGREEMENT:g} of its r = {R_REFERENCE}: "
+          f"{accurate.sum()} of {len(means)} means): {difference[worst_accurate]:.2e} at mean "
+          f"{means[worst_accurate]:.4g} (goal: at most {GOAL_DIFFERENCE:g})")
+    return 0 if difference[worst_accurate] <= GOAL_DIFFERENCE else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,104 @@
+// design, h_for_k and k_for_h: the engine's schemes for ARL requirements
+// (the command design with two requirements, with --k and with --h).
+#include <string>
+
+#include <pybind11/stl.h>
+
+#include "designer/design.h"
+#include "python/functions.h"
+#include "python/scheme_arguments.h"
+
+namespace mobrelva_python {
+
+namespace {
+
+namespace py = pybind11;
+
+using mobrelva_designer::DesignPoint;
+using mobrelva_designer::DesignResult;
+
+// The result classes live in Python (mobrelva/_results.py), where their
+// reprs for the terminal and the notebook are written.
+py::object result_class(const char* name) { return py::module_::import("mobrelva._results").attr(name); }
+
+py::object scheme_object(const py::object& scheme_class, const DesignPoint& p) {
+    return scheme_class(py::arg("k") = p.k, py::arg("h") = p.h, py::arg("arl_mu0") = p.arl_mu0,
+                        py::arg("arl_mu1") = p.arl_mu1);
+}
+
+py::object design(const std::string& sides, double mu0, double mu1, double arl0, double arl1) {
+    const mobrelva_designer::DesignRequest request{parse_sides("design", sides), mu0, mu1, arl0, arl1};
+    DesignResult result;
+    {
+        const py::gil_scoped_release release;
+        result = mobrelva_designer::design(request);
+    }
+    const py::object scheme_class = result_class("Scheme");
+    py::list schemes;
+    for (const DesignPoint& p : result.schemes) schemes.append(scheme_object(scheme_class, p));
+    return result_class("Design")(py::arg("sides") = sides, py::arg("mu0") = mu0, py::arg("mu1") = mu1,
+                                  py::arg("arl0") = arl0, py::arg("arl1") = arl1, py::arg("schemes") = schemes,
+                                  py::arg("minimum") = scheme_object(scheme_class, result.minimum),
+                                  py::arg("searched_to") = result.searched_to);
+}
+
+double h_for_k(double k, double mu0, double arl0, const std::string& sides, double start) {
+    const mobrelva_designer::Sides s = parse_sides("h_for_k", sides);
+    const py::gil_scoped_release release;
+    return mobrelva_designer::h_for_k(s, k, mu0, arl0, start);
+}
+
+double k_for_h(double h, double mu0, double arl0, const std::string& sides, double start) {
+    const mobrelva_designer::Sides s = parse_sides("k_for_h", sides);
+    const py::gil_scoped_release release;
+    return mobrelva_designer::k_for_h(s, h, mu0, arl0, start);
+}
+
+constexpr const char* design_doc = R"(Every CUSUM scheme with ARL arl0 at mu0 and ARL arl1 at mu1.
+
+sides: "one", "two" or "crosier" (k at least 0).  Requires mu0 < mu1 (for a decrease, negate both
+means) and arl0 > arl1 > 1.  Returns a Design: .schemes, every scheme with
+h up to 200 meeting both requirements, by h (usually two: a small h with a
+large k and a large h with a small k; empty when none does), each a
+Scheme(k, h, arl_mu0, arl_mu1); and .minimum, the scheme with the least
+ARL at mu1 of those with ARL arl0 at mu0; .searched_to, the largest h
+searched (below 200 where two-sided and Crosier schemes beyond would need
+k below 0).  h and k within 1e-9 relative.
+
+>>> import mobrelva
+>>> d = mobrelva.design("two", mu1=1, arl0=370, arl1=12)
+>>> [(round(s.k, 4), round(s.h, 4)) for s in d.schemes]
+[(0.8746, 2.8792), (0.2147, 8.8442)]
+)";
+
+constexpr const char* h_for_k_doc = R"(The decision interval h with ARL arl0 at mu0 for reference value k.
+
+From the head start `start` (0 or more, below h); h up to 200.  ValueError
+when no such h exists.
+
+>>> import mobrelva
+>>> round(mobrelva.h_for_k(0.5, arl0=370, sides="two"), 4)
+4.7738
+)";
+
+constexpr const char* k_for_h_doc = R"(The reference value k with ARL arl0 at mu0 for decision interval h.
+
+From the head start `start` (0, or inside (0, h)).
+
+>>> import mobrelva
+>>> round(mobrelva.k_for_h(4.0, arl0=370, sides="two"), 4)
+0.615
+)";
+
+}  // namespace
+
+void add_design_functions(py::module_& m) {
+    m.def("design", &design, py::arg("sides"), py::kw_only(), py::arg("mu0") = 0.0, py::arg("mu1"), py::arg("arl0"),
+          py::arg("arl1"), design_doc);
+    m.def("h_for_k", &h_for_k, py::arg("k"), py::kw_only(), py::arg("mu0") = 0.0, py::arg("arl0"),
+          py::arg("sides") = "one", py::arg("start") = 0.0, h_for_k_doc);
+    m.def("k_for_h", &k_for_h, py::arg("h"), py::kw_only(), py::arg("mu0") = 0.0, py::arg("arl0"),
+          py::arg("sides") = "one", py::arg("start") = 0.0, k_for_h_doc);
+}
+
+}  // namespace mobrelva_python

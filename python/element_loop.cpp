@@ -1,0 +1,103 @@
+#include "python/element_loop.h"
+
+#include <atomic>
+#include <chrono>
+#include <string>
+
+#include "designer/interruption.h"
+
+namespace mobrelva_python {
+
+namespace {
+
+// How long a loop computes between two looks for a signal.
+constexpr std::chrono::milliseconds check_interval{20};
+
+// Python runs signal handlers in the main thread only; elsewhere
+// PyErr_CheckSignals does nothing, so other threads never take the GIL back.
+// Called with the GIL held.  Not a static local: its initialisation guard
+// would be held across Python code, which may hand the GIL to a thread that
+// then waits for the guard while holding the GIL.  Threads that ask at
+// once store the same value.
+bool in_main_thread() {
+    static std::atomic<unsigned long> main_ident{0};
+    unsigned long ident = main_ident.load();
+    if (ident == 0) {
+        ident = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
+        main_ident.store(ident);
+    }
+    return PyThread_get_thread_ident() == ident;
+}
+
+thread_local std::chrono::steady_clock::time_point t_last_look;
+
+// The look for a signal, in the main thread, between elements and as the
+// engine's interruption check: at most once per check_interval, with the
+// GIL taken back; true, with the handler's exception set, when a handler
+// raised one (KeyboardInterrupt for Ctrl-C).
+bool signal_raised() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - t_last_look < check_interval) return false;
+    t_last_look = now;
+    const py::gil_scoped_acquire acquire;
+    return PyErr_CheckSignals() != 0;
+}
+
+py::array as_elements(const py::module_& numpy, const Argument& argument) {
+    const py::array array = numpy.attr("asarray")(argument.value);
+    const char kind = array.dtype().kind();
+    const bool real = argument.type == ElementType::real;
+    const std::string accepted = real ? "biuf" : "biu";
+    if (accepted.find(kind) == std::string::npos)
+        throw py::type_error(std::string(argument.name) + " must be " + (real ? "real numbers" : "integers") +
+                             ", not " + py::str(array.dtype()).cast<std::string>());
+    // same_kind lets integers become float64 and narrows wider floats;
+    // safe keeps uint64 values that int64 cannot hold from wrapping.
+    return array.attr("astype")(real ? "float64" : "int64", py::arg("casting") = real ? "same_kind" : "safe",
+                                py::arg("copy") = false);
+}
+
+}  // namespace
+
+Broadcast::Broadcast(const std::vector<Argument>& arguments) {
+    const py::module_ numpy = py::module_::import("numpy");
+    py::list converted;
+    bool scalar = true;
+    for (const Argument& argument : arguments) {
+        const py::array array = as_elements(numpy, argument);
+        scalar = scalar && array.ndim() == 0;
+        converted.append(array);
+    }
+    const py::tuple broadcast = numpy.attr("broadcast_arrays")(*converted);
+    for (const py::handle array : broadcast) arrays_.push_back(numpy.attr("asarray")(array, py::arg("order") = "C"));
+    const py::array& first = arrays_.front();
+    shape_.assign(first.shape(), first.shape() + first.ndim());
+    size_ = static_cast<std::size_t>(first.size());
+    scalar_ = scalar;
+}
+
+py::object Broadcast::result(const py::object& out) const {
+    if (scalar_ && out.attr("ndim").cast<int>() == 0) return out[py::tuple()];
+    return out;
+}
+
+void for_each_element(std::size_t count, const std::function<void(std::size_t)>& body) {
+    const bool looks = in_main_thread();
+    bool interrupted = false;
+    {
+        const py::gil_scoped_release release;
+        const mobrelva_designer::InterruptionScope scope(looks ? &signal_raised : nullptr);
+        t_last_look = std::chrono::steady_clock::now();
+        try {
+            for (std::size_t i = 0; i < count; ++i) {
+                body(i);
+                if (looks && i + 1 < count && signal_raised()) throw mobrelva_designer::Interrupted();
+            }
+        } catch (const mobrelva_designer::Interrupted&) {
+            interrupted = true;  // the handler's exception stays set for error_already_set
+        }
+    }
+    if (interrupted) throw py::error_already_set();
+}
+
+}  // namespace mobrelva_python

@@ -1,0 +1,17 @@
+// The functions of the extension, added to it by subject.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+namespace mobrelva_python {
+
+// arl, quantiles, cdf, steady_state_arl: run lengths of given schemes.
+void add_run_length_functions(pybind11::module_& module);
+
+// design, h_for_k, k_for_h: schemes for ARL requirements.
+void add_design_functions(pybind11::module_& module);
+
+// xcusumhk: the module's routine through the stand-in host.
+void add_xcusumhk_function(pybind11::module_& module);
+
+}  // namespace mobrelva_python

@@ -1,0 +1,46 @@
+# Type stubs of the package mobrelva: the extension's functions and the
+# result classes of _results.py.
+from typing import Any, Literal, Optional, Tuple, Union, overload
+
+import numpy as np
+from numpy.typing import ArrayLike, NDArray
+
+from mobrelva._results import Design as Design, Scheme as Scheme, XcusumhkResult as XcusumhkResult
+
+_Sides = Literal["one", "two", "crosier"]
+_Real = Union[NDArray[np.float64], np.float64]
+_Integer = Union[np.ma.MaskedArray[Any, np.dtype[np.int64]], np.int64, np.ma.core.MaskedConstant]
+
+@overload
+def arl(k: ArrayLike, h: ArrayLike, mean: ArrayLike, *, sides: _Sides = "one", start: ArrayLike = 0.0,
+        error: Literal[False] = False, k_lower: Optional[ArrayLike] = None, h_lower: Optional[ArrayLike] = None) -> _Real: ...
+@overload
+def arl(k: ArrayLike, h: ArrayLike, mean: ArrayLike, *, sides: _Sides = "one", start: ArrayLike = 0.0,
+        error: Literal[True], k_lower: Optional[ArrayLike] = None, h_lower: Optional[ArrayLike] = None) -> Tuple[_Real, _Real]: ...
+def quantiles(k: ArrayLike, h: ArrayLike, mean: ArrayLike, p: ArrayLike, *, sides: _Sides = "one",
+              start: ArrayLike = 0.0, k_lower: Optional[ArrayLike] = None, h_lower: Optional[ArrayLike] = None) -> _Integer: ...
+def cdf(k: ArrayLike, h: ArrayLike, mean: ArrayLike, n: ArrayLike, *, sides: _Sides = "one",
+        start: ArrayLike = 0.0, k_lower: Optional[ArrayLike] = None, h_lower: Optional[ArrayLike] = None) -> _Real: ...
+@overload
+def steady_state_arl(k: ArrayLike, h: ArrayLike, mean: ArrayLike, in_control: ArrayLike, *, sides: _Sides = "one",
+                     error: Literal[False] = False, k_lower: Optional[ArrayLike] = None, h_lower: Optional[ArrayLike] = None) -> _Real: ...
+@overload
+def steady_state_arl(k: ArrayLike, h: ArrayLike, mean: ArrayLike, in_control: ArrayLike, *, sides: _Sides = "one",
+                     error: Literal[True], k_lower: Optional[ArrayLike] = None, h_lower: Optional[ArrayLike] = None) -> Tuple[_Real, _Real]: ...
+@overload
+def delay_profile(k: ArrayLike, h: ArrayLike, mean: ArrayLike, count: int, *, in_control: ArrayLike = 0.0,
+                  sides: _Sides = "one", start: ArrayLike = 0.0, error: Literal[False] = False,
+                  k_lower: Optional[ArrayLike] = None, h_lower: Optional[ArrayLike] = None) -> NDArray[np.float64]: ...
+@overload
+def delay_profile(k: ArrayLike, h: ArrayLike, mean: ArrayLike, count: int, *, in_control: ArrayLike = 0.0,
+                  sides: _Sides = "one", start: ArrayLike = 0.0, error: Literal[True],
+                  k_lower: Optional[ArrayLike] = None, h_lower: Optional[ArrayLike] = None) -> Tuple[NDArray[np.float64], NDArray[np.float64]]: ...
+def design(sides: _Sides, *, mu0: float = 0.0, mu1: float, arl0: float, arl1: float) -> Design: ...
+def h_for_k(k: float, *, mu0: float = 0.0, arl0: float, sides: _Sides = "one", start: float = 0.0) -> float: ...
+def k_for_h(h: float, *, mu0: float = 0.0, arl0: float, sides: _Sides = "one", start: float = 0.0) -> float: ...
+def xcusumhk(kind: str, mean1: float, mean2: float, arl1: float, arl2: float, h0: Optional[float] = None, *,
+             timeout: float = 60.0, module: Optional[str] = None) -> XcusumhkResult: ...
+
+__version__: str
+__all__ = ["arl", "cdf", "delay_profile", "design", "h_for_k", "k_for_h", "quantiles", "steady_state_arl", "xcusumhk",
+           "Design", "Scheme", "XcusumhkResult"]

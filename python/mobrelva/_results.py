@@ -1,0 +1,106 @@
+"""The results of design and xcusumhk: plain records, with reprs that read
+well in a terminal and a notebook."""
+
+from __future__ import annotations
+
+import html
+import dataclasses
+from dataclasses import dataclass
+from typing import List, Optional
+
+
+@dataclass(frozen=True)
+class Scheme:
+    """A CUSUM scheme (reference value k, decision interval h) and its ARLs
+    at the request's two means, by the engine."""
+
+    k: float
+    h: float
+    arl_mu0: float
+    arl_mu1: float
+
+
+_COLUMNS = ("k", "h", "ARL at mu0", "ARL at mu1")
+
+
+def _cells(s: Scheme) -> List[str]:
+    # Enough digits to tell schemes apart and to reproduce the ARLs to the
+    # accuracy they are shown with; the attributes keep every digit.
+    return [f"{s.k:.10g}", f"{s.h:.10g}", f"{s.arl_mu0:.10g}", f"{s.arl_mu1:.10g}"]
+
+
+@dataclass(frozen=True)
+class Design:
+    """The schemes meeting ARL arl0 at mu0 and arl1 at mu1 (sorted by h, h up
+    to 200; empty when none does) and the scheme with the least ARL at mu1 of
+    those with ARL arl0 at mu0.  searched_to: the largest h searched, 200 or
+    less where two-sided or Crosier schemes beyond would need k below 0: no
+    scheme there is claimed or denied."""
+
+    sides: str
+    mu0: float
+    mu1: float
+    arl0: float
+    arl1: float
+    schemes: List[Scheme] = dataclasses.field(default_factory=list)
+    minimum: Optional[Scheme] = None
+    searched_to: float = 200.0
+
+    def _request(self) -> str:
+        kind = "Crosier CUSUM" if self.sides == "crosier" else f"{self.sides}-sided"
+        return f"{kind}, ARL {self.arl0:g} at mu0 = {self.mu0:g}, ARL {self.arl1:g} at mu1 = {self.mu1:g}"
+
+    def _summary(self) -> str:
+        n = len(self.schemes)
+        if n:
+            return f"{n} scheme{'s' if n > 1 else ''} meet{'s' if n == 1 else ''} both requirements"
+        if self.minimum is not None and self.minimum.arl_mu1 < self.arl1:
+            return "no scheme has ARL arl1 at mu1: every scheme with ARL arl0 at mu0 signals sooner there"
+        return "no scheme meets both requirements: arl1 is below the least ARL at mu1 reachable"
+
+    def _minimum_text(self) -> str:
+        m = self.minimum
+        if m is None:
+            return ""
+        # Crosier designs follow their curve while k stays at 0 or above.
+        bound = ", k at least 0" if self.sides == "crosier" else ""
+        return (f"least ARL at mu1 (h up to {self.searched_to:g}{bound}): {m.arl_mu1:.10g} "
+                f"(k = {m.k:.10g}, h = {m.h:.10g})")
+
+    def _beyond_text(self) -> str:
+        # Two-sided curves end where k reaches 0: below it only the joint
+        # chain gives their run lengths, so no scheme beyond is claimed or
+        # denied (Crosier's end there too, which its scheme needs).
+        if self.searched_to >= 200 or self.sides == "crosier":
+            return ""
+        return (f"schemes with h above {self.searched_to:g} (k below 0) are not searched: their two-sided run "
+                "lengths need the joint chain of both sums (arl evaluates them)")
+
+    def __repr__(self) -> str:
+        rows = [list(_COLUMNS)] + [_cells(s) for s in self.schemes]
+        widths = [max(len(r[c]) for r in rows) for c in range(len(_COLUMNS))]
+        lines = [f"Design({self._request()}): {self._summary()}"]
+        if self.schemes:
+            lines += ["  " + "  ".join(cell.rjust(w) for cell, w in zip(r, widths)) for r in rows]
+        lines += ["  " + t for t in (self._minimum_text(), self._beyond_text()) if t]
+        return "\n".join(lines)
+
+    def _repr_html_(self) -> str:
+        head = "".join(f"<th>{html.escape(c)}</th>" for c in _COLUMNS)
+        body = "".join("<tr>" + "".join(f"<td>{c}</td>" for c in _cells(s)) + "</tr>" for s in self.schemes)
+        table = f"<table><thead><tr>{head}</tr></thead><tbody>{body}</tbody></table>" if self.schemes else ""
+        return (f"<p><b>Design</b>: {html.escape(self._request())}: {html.escape(self._summary())}</p>"
+                f"{table}<p>{html.escape(self._minimum_text())}</p>"
+                + (f"<p>{html.escape(self._beyond_text())}</p>" if self._beyond_text() else ""))
+
+
+@dataclass(frozen=True)
+class XcusumhkResult:
+    """What XCUSUMHK left: its status, h and k (None when missing), the lines it
+    printed, and the status flags byte."""
+
+    status: int
+    h: Optional[float]
+    k: Optional[float]
+    messages: List[str] = dataclasses.field(default_factory=list)
+    status_flags: int = 0

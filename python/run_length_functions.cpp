@@ -1,0 +1,258 @@
+// arl, quantiles, cdf, steady_state_arl and delay_profile: the engine's run
+// lengths of given schemes, element by element over broadcast arguments
+// (the command arl and its --start, --quantiles, --steady-state and
+// --delay-profile).
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include "designer/delay_profile.h"
+#include "designer/run_length.h"
+#include "designer/run_length_distribution.h"
+#include "designer/steady_state.h"
+#include "python/element_loop.h"
+#include "python/functions.h"
+#include "python/scheme_arguments.h"
+
+namespace mobrelva_python {
+
+namespace {
+
+using mobrelva_designer::ArlValue;
+using mobrelva_designer::Scheme;
+using mobrelva_designer::Sides;
+
+// The scheme arguments of these functions: k and h first in every
+// broadcast, and the lower side's k_lower and h_lower last when either is
+// given (the other then is the upper side's).
+class SchemeInputs {
+public:
+    SchemeInputs(const char* function, const std::string& sides, py::object k, py::object h, py::object k_lower,
+                 py::object h_lower)
+        : sides_(parse_sides(function, sides)), k_(std::move(k)), h_(std::move(h)),
+          asymmetric_(!k_lower.is_none() || !h_lower.is_none()), k_lower_(k_lower.is_none() ? k_ : k_lower),
+          h_lower_(h_lower.is_none() ? h_ : h_lower) {}
+
+    // What to broadcast: the scheme's arguments around `more`, whose
+    // elements are then b.real(2), b.real(3), ...
+    std::vector<Argument> arguments(std::vector<Argument> more) {
+        more.insert(more.begin(), {{"k", k_}, {"h", h_}});
+        lower_ = more.size();
+        if (asymmetric_) more.insert(more.end(), {{"k_lower", k_lower_}, {"h_lower", h_lower_}});
+        return more;
+    }
+
+    Scheme at(const Broadcast& b, std::size_t i) const {
+        Scheme scheme{sides_, b.real(0)[i], b.real(1)[i]};
+        if (asymmetric_) {
+            scheme.asymmetric = true;
+            scheme.k_lower = b.real(lower_)[i];
+            scheme.h_lower = b.real(lower_ + 1)[i];
+        }
+        return scheme;
+    }
+
+private:
+    Sides sides_;
+    py::object k_, h_;
+    bool asymmetric_;
+    py::object k_lower_, h_lower_;
+    std::size_t lower_ = 0;
+};
+
+// The ARL of each element, and with `error` their error estimates as a
+// second array.
+template <class F>
+py::object arl_results(const Broadcast& b, bool error, F&& value_at) {
+    py::array_t<double> values = b.output<double>(), errors = b.output<double>();
+    double* v = values.mutable_data();
+    double* e = errors.mutable_data();
+    for_each_element(b.size(), [&](std::size_t i) {
+        const ArlValue a = value_at(i);
+        v[i] = a.arl;
+        e[i] = a.error_estimate;
+    });
+    if (!error) return b.result(values);
+    return py::make_tuple(b.result(values), b.result(errors));
+}
+
+// Without `error`, the ARLs alone: the estimate's evaluation on a finer grid
+// costs more than the value's.
+py::object arl(py::object k, py::object h, py::object mean, const std::string& sides, py::object start, bool error,
+               py::object k_lower, py::object h_lower) {
+    SchemeInputs scheme("arl", sides, k, h, k_lower, h_lower);
+    const Broadcast b(scheme.arguments({{"mean", mean}, {"start", start}}));
+    if (error)
+        return arl_results(b, error, [&](std::size_t i) {
+            return mobrelva_designer::arl(scheme.at(b, i), b.real(2)[i], b.real(3)[i]);
+        });
+    py::array_t<double> values = b.output<double>();
+    double* v = values.mutable_data();
+    for_each_element(b.size(), [&](std::size_t i) {
+        v[i] = mobrelva_designer::arl_value(scheme.at(b, i), b.real(2)[i], b.real(3)[i]);
+    });
+    return b.result(values);
+}
+
+py::object quantiles(py::object k, py::object h, py::object mean, py::object p, const std::string& sides,
+                     py::object start, py::object k_lower, py::object h_lower) {
+    SchemeInputs scheme("quantiles", sides, k, h, k_lower, h_lower);
+    const Broadcast b(scheme.arguments({{"mean", mean}, {"start", start}}));
+    const Broadcast probabilities({{"p", p}});
+    const std::vector<double> ps(probabilities.real(0), probabilities.real(0) + probabilities.size());
+    py::array_t<long long> data = b.output<long long>(probabilities.shape());
+    py::array_t<bool> mask = b.output<bool>(probabilities.shape());
+    long long* q = data.mutable_data();
+    bool* unresolved = mask.mutable_data();
+    for_each_element(b.size(), [&](std::size_t i) {
+        const std::vector<std::optional<long long>> n =
+            mobrelva_designer::run_length_quantiles(scheme.at(b, i), b.real(2)[i], ps, b.real(3)[i]);
+        for (std::size_t j = 0; j < n.size(); ++j) {
+            q[i * ps.size() + j] = n[j].value_or(0);
+            unresolved[i * ps.size() + j] = !n[j];
+        }
+    });
+    // A masked array: a quantile beyond 2^63 - 1 or beyond what the engine
+    // resolves is masked, not given a number.
+    const py::object masked = py::module_::import("numpy.ma").attr("masked_array")(data, py::arg("mask") = mask);
+    return b.result(masked);
+}
+
+py::object cdf(py::object k, py::object h, py::object mean, py::object n, const std::string& sides,
+               py::object start, py::object k_lower, py::object h_lower) {
+    SchemeInputs scheme("cdf", sides, k, h, k_lower, h_lower);
+    const Broadcast b(scheme.arguments({{"mean", mean}, {"n", n, ElementType::integer}, {"start", start}}));
+    py::array_t<double> out = b.output<double>();
+    double* f = out.mutable_data();
+    for_each_element(b.size(), [&](std::size_t i) {
+        f[i] = mobrelva_designer::run_length_cdf(scheme.at(b, i), b.real(2)[i], b.integer(3)[i], b.real(4)[i]);
+    });
+    return b.result(out);
+}
+
+py::object steady_state_arl(py::object k, py::object h, py::object mean, py::object in_control,
+                            const std::string& sides, bool error, py::object k_lower, py::object h_lower) {
+    SchemeInputs scheme("steady_state_arl", sides, k, h, k_lower, h_lower);
+    const Broadcast b(scheme.arguments({{"mean", mean}, {"in_control", in_control}}));
+    return arl_results(b, error, [&](std::size_t i) {
+        return mobrelva_designer::steady_state_arl(scheme.at(b, i), b.real(2)[i], b.real(3)[i]);
+    });
+}
+
+py::object delay_profile(py::object k, py::object h, py::object mean, int count, py::object in_control,
+                         const std::string& sides, py::object start, bool error, py::object k_lower,
+                         py::object h_lower) {
+    SchemeInputs scheme("delay_profile", sides, k, h, k_lower, h_lower);
+    const Broadcast b(scheme.arguments({{"mean", mean}, {"in_control", in_control}, {"start", start}}));
+    const std::size_t per_element = count > 0 ? static_cast<std::size_t>(count) : 0;
+    py::array_t<double> values = b.output<double>({static_cast<py::ssize_t>(per_element)});
+    py::array_t<double> errors = b.output<double>({static_cast<py::ssize_t>(per_element)});
+    double* v = values.mutable_data();
+    double* e = errors.mutable_data();
+    for_each_element(b.size(), [&](std::size_t i) {
+        const std::vector<ArlValue> d = mobrelva_designer::conditional_delays(scheme.at(b, i), b.real(2)[i],
+                                                                              b.real(3)[i], count, b.real(4)[i]);
+        for (std::size_t t = 0; t < d.size(); ++t) {
+            v[i * per_element + t] = d[t].arl;
+            e[i * per_element + t] = d[t].error_estimate;
+        }
+    });
+    if (!error) return values;
+    return py::make_tuple(values, errors);
+}
+
+constexpr const char* delay_profile_doc = R"(Conditional expected delays D_tau = E(RL - tau + 1 | RL >= tau), tau = 1..count.
+
+The chart runs from `start` at the mean `in_control`, and the mean is
+`mean` from observation tau on.  D_1 is the ARL at `mean`; D_tau tends to
+the steady-state ARL as tau grows.  k, h, mean, in_control, start (and
+k_lower, h_lower) broadcast as in arl; the delays are the last axis, of
+length count (1 to 100000).  error=True returns (delays, error_estimates).
+Every kind of scheme (the command arl's --delay-profile and --in-control).
+
+>>> import mobrelva
+>>> mobrelva.delay_profile(0.5, 4, 1.0, 3).round(3).tolist()
+[8.383, 8.117, 7.97]
+)";
+
+constexpr const char* arl_doc = R"(The average run length (ARL) of a CUSUM scheme at N(mean, 1) data.
+
+k, h, mean and start broadcast against each other as a ufunc's arguments
+do; the result has their common shape (a NumPy scalar when all are
+scalars).  sides: "one" (the upper side, S_n = max(0, S_{n-1} + X_n - k),
+a signal when S_n > h), "crosier" (Crosier's CUSUM: one signed sum on
+[-h, h], start in (-h, h)) or "two" (both sides; the lower side, T_n =
+max(0, T_{n-1} - X_n - k_lower), signals when T_n > h_lower, and has the
+upper side's k and h unless k_lower or h_lower is given, which broadcast
+too).  start: the head start S_0 = T_0, 0 or inside (0, h).  Accurate to 1e-10 relative for ARL up to
+1e6 and h up to 200 (1e-9 up to 1e300); +inf beyond the double range.
+error=True returns (arl, error_estimate), the estimate absolute.
+Invalid arguments raise ValueError with the engine's message.
+
+>>> import mobrelva
+>>> mobrelva.arl(0.5, 4, [0, 0.5, 1], sides="two").round(2)
+array([167.68,  26.63,   8.38])
+)";
+
+constexpr const char* quantiles_doc = R"(Run-length quantiles: the least n with P(RL <= n) >= p.
+
+k, h, mean and start broadcast as in arl; p is a probability or an array
+of them in (0, 1), whose shape is appended to the result's.  A masked
+array of int64 (numpy.ma), masked where n exceeds 2**63 - 1 or lies beyond
+what the engine resolves (for scalar arguments a NumPy integer, or
+numpy.ma.masked).
+
+>>> import mobrelva
+>>> mobrelva.quantiles(0.5, 4, 0.0, [0.1, 0.5, 0.9]).tolist()
+[40, 234, 766]
+)";
+
+constexpr const char* cdf_doc = R"(P(RL <= n), the run-length distribution function.
+
+k, h, mean, n (integers, 0 or more) and start broadcast as in arl.  Within
+1e-10 relative of the smaller of P(RL <= n) and P(RL > n) for ARL up to 1e6
+and h up to 200.  One-sided schemes.
+
+>>> import mobrelva
+>>> round(float(mobrelva.cdf(0.5, 4, 1.0, 10)), 4)
+0.7515
+)";
+
+constexpr const char* steady_state_doc = R"(The conditional steady-state ARL.
+
+The ARL at `mean` after the chart has run long at the mean `in_control`
+without a signal (its sum then has the quasi-stationary distribution of the
+in-control chart).  k, h, mean and in_control broadcast as in arl.
+error=True returns (arl, error_estimate).  One-sided schemes.
+
+>>> import mobrelva
+>>> round(float(mobrelva.steady_state_arl(0.5, 4, 1.0, in_control=0.0)), 3)
+7.722
+)";
+
+}  // namespace
+
+void add_run_length_functions(py::module_& m) {
+    m.def("arl", &arl, py::arg("k"), py::arg("h"), py::arg("mean"), py::kw_only(), py::arg("sides") = "one",
+          py::arg("start") = 0.0, py::arg("error") = false, py::arg("k_lower") = py::none(),
+          py::arg("h_lower") = py::none(), arl_doc);
+    m.def("quantiles", &quantiles, py::arg("k"), py::arg("h"), py::arg("mean"), py::arg("p"), py::kw_only(),
+          py::arg("sides") = "one", py::arg("start") = 0.0, py::arg("k_lower") = py::none(),
+          py::arg("h_lower") = py::none(), quantiles_doc);
+    m.def("cdf", &cdf, py::arg("k"), py::arg("h"), py::arg("mean"), py::arg("n"), py::kw_only(),
+          py::arg("sides") = "one", py::arg("start") = 0.0, py::arg("k_lower") = py::none(),
+          py::arg("h_lower") = py::none(), cdf_doc);
+    m.def("delay_profile", &delay_profile, py::arg("k"), py::arg("h"), py::arg("mean"), py::arg("count"),
+          py::kw_only(), py::arg("in_control") = 0.0, py::arg("sides") = "one", py::arg("start") = 0.0,
+          py::arg("error") = false, py::arg("k_lower") = py::none(), py::arg("h_lower") = py::none(),
+          delay_profile_doc);
+    m.def("steady_state_arl", &steady_state_arl, py::arg("k"), py::arg("h"), py::arg("mean"),
+          py::arg("in_control"), py::kw_only(), py::arg("sides") = "one", py::arg("error") = false,
+          py::arg("k_lower") = py::none(), py::arg("h_lower") = py::none(), steady_state_doc);
+}
+
+}  // namespace mobrelva_python

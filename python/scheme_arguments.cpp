@@ -1,0 +1,16 @@
+#include "python/scheme_arguments.h"
+
+#include <stdexcept>
+
+namespace mobrelva_python {
+
+mobrelva_designer::Sides parse_sides(const char* function, const std::string& sides) {
+    using mobrelva_designer::Sides;
+    if (sides == "one") return Sides::one;
+    if (sides == "two") return Sides::two;
+    if (sides == "crosier") return Sides::crosier;
+    throw std::invalid_argument(std::string(function) + ": sides must be 'one', 'two' or 'crosier', not '" + sides +
+                                "'");
+}
+
+}  // namespace mobrelva_python

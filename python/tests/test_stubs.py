@@ -1,0 +1,56 @@
+"""The type stubs name every function of the extension with its parameters:
+their names, order, kinds (positional or keyword-only) and which have
+defaults, as the extension declares them (an overload may drop a default:
+error: Literal[True] has none)."""
+
+import ast
+import pathlib
+
+import mobrelva
+import mobrelva._mobrelva
+
+STUB = pathlib.Path(mobrelva.__file__).with_name("__init__.pyi")
+
+
+def stub_functions():
+    functions = {}
+    for node in ast.parse(STUB.read_text()).body:
+        if isinstance(node, ast.FunctionDef):
+            functions.setdefault(node.name, []).append(node)
+    return functions
+
+
+def stub_parameters(node):
+    a = node.args
+    first_default = len(a.args) - len(a.defaults)
+    positional = [(p.arg, i >= first_default) for i, p in enumerate(a.args)]
+    keyword = [(p.arg, d is not None) for p, d in zip(a.kwonlyargs, a.kw_defaults)]
+    return positional, keyword
+
+
+def extension_parameters(function):
+    # pybind11's first docstring line: name(a: T, b: T = d, *, c: T = e) -> T
+    line = function.__doc__.splitlines()[0]
+    inside = line[line.index("(") + 1:line.rindex(") ->")]
+    positional, keyword = [], []
+    target = positional
+    for part in (p.strip() for p in inside.split(", ")):
+        if part == "*":
+            target = keyword
+        else:
+            target.append((part.split(":")[0], " = " in part))
+    return positional, keyword
+
+
+def test_the_stubs_cover_every_function_as_declared():
+    stubs = stub_functions()
+    extension = {name: f for name, f in vars(mobrelva._mobrelva).items()
+                 if callable(f) and not name.startswith("_")}
+    assert set(extension) == set(stubs)
+    assert set(mobrelva.__all__) == set(stubs) | {"Design", "Scheme", "XcusumhkResult"}
+    names = lambda parameters: [[name for name, _ in kind] for kind in parameters]
+    for name, function in extension.items():
+        declared = extension_parameters(function)
+        assert all(names(stub_parameters(node)) == names(declared) for node in stubs[name]), name
+        if len(stubs[name]) == 1:
+            assert stub_parameters(stubs[name][0]) == declared, name

@@ -1,0 +1,89 @@
+"""Calls from several threads, the GIL released while computing, and Ctrl-C
+during a long call."""
+
+import os
+import signal
+import subprocess
+import sys
+import threading
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+import numpy as np
+import pytest
+
+import mobrelva
+
+MEANS = np.linspace(-0.5, 2.0, 41)
+
+
+def work(i):
+    """A mix of every kind of call, different per i."""
+    k, h = 0.25 + 0.05 * (i % 4), 3.0 + i % 3
+    sides = "two" if i % 2 else "one"
+    # Two-sided designs search their curves into the joint chain's range
+    # and take a tenth of a second: a few of them.
+    d = mobrelva.design("two" if i % 4 == 1 else "one", mu1=1, arl0=370 + 10 * i, arl1=12)
+    return (mobrelva.arl(k, h, MEANS, sides=sides, error=True),
+            mobrelva.quantiles(k, h, MEANS[:8], [0.05, 0.5, 0.95]),
+            mobrelva.cdf(k, h, MEANS[:8], 20),
+            [(s.k, s.h, s.arl_mu0, s.arl_mu1) for s in d.schemes],
+            mobrelva.h_for_k(k, arl0=200 + i, sides=sides),
+            mobrelva.xcusumhk("O" if i % 2 else "T", 0, 1, 500 + i, 10))
+
+
+def same(a, b):
+    if isinstance(a, np.ndarray):
+        return a.dtype == b.dtype and np.array_equal(a, b)
+    if isinstance(a, (tuple, list)):
+        return len(a) == len(b) and all(same(x, y) for x, y in zip(a, b))
+    return a == b
+
+
+def test_eight_threads_give_the_single_threaded_results():
+    jobs = list(range(16)) * 2
+    alone = [work(i) for i in jobs]
+    with ThreadPoolExecutor(max_workers=8) as pool:
+        together = list(pool.map(work, jobs))
+    assert all(same(a, b) for a, b in zip(alone, together))
+
+
+def test_the_gil_is_released_while_computing():
+    means = np.linspace(0, 1, 30)
+    worker = threading.Thread(target=mobrelva.arl, args=(0.25, 1000.0, means))
+    start = time.perf_counter()
+    worker.start()
+    spins = 0
+    while worker.is_alive():
+        spins += 1
+    elapsed = time.perf_counter() - start
+    worker.join()
+    # Holding the GIL, the call would leave this thread a few switches in
+    # all (one per 5 ms switch interval); released, it spins freely.
+    assert elapsed > 0.02 and spins > 100 * elapsed / 0.005
+
+
+# A broadcast of many short elements, and one element that squares a large
+# chain (cdf at h = 1000) for minutes.
+LONG_CALLS = {
+    "broadcast": "mobrelva.arl(0.25, 1000.0, numpy.linspace(0, 1, 1000000))",
+    "element": "mobrelva.cdf(0.5, 1000.0, 0.0, 10**15)",
+}
+
+
+@pytest.mark.parametrize("call", LONG_CALLS.values(), ids=LONG_CALLS.keys())
+def test_ctrl_c_interrupts_a_long_call(call):
+    script = f"import numpy, mobrelva\nprint('started', flush=True)\n{call}\nprint('finished', flush=True)\n"
+    child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             text=True, env=os.environ)
+    assert child.stdout.readline().strip() == "started"
+    time.sleep(0.5)
+    child.send_signal(signal.SIGINT)
+    interrupted = time.perf_counter()
+    try:
+        _, err = child.communicate(timeout=30)
+    finally:
+        child.kill()
+    # The whole call takes minutes; an interrupted one ends at once.
+    assert time.perf_counter() - interrupted < 5
+    assert child.returncode != 0 and "KeyboardInterrupt" in err

@@ -1,0 +1,49 @@
+// Interrupting the engine: a check that asks to stop ends a distribution's
+// squarings with Interrupted, and the thread's next calls give the bits they
+// give without the interruption.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "designer/interruption.h"
+#include "designer/run_length_distribution.h"
+
+namespace {
+
+using mobrelva_designer::Interrupted;
+using mobrelva_designer::InterruptionScope;
+using mobrelva_designer::Scheme;
+using mobrelva_designer::Sides;
+
+int g_checks = 0;
+int g_stop_after = 0;
+
+bool stop_after_some_checks() { return ++g_checks > g_stop_after; }
+
+TEST(DesignerInterruption, StopsTheSquaringsAndLeavesNoTrace) {
+    const Scheme scheme{Sides::one, 0.5, 20.0};
+    const long long n = 1LL << 40;
+    const double before = mobrelva_designer::run_length_cdf(scheme, 0.0, n);
+    for (int stop_after : {0, 1, 50, 200}) {
+        g_checks = 0;
+        g_stop_after = stop_after;
+        {
+            const InterruptionScope scope(&stop_after_some_checks);
+            EXPECT_THROW(mobrelva_designer::run_length_cdf(scheme, 0.0, n), Interrupted) << stop_after;
+        }
+        EXPECT_EQ(g_checks, stop_after + 1);
+        // Outside the scope nothing asks again, and the values are the same.
+        EXPECT_EQ(mobrelva_designer::run_length_cdf(scheme, 0.0, n), before) << stop_after;
+        EXPECT_EQ(g_checks, stop_after + 1);
+    }
+    const auto q = mobrelva_designer::run_length_quantiles(scheme, 0.5, {0.1, 0.9});
+    g_checks = 0;
+    g_stop_after = 10;
+    {
+        const InterruptionScope scope(&stop_after_some_checks);
+        EXPECT_THROW(mobrelva_designer::run_length_quantiles(scheme, 0.5, {0.1, 0.9}), Interrupted);
+    }
+    EXPECT_EQ(mobrelva_designer::run_length_quantiles(scheme, 0.5, {0.1, 0.9}), q);
+}
+
+}  // namespace
