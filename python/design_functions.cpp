@@ -48,6 +48,15 @@ double h_for_k(double k, double mu0, double arl0, const std::string& sides, doub
     return mobrelva_designer::h_for_k(s, k, mu0, arl0, start);
 }
 
+py::tuple h_for_k_sides(double k_upper, double k_lower, double mu0, double arl0) {
+    mobrelva_designer::SideIntervals s{};
+    {
+        const py::gil_scoped_release release;
+        s = mobrelva_designer::h_for_k_sides(k_upper, k_lower, mu0, arl0);
+    }
+    return py::make_tuple(s.h_upper, s.h_lower, s.side_arl);
+}
+
 double k_for_h(double h, double mu0, double arl0, const std::string& sides, double start) {
     const mobrelva_designer::Sides s = parse_sides("k_for_h", sides);
     const py::gil_scoped_release release;
@@ -81,6 +90,17 @@ when no such h exists.
 4.7738
 )";
 
+constexpr const char* h_for_k_sides_doc = R"(The decision intervals (h_upper, h_lower, side_arl) of a two-sided scheme whose sides have their own k.
+
+Each side alone has ARL side_arl at mu0, and the scheme ARL arl0 there (as
+design --sides two --k-upper K --k-lower K --arl0 A0).
+
+>>> import mobrelva
+>>> h_upper, h_lower, side_arl = mobrelva.h_for_k_sides(0.5, 0.5, arl0=370)
+>>> round(h_upper, 4), round(h_lower, 4), round(side_arl, 6)
+(4.7738, 4.7738, 740.0)
+)";
+
 constexpr const char* k_for_h_doc = R"(The reference value k with ARL arl0 at mu0 for decision interval h.
 
 From the head start `start` (0, or inside (0, h)).
@@ -97,6 +117,8 @@ void add_design_functions(py::module_& m) {
           py::arg("arl1"), design_doc);
     m.def("h_for_k", &h_for_k, py::arg("k"), py::kw_only(), py::arg("mu0") = 0.0, py::arg("arl0"),
           py::arg("sides") = "one", py::arg("start") = 0.0, h_for_k_doc);
+    m.def("h_for_k_sides", &h_for_k_sides, py::arg("k_upper"), py::arg("k_lower"), py::kw_only(), py::arg("mu0") = 0.0,
+          py::arg("arl0"), h_for_k_sides_doc);
     m.def("k_for_h", &k_for_h, py::arg("h"), py::kw_only(), py::arg("mu0") = 0.0, py::arg("arl0"),
           py::arg("sides") = "one", py::arg("start") = 0.0, k_for_h_doc);
 }

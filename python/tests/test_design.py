@@ -49,6 +49,14 @@ def test_h_for_k_and_k_for_h_match_the_command(host, sides, given, value, mu0, a
         assert mobrelva.k_for_h(value, mu0=mu0, arl0=arl0, sides=sides, start=start) == expected["k"]
 
 
+@pytest.mark.parametrize("k_upper, k_lower, mu0, arl0", [(0.5, 0.25, 0.0, 370), (0.75, 0.4, 0.2, 500)])
+def test_h_for_k_sides_matches_the_command(host, k_upper, k_lower, mu0, arl0):
+    expected = host.json("design", "--sides", "two", "--k-upper", k_upper, "--k-lower", k_lower, "--mu0", mu0,
+                         "--arl0", arl0)
+    assert mobrelva.h_for_k_sides(k_upper, k_lower, mu0=mu0, arl0=arl0) == (
+        expected["h_upper"], expected["h_lower"], expected["side_arl"])
+
+
 def test_reprs_show_every_scheme():
     d = mobrelva.design("two", mu1=1, arl0=370, arl1=12)
     assert len(d.schemes) == 2
