@@ -142,10 +142,11 @@ std::vector<double> rising_values(const JointGrid& grid) {
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return level[a] > level[b]; });
     std::vector<double> value(n, 0.0);
     std::vector<char> done(n, 0);
+    JointRow row;
     for (int state : order) {
         double u, v;
         grid.point(state, u, v);
-        const JointRow row = grid.row(u, v, grid.next_of(state));
+        grid.fill_row(u, v, grid.next_of(state), grid.sides().mean, row);
         for (int t : row.state)
             if (!done[t]) throw std::logic_error("joint chain: a rising step reaches a level not above its own");
         value[state] = row_value(row, value);

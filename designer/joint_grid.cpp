@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "designer/gaussian_kernel.h"
 #include "designer/legendre_rule.h"
 #include "designer/normal.h"
 #include "designer/unresolved.h"
@@ -26,6 +27,10 @@ constexpr double merge_tolerance = 1e-10;
 // step loses below 1e-31 of its mass, and a run of any length the double
 // range holds loses far below 1e-12 of its ARL.
 constexpr double density_reach = 12.0;
+
+// The highest order of a level panel (its widths stay below
+// max_level_panel).
+constexpr int max_partial_order = 64;
 
 int order_for(double width, Resolution resolution) {
     // Widths equal up to rounding take the same order: shifted panels must.
@@ -104,6 +109,16 @@ JointGrid::JointGrid(const JointSides& sides, Resolution resolution, bool node_l
     }
     n.panel_first.push_back(static_cast<int>(n.node.size()));
     reject_size(static_cast<double>(n.node.size()));
+    // The barycentric weights of each panel's nodes, for the integrals from
+    // a landing bound inside it.
+    n.barycentric.assign(n.node.size(), 1.0);
+    for (int p = 0; p < panels; ++p)
+        for (int a = n.panel_first[p]; a < n.panel_first[p + 1]; ++a) {
+            if (n.panel_first[p + 1] - n.panel_first[p] > max_partial_order)
+                throw std::logic_error("joint grid: a level panel of too high an order");
+            for (int b = n.panel_first[p]; b < n.panel_first[p + 1]; ++b)
+                if (a != b) n.barycentric[a] /= n.node[a] - n.node[b];
+        }
 
     // The shift c -> c - kappa maps whole panels onto whole panels.
     n.shifted.assign(n.node.size(), -1);
@@ -178,6 +193,7 @@ void JointGrid::add_level(double c, Resolution resolution) {
         level.count = static_cast<int>(grid.nodes.size());
         for (int j = 0; j < level.count; ++j) {
             level.d.push_back(level.lo + 2.0 * grid.nodes[j]);
+            level.half_d.push_back(0.5 * level.d.back());
             level.weight.push_back(grid.weights[j]);
         }
     }
@@ -249,23 +265,26 @@ void JointGrid::add_edge(int count, int first_state, double lower_limit, double 
         const double left = n.panel_left[p], right = n.panel_right[p];
         if (left - centre > density_reach) break;
         if (left >= lower_limit) {
-            for (int q = begin; q < end; ++q) {
-                row.state.push_back(first_state + q);
-                row.weight.push_back(n.weight[q] * normal_density(n.node[q] - centre));
-            }
-            continue;
+            // This and the following whole panels within reach, in one
+            // vector pass (gaussian_kernel.h).
+            std::size_t last = p + 1;
+            while (last < panels && n.panel_first[last] < count && n.panel_left[last] - centre <= density_reach) ++last;
+            const int stop = std::min(count, n.panel_first[last]);
+            const std::size_t at = row.weight.size();
+            row.weight.resize(at + static_cast<std::size_t>(stop - begin));
+            gaussian_row(&n.node[begin], &n.weight[begin], stop - begin, centre, &row.weight[at]);
+            for (int q = begin; q < stop; ++q) row.state.push_back(first_state + q);
+            break;
         }
         // The landing bound lies inside the panel: integrate the panel's
         // interpolating polynomial over [lower_limit, right] with a rule of
         // the panel's order (barycentric Lagrange on its Gauss nodes).
         const int m = end - begin;
-        std::vector<double> lambda(m, 1.0), weight(m, 0.0);
-        for (int a = 0; a < m; ++a)
-            for (int b = 0; b < m; ++b)
-                if (a != b) lambda[a] /= n.node[begin + a] - n.node[begin + b];
+        const double* lambda = &n.barycentric[begin];
+        double weight[max_partial_order] = {};
         const LegendreRule& rule = legendre_rule(m);
         const double half = 0.5 * (right - lower_limit);
-        std::vector<double> basis(m);
+        double basis[max_partial_order];
         for (int r = 0; r < m; ++r) {
             const double y = lower_limit + half * (1.0 + rule.nodes[r]);
             const double g = half * rule.weights[r] * normal_density(y - centre);
@@ -297,13 +316,20 @@ void JointGrid::add_edge(int count, int first_state, double lower_limit, double 
 JointRow JointGrid::row(double u, double v, int next) const { return row(u, v, next, s_.mean); }
 
 JointRow JointGrid::row(double u, double v, int next, double mu) const {
+    JointRow row;
+    fill_row(u, v, next, mu, row);
+    return row;
+}
+
+void JointGrid::fill_row(double u, double v, int next, double mu, JointRow& row) const {
     const JointSides& s = s_;
     const double kappa = s.kappa();
     // The observation X truncates the upper side below x1, the lower above
     // x2, and signals above x3 (upper) or below x4 (lower).
     const double x1 = s.k_upper - u, x2 = v - s.k_lower;
     const double x3 = s.h_upper + s.k_upper - u, x4 = v - s.k_lower - s.h_lower;
-    JointRow row;
+    row.state.clear();
+    row.weight.clear();
     row.signal = normal_cdf(x4 - mu) + normal_cdf(mu - x3);
     if (next < 0) {
         // No level to land on: the step must leave no mass with both sides
@@ -314,14 +340,14 @@ JointRow JointGrid::row(double u, double v, int next, double mu) const {
         // Both sides stay positive: d' = d + 2X - (k+ - k-), dX = dd' / 2.
         const JointLevel& level = levels_[next];
         const double shift = u - v - (s.k_upper - s.k_lower);
-        // Nodes with |x - mu| <= density_reach: d in shift + 2 (mu -+ reach).
+        // Nodes with |x - mu| <= density_reach: d in shift + 2 (mu -+ reach);
+        // x - mu = d / 2 - (shift / 2 + mu), in one vector pass.
         const auto begin = std::lower_bound(level.d.begin(), level.d.end(), shift + 2.0 * (mu - density_reach));
         const auto end = std::upper_bound(begin, level.d.end(), shift + 2.0 * (mu + density_reach));
-        for (int j = static_cast<int>(begin - level.d.begin()); j < static_cast<int>(end - level.d.begin()); ++j) {
-            const double x = 0.5 * (level.d[j] - shift);
-            row.state.push_back(level.first + j);
-            row.weight.push_back(level.weight[j] * normal_density(x - mu));
-        }
+        const int first = static_cast<int>(begin - level.d.begin()), count = static_cast<int>(end - begin);
+        row.weight.resize(static_cast<std::size_t>(count));
+        gaussian_row(&level.half_d[first], &level.weight[first], count, 0.5 * shift + mu, row.weight.data());
+        for (int j = first; j < first + count; ++j) row.state.push_back(level.first + j);
     }
     const double floor_level = std::max(0.0, u + v - kappa);
     // Upper edge: X >= x2, a = u + X - k+.  Lower edge: X <= x1, b = v - X - k-.
@@ -331,7 +357,6 @@ JointRow JointGrid::row(double u, double v, int next, double mu) const {
         row.state.push_back(origin_);
         row.weight.push_back(std::max(0.0, normal_cdf(x1 - mu) - normal_cdf(x2 - mu)));
     }
-    return row;
 }
 
 }  // namespace mobrelva_designer

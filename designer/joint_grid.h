@@ -49,6 +49,7 @@ struct JointLevel {
     int count = 0;      // its nodes
     int next = -1;      // the level index of c - kappa, or -1 where that leaves (0, h+ + h-)
     std::vector<double> d, weight;  // nodes in d and Gauss weights in X units (half the d width)
+    std::vector<double> half_d;     // d / 2, the nodes in X units
 };
 
 // The nodes of the level axis [0, h+ + h-] on its panels.  The upper edge
@@ -59,6 +60,7 @@ struct LevelNodes {
     std::vector<int> panel_first;      // panel p holds nodes [panel_first[p], panel_first[p + 1])
     std::vector<double> panel_left, panel_right;
     std::vector<int> shifted;          // the node at c - kappa (same place in the shifted panel), or -1
+    std::vector<double> barycentric;   // the barycentric weight of each node within its panel
     int upper_count = 0, lower_count = 0;
 };
 
@@ -103,6 +105,8 @@ public:
     // The same at another mean of the observations (the grid depends on the
     // sides alone).
     JointRow row(double u, double v, int next, double mean) const;
+    // The same into `row`, reusing its storage.
+    void fill_row(double u, double v, int next, double mean, JointRow& row) const;
 
     // The point of a state and the level it reaches while both sides stay
     // positive (-1: none).
