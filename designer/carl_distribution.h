@@ -1,0 +1,64 @@
+// The conditional ARL's tail P(CARL >= a) over Phase I samples for one
+// scheme, shift and Phase I design, evaluated at many a (quantiles) or for
+// many schemes in turn (searches in h and m).
+#pragma once
+
+#include <vector>
+
+#include "designer/estimated_parameters.h"
+#include "designer/scheme.h"
+#include "designer/sigma_ratio.h"
+
+namespace mobrelva_designer {
+
+// Checks the arguments of the functions of estimated_parameters.h; throws
+// std::invalid_argument with "<function>: ...".
+void require_carl_arguments(const char* function, const Scheme& scheme, double mean, double start,
+                            const PhaseOne& phase1);
+
+class CarlDistribution {
+public:
+    // Arguments as checked by require_carl_arguments.
+    CarlDistribution(const Scheme& scheme, double mean, double start, const PhaseOne& phase1);
+
+    // Another decision interval, or another Phase I design: the roots of
+    // the next sweeps start from those of the last.
+    void set_h(double h) { scheme_.h = h; }
+    void set_phase1(const PhaseOne& phase1);
+
+    // P(CARL >= a) on the finer rule, for searches.
+    double at_least(double a);
+    // P(CARL >= a) with its error estimate: the two rules compared, plus the
+    // error that the ARLs' own carries into the thresholds.
+    Estimate at_least_estimate(double a);
+
+    // The known-parameter scheme that the chart is for the ratio W, and its
+    // head start.
+    Scheme scheme_at(double w) const;
+    double start_at(double w) const { return start_ * w; }
+    double sqrt_m() const { return sqrt_m_; }
+    double mean() const { return mean_; }
+    // W's law; nullptr with sigma known (W = 1).
+    const SigmaRatio* ratio() const { return ratio_.empty() ? nullptr : &ratio_.front(); }
+
+private:
+    struct Tail {
+        double at_least;  // P(CARL >= a)
+        double error;     // from the ARLs' errors
+    };
+    struct Sweep;
+    Tail tail(double log_a, int order);
+    Tail node_tail(double w, double t, double log_a, Sweep& sweep);
+    double split(double log_a) const;
+
+    Scheme scheme_;
+    double mean_, start_, sqrt_m_;
+    std::vector<SigmaRatio> ratio_;  // empty or one
+    std::vector<double> seeds_;      // the first root of the last sweep of each rule
+};
+
+// The orders of the two rules over W.
+inline constexpr int carl_coarse_order = 40;
+inline constexpr int carl_fine_order = 48;
+
+}  // namespace mobrelva_designer
