@@ -3,10 +3,13 @@
 // scheme at h = 5 and 20, a profile of one scheme over 400 means, designs
 // for two requirements, run-length quantiles of long in-control runs (ARL
 // 1e6, 3e9, 3e15), and steady states; two-sided ARLs, quantiles and
-// steady states on the joint chain of the two sums.
+// steady states on the joint chain of the two sums; with estimated
+// parameters, P(CARL0 >= A0), CARL quantiles and moments, a guaranteed h
+// and a Phase I size.
 #include <benchmark/benchmark.h>
 
 #include "designer/design.h"
+#include "designer/estimated_parameters.h"
 #include "designer/run_length.h"
 #include "designer/run_length_distribution.h"
 #include "designer/steady_state.h"
@@ -136,5 +139,45 @@ void steady_state_two_sided(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(steady_state_arl(s, 1, 0));
 }
 BENCHMARK(steady_state_two_sided)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// P(CARL0 >= A0) with its error estimate (two rules over W), sigma
+// estimated from m = 100 individual observations: one- and two-sided at
+// the known-parameter h for ARL 370 (about 4.1 and 4.8) and at h = 10.
+void carl_prob_at_least_in_control(benchmark::State& state) {
+    const Scheme schemes[] = {{Sides::one, 0.5, 4.1}, {Sides::two, 0.5, 4.7738}, {Sides::one, 0.25, 10},
+                              {Sides::two, 0.25, 10}};
+    const Scheme& s = schemes[state.range(0)];
+    const double a0 = arl(s, 0).arl;
+    for (auto _ : state) benchmark::DoNotOptimize(carl_prob_at_least(s, 0, 0, {100, 1, false}, a0));
+}
+BENCHMARK(carl_prob_at_least_in_control)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void carl_quantiles_10_50_90(benchmark::State& state) {
+    const Scheme s{Sides::two, 0.5, 4.7738};
+    for (auto _ : state) benchmark::DoNotOptimize(carl_quantiles(s, 0, 0, {100, 1, false}, {0.1, 0.5, 0.9}));
+}
+BENCHMARK(carl_quantiles_10_50_90)->Unit(benchmark::kMillisecond);
+
+void carl_mean_and_sdarl(benchmark::State& state) {
+    const Scheme s{Sides::two, 0.5, 4.7738};
+    for (auto _ : state) benchmark::DoNotOptimize(carl_moments(s, 0, 0, {100, 1, false}));
+}
+BENCHMARK(carl_mean_and_sdarl)->Unit(benchmark::kMillisecond);
+
+// The h with P(CARL0 >= 370) = 0.9, m = 50 (n = 1, sigma estimated), one-
+// and two-sided, k = 0.5.
+void guaranteed_h_m50(benchmark::State& state) {
+    const Sides sides = state.range(0) == 0 ? Sides::one : Sides::two;
+    for (auto _ : state) benchmark::DoNotOptimize(guaranteed_h(sides, 0.5, 370, {50, 1, false}, 0.1));
+}
+BENCHMARK(guaranteed_h_m50)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+// The least m with P(CARL0 >= 0.8 * 370) >= 0.9 for k = 0.5, h = 4.7738
+// two-sided (m = 1540) and the one-sided scheme with ARL 370 (n = 1).
+void phase1_size_shortfall_20(benchmark::State& state) {
+    const Scheme s = state.range(0) == 0 ? Scheme{Sides::one, 0.5, 4.389} : Scheme{Sides::two, 0.5, 4.7738};
+    for (auto _ : state) benchmark::DoNotOptimize(phase1_size(s, 370, 0.2, 0.1, 1, false));
+}
+BENCHMARK(phase1_size_shortfall_20)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
