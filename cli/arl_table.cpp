@@ -131,7 +131,13 @@ std::string text_report(const CommandLine& line, const std::vector<ArlRow>& rows
             for (const std::string& m : message_lines(p.module->messages))
                 notes += fmt::format("at mean {:g} the module's evaluation printed: ", p.mean) + m + "\n";
     }
-    return heading(line) + table.render() + notes + delay_table(line, rows);
+    std::string phase1;
+    if (line.phase1) {
+        std::vector<Phase1Point> points;
+        for (const ArlRow& r : rows) points.push_back(*r.phase1);
+        phase1 = phase1_text(*line.phase1, line.means, points);
+    }
+    return heading(line) + table.render() + notes + delay_table(line, rows) + phase1;
 }
 
 }  // namespace
@@ -146,6 +152,7 @@ std::vector<ArlRow> arl_rows(ModuleArlEvaluator& evaluator, const CommandLine& l
         if (!line.quantiles.empty()) row.quantiles = engine_quantiles(scheme, mean, line.quantiles, line.start);
         if (line.delay_count > 0)
             row.delays = engine_delays(scheme, mean, line.delay_in_control_mean, line.delay_count, line.start);
+        if (line.phase1) row.phase1 = phase1_point(scheme, mean, line.start, *line.phase1);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -158,6 +165,7 @@ CommandReport arl_report(ModuleArlEvaluator& evaluator, const CommandLine& line)
         bool all = resolved(r.point.engine) && (!r.steady_state || resolved(*r.steady_state));
         for (const EngineAnswer<Quantile>& q : r.quantiles) all = all && resolved(q);
         if (r.delays && !resolved(*r.delays)) all = false;
+        if (r.phase1) all = all && r.phase1->answered();
         if (!all) code = exit_failure_status;
     }
     if (line.format == OutputFormat::json) return {arl_json(line, rows) + "\n", code};

@@ -9,6 +9,7 @@
 #include "cli/arl_comparison.h"
 #include "cli/command_line.h"
 #include "cli/command_report.h"
+#include "cli/phase1_report.h"
 
 namespace mobrelva_host {
 
@@ -17,6 +18,7 @@ struct ArlRow {
     std::optional<EngineAnswer<mobrelva_designer::ArlValue>> steady_state;  // with --steady-state
     std::vector<EngineAnswer<Quantile>> quantiles;                          // one per --quantiles p
     std::optional<EngineAnswer<std::vector<mobrelva_designer::ArlValue>>> delays;  // with --delay-profile
+    std::optional<Phase1Point> phase1;                                      // with --phase1
 };
 
 // One row per mean of line.means for the scheme line.schemes.front().

@@ -30,6 +30,9 @@ struct Given {
     std::vector<std::string> start, steady_state, quantiles, format;
     std::vector<std::string> k_upper, h_upper, k_lower, h_lower;
     std::vector<std::string> delay_profile, in_control;
+    // estimated parameters
+    std::vector<std::string> phase1, subgroup_size, sigma, carl_quantiles, at_least, guarantee, shortfall;
+    bool phase1_size = false;
     bool each_side = false;
     std::vector<std::string> positional;  // the command's arguments
     std::vector<std::string> topic;       // help COMMAND
@@ -211,6 +214,37 @@ std::string check_delays(const Given& g, CommandLine& line) {
     return number_option(g.in_control, "--in-control", line.delay_in_control_mean);
 }
 
+// A list "V1,V2,..." of one option: each value must pass `ok`; `what`
+// names a value in the message ("probability", "(each above 0 and below 1)").
+std::string number_list(const std::vector<std::string>& values, std::string_view name, bool (*ok)(double),
+                        std::string_view what, std::string_view rule, std::vector<double>& numbers,
+                        std::vector<std::string>& texts) {
+    std::string list;
+    if (std::string e = single(values, name, list); !e.empty() || values.empty()) return e;
+    numbers.clear();
+    texts.clear();
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t end = std::min(list.find(',', at), list.size());
+        const std::string p = list.substr(at, end - at);
+        double value = 0;
+        if (!parse_number(p, value) || !ok(value))
+            return "invalid " + std::string(what) + " " + in_quotes(p) + " for " + std::string(name) + " (" +
+                   std::string(rule) + ")";
+        numbers.push_back(value);
+        texts.push_back(p);
+        if (end == list.size()) break;
+        at = end + 1;
+    }
+    return {};
+}
+
+std::string probability_list(const std::vector<std::string>& values, std::string_view name,
+                             std::vector<double>& numbers, std::vector<std::string>& texts) {
+    return number_list(values, name, [](double p) { return p > 0 && p < 1; }, "probability",
+                       "each above 0 and below 1", numbers, texts);
+}
+
 // --steady-state M0 and --quantiles P1,P2,...: every kind of scheme.
 std::string check_run_length_options(const Given& g, CommandLine& line) {
     if (std::string e = check_delays(g, line); !e.empty()) return e;
@@ -219,21 +253,7 @@ std::string check_run_length_options(const Given& g, CommandLine& line) {
         if (std::string e = number_option(g.steady_state, "--steady-state", m0, moderate); !e.empty()) return e;
         line.steady_state_mean = m0;
     }
-    std::string list;
-    if (std::string e = single(g.quantiles, "--quantiles", list); !e.empty() || g.quantiles.empty()) return e;
-    std::size_t at = 0;
-    while (true) {
-        const std::size_t end = std::min(list.find(',', at), list.size());
-        const std::string p = list.substr(at, end - at);
-        double value = 0;
-        if (!parse_number(p, value) || !(value > 0 && value < 1))
-            return "invalid probability " + in_quotes(p) + " for --quantiles (each above 0 and below 1)";
-        line.quantiles.push_back(value);
-        line.quantile_texts.push_back(p);
-        if (end == list.size()) break;
-        at = end + 1;
-    }
-    return {};
+    return probability_list(g.quantiles, "--quantiles", line.quantiles, line.quantile_texts);
 }
 
 // The mean of the in-control requirement; 0 when not given.
@@ -345,6 +365,127 @@ std::string check_call(const Given& g, CommandLine& line) {
     return {};
 }
 
+// A whole number in [least, most] for `name`.
+std::string whole_option(const std::vector<std::string>& values, std::string_view name, double least, double most,
+                         std::string_view what, double& value) {
+    std::string text;
+    if (std::string e = single(values, name, text); !e.empty() || values.empty()) return e;
+    if (!parse_number(text, value) || value != std::floor(value) || value < least || value > most)
+        return fmt::format("invalid {} {} for {} (a whole number, {:g} to {:g})", what, in_quotes(text), name, least,
+                           most);
+    return {};
+}
+
+// The Phase I sample: --phase1 M, --subgroup-size N, --sigma estimated|known.
+std::string check_phase1_sample(const Given& g, Phase1Options& o) {
+    double m = 0, n = 1;
+    if (std::string e = whole_option(g.phase1, "--phase1", 2, 1e9, "Phase I size", m); !e.empty()) return e;
+    if (std::string e = whole_option(g.subgroup_size, "--subgroup-size", 1, 1e6, "subgroup size", n); !e.empty())
+        return e;
+    o.m = static_cast<long long>(m);
+    o.n = static_cast<int>(n);
+    std::string sigma;
+    if (std::string e = single(g.sigma, "--sigma", sigma); !e.empty()) return e;
+    if (!g.sigma.empty() && sigma != "estimated" && sigma != "known")
+        return "invalid value " + in_quotes(sigma) + " for --sigma (estimated or known)";
+    o.sigma_known = sigma == "known";
+    return {};
+}
+
+// Options that need --phase1 (or, for design, --phase1-size).
+std::string phase1_options_alone(const Given& g, std::string_view command) {
+    const std::pair<const std::vector<std::string>*, const char*> options[] = {
+        {&g.sigma, "--sigma"},       {&g.carl_quantiles, "--carl-quantiles"}, {&g.at_least, "--at-least"},
+        {&g.guarantee, "--guarantee"}, {&g.shortfall, "--shortfall"}};
+    for (const auto& [values, name] : options)
+        if (!values->empty()) return std::string(name) + " goes with --phase1 M (" + std::string(command) + ")";
+    return {};
+}
+
+// arl --phase1 M [--subgroup-size N] [--sigma ...] [--carl-quantiles P,...] [--at-least A,...]
+std::string check_arl_phase1(const Given& g, CommandLine& line) {
+    if (g.phase1.empty()) {
+        if (!g.subgroup_size.empty()) return "--subgroup-size goes with --phase1 M (arl)";
+        return phase1_options_alone(g, "arl");
+    }
+    if (!g.guarantee.empty() || !g.shortfall.empty()) return "--guarantee and --shortfall belong to design";
+    Phase1Options o;
+    if (std::string e = check_phase1_sample(g, o); !e.empty()) return e;
+    if (std::string e = probability_list(g.carl_quantiles, "--carl-quantiles", o.quantiles, o.quantile_texts);
+        !e.empty())
+        return e;
+    if (std::string e = number_list(g.at_least, "--at-least", [](double a) { return a > 1 && std::isfinite(a); },
+                                    "ARL", "each finite and above 1", o.at_least, o.at_least_texts);
+        !e.empty())
+        return e;
+    line.phase1 = o;
+    return {};
+}
+
+// The guarantee p of design: above 0 and below 1.
+std::string check_guarantee_p(const Given& g, double& p) {
+    if (g.guarantee.empty()) return "design with estimated parameters needs --guarantee P (0 < P < 1)";
+    if (std::string e = number_option(g.guarantee, "--guarantee", p); !e.empty()) return e;
+    if (!(p > 0 && p < 1))
+        return "invalid probability " + in_quotes(g.guarantee.front()) + " for --guarantee (above 0 and below 1)";
+    return {};
+}
+
+// design --k K --arl0 A0 --phase1 M --guarantee P [--subgroup-size N] [--sigma ...] [--start S] [--mu0 M0]
+std::string check_guarantee(const Given& g, Sides sides, CommandLine& line) {
+    if (g.k.empty() || !g.h.empty()) return "design --phase1 M finds h for --k K: give --k and not --h";
+    if (!g.mu1.empty() || !g.arl1.empty() || !g.h0.empty())
+        return "design --phase1 meets one requirement (--arl0): leave out --mu1, --arl1 and --h0";
+    if (!g.carl_quantiles.empty() || !g.at_least.empty() || !g.shortfall.empty())
+        return "design --phase1 takes --guarantee P; --carl-quantiles and --at-least belong to arl, --shortfall to "
+               "--phase1-size";
+    if (g.arl0.empty()) return "design --phase1 needs --arl0";
+    GuaranteeRequest r;
+    r.sides = sides;
+    if (std::string e = check_phase1_sample(g, r.phase1); !e.empty()) return e;
+    if (std::string e = number_option(g.k, "--k", r.k); !e.empty()) return e;
+    if (sides == Sides::two && r.k < 0)
+        return "two-sided schemes with k < 0 are not evaluated with estimated parameters (--k)";
+    if (std::string e = check_mu0(g, r.mu0); !e.empty()) return e;
+    if (std::string e = number_option(g.arl0, "--arl0", r.arl0); !e.empty()) return e;
+    if (!(r.arl0 > 1)) return "the ARL requirement --arl0 must be larger than 1 (every scheme's ARL is)";
+    if (std::string e = number_option(g.start, "--start", r.start); !e.empty()) return e;
+    if (!(r.start >= 0)) return "the head start --start must be 0 or more";
+    if (std::string e = check_guarantee_p(g, r.p); !e.empty()) return e;
+    line.guarantee = r;
+    return {};
+}
+
+// design --k K --h H --arl0 A0 --phase1-size --shortfall E --guarantee P [--subgroup-size N] [--sigma ...]
+std::string check_phase1_size(const Given& g, Sides sides, CommandLine& line) {
+    if (!g.phase1.empty()) return "--phase1-size finds the Phase I size: leave out --phase1";
+    if (g.k.size() != 1 || g.h.size() != 1) return "--phase1-size needs the scheme: --k K --h H";
+    if (!g.mu1.empty() || !g.arl1.empty() || !g.h0.empty() || !g.start.empty())
+        return "--phase1-size takes --arl0, --shortfall and --guarantee: leave out --mu1, --arl1, --h0 and --start";
+    if (!g.carl_quantiles.empty() || !g.at_least.empty()) return "--carl-quantiles and --at-least belong to arl";
+    if (g.arl0.empty()) return "--phase1-size needs --arl0";
+    Phase1SizeRequest r;
+    std::vector<Scheme> schemes;
+    if (std::string e = check_schemes(g, sides, schemes); !e.empty()) return e;
+    r.scheme = schemes.front();
+    if (std::string e = check_mu0(g, r.mu0); !e.empty()) return e;
+    if (std::string e = number_option(g.arl0, "--arl0", r.arl0); !e.empty()) return e;
+    if (!(r.arl0 > 1)) return "the ARL requirement --arl0 must be larger than 1 (every scheme's ARL is)";
+    if (std::string e = number_option(g.shortfall, "--shortfall", r.shortfall); !e.empty()) return e;
+    if (!(r.shortfall >= 0 && r.shortfall < 1))
+        return "invalid shortfall " + in_quotes(g.shortfall.empty() ? "" : g.shortfall.front()) +
+               " for --shortfall (0 or more and below 1)";
+    if (std::string e = check_guarantee_p(g, r.p); !e.empty()) return e;
+    Phase1Options sample;
+    Given with_m = g;
+    with_m.phase1 = {"2"};
+    if (std::string e = check_phase1_sample(with_m, sample); !e.empty()) return e;
+    r.n = sample.n;
+    r.sigma_known = sample.sigma_known;
+    line.phase1_size = r;
+    return {};
+}
+
 std::string check_arl(const Given& g, CommandLine& line) {
     Sides sides = Sides::one;
     if (std::string e = check_sides(g, "arl", sides); !e.empty()) return e;
@@ -360,6 +501,7 @@ std::string check_arl(const Given& g, CommandLine& line) {
         !e.empty())
         return e;
     if (std::string e = check_run_length_options(g, line); !e.empty()) return e;
+    if (std::string e = check_arl_phase1(g, line); !e.empty()) return e;
     if (std::string e = check_format(g, false, line.format); !e.empty()) return e;
     if (g.positional.empty()) return "arl needs at least one MEAN: arl --sides one|two|crosier --k K --h H MEAN...";
     for (const std::string& token : g.positional) {
@@ -561,7 +703,8 @@ struct Commands {
 
         CLI::App* arl = command(
             "arl",
-            "arl --sides one|two|crosier --k K --h H [--start S] [--steady-state M0] [--quantiles P,...] [--format "
+            "arl --sides one|two|crosier --k K --h H [--start S] [--steady-state M0] [--quantiles P,...] [--phase1 M "
+            "[--subgroup-size N] [--sigma estimated|known] [--carl-quantiles P,...] [--at-least A,...]] [--format "
             "text|json] MEAN...",
             std::string("The ARL of the scheme at each MEAN by the design engine, with its error estimate, and "
                         "beside it the module's own run-length evaluation (24 quadrature nodes), flagged where it "
@@ -575,7 +718,14 @@ struct Commands {
                         "state and quantiles are for every kind of scheme.  An ARL beyond the double range is "
                         "shown as such (null in JSON) and exits 3.  --format json: {\"points\": [{\"mean\", \"arl\", "
                         "\"error_estimate\", \"arl_module\" (null when the module fails or from a head start), "
-                        "\"steady_state_arl\", \"quantiles\" (each P as written: its run length)}...]}.  ") +
+                        "\"steady_state_arl\", \"quantiles\" (each P as written: its run length)}...]}.  "
+                        "--phase1 M: the chart runs on mu0 (and sigma) estimated from a Phase I sample of M "
+                        "subgroups of N (--subgroup-size, default 1; --sigma known: only mu0 estimated), so each "
+                        "sample gives it another conditional ARL (CARL); each MEAN (the true shift, in units of "
+                        "sigma / sqrt N) then has the CARL's quantiles (--carl-quantiles, default 0.1,0.5,0.9), "
+                        "P(CARL >= A) for each A of --at-least, its mean and SDARL, under \"phase1\" in JSON "
+                        "({\"m\", \"n\", \"sigma\", \"carl_quantiles\", \"prob_at_least\", \"mean_carl\", "
+                        "\"sdarl\"}, null with a \"note\" when not computable).  ") +
                 scheme_words);
         sides(arl);
         scheme(arl, "");
@@ -587,13 +737,22 @@ struct Commands {
               "also the conditional expected delays D(tau) = E(RL - tau + 1 | RL >= tau), tau = 1..T, after a change "
               "at observation tau (JSON \"delays\")");
         value(arl, "--in-control", g.in_control, "M0", "the mean before the change of --delay-profile (default 0)");
+        value(arl, "--phase1", g.phase1, "M", "also the CARL's distribution when mu0 (and sigma) are estimated from M "
+                                              "subgroups");
+        value(arl, "--subgroup-size", g.subgroup_size, "N", "with --phase1: the subgroup size (default 1)");
+        value(arl, "--sigma", g.sigma, "estimated|known", "with --phase1: sigma estimated (default) or known");
+        value(arl, "--carl-quantiles", g.carl_quantiles, "P,...",
+              "with --phase1: the CARL quantiles at these probabilities (default 0.1,0.5,0.9)");
+        value(arl, "--at-least", g.at_least, "A,...", "with --phase1: P(CARL >= A) for each A");
         format(arl);
         arl->add_option("MEAN", g.positional, "the process means")->type_name("");
 
         CLI::App* design_command = command(
             "design",
             "design --sides one|two|crosier [--mu0 M0] --mu1 M1 --arl0 A0 --arl1 A1 [--h0 H0] | [--mu0 M0] --arl0 A0 "
-            "(--k K | --h H) [--start S] [--format text|json]",
+            "(--k K | --h H) [--start S] | [--mu0 M0] --k K --arl0 A0 --phase1 M --guarantee P [--subgroup-size N] "
+            "[--sigma estimated|known] [--start S] | --k K --h H --arl0 A0 --phase1-size --shortfall E --guarantee P "
+            "[--subgroup-size N] [--sigma estimated|known] [--format text|json]",
             std::string("Design schemes by the engine for ARL A0 at the in-control mean M0 (default 0) and "
                         "the smaller ARL A1 at the shifted mean M1.  It requires mu0 < mu1 (for a decrease, "
                         "negate both means) and ARL0 > ARL1 > 1, and refuses a request that pairs them the "
@@ -611,10 +770,28 @@ struct Commands {
                         "\"arl_mu0\", \"arl_mu1\"}...], \"minimum\": {\"k\", \"h\", \"arl_mu1\"}, \"module\": "
                         "{\"status\", \"h\", \"k\", \"fault\", \"messages\", \"matches\"}}, or {\"k\", \"h\", "
                         "\"arl_mu0\"} for one requirement, {\"k_upper\", \"h_upper\", \"k_lower\", \"h_lower\", "
-                        "\"arl_mu0\", \"side_arl\"} for the sides' h.  ") +
+                        "\"arl_mu0\", \"side_arl\"} for the sides' h.  "
+                        "With mu0 and sigma estimated from a Phase I sample of "
+                        "M subgroups of N (--phase1 M, --subgroup-size N, default 1; --sigma known: sigma is "
+                        "known and only mu0 estimated), each sample gives the chart its own conditional ARL "
+                        "(CARL): --k K --arl0 A0 --phase1 M --guarantee P finds the h with P(CARL >= A0) = 1 - P "
+                        "at the in-control mean ({\"k\", \"h\", \"arl_mu0\" (with known parameters), \"phase1\": "
+                        "{\"m\", \"n\", \"sigma\", \"guarantee\", \"prob_at_least\"}}), and --k K --h H --arl0 A0 "
+                        "--phase1-size --shortfall E --guarantee P the least M with P(CARL >= (1 - E) A0) >= 1 - P "
+                        "({\"m\", \"prob_at_least\"}); exit code 1 when none does.  ") +
                 scheme_words);
         sides(design_command);
         design(design_command);
+        value(design_command, "--phase1", g.phase1, "M",
+              "the Phase I size: mu0 (and sigma) estimated from M subgroups");
+        value(design_command, "--subgroup-size", g.subgroup_size, "N", "the Phase I subgroup size (default 1)");
+        value(design_command, "--sigma", g.sigma, "estimated|known", "sigma estimated (default) or known");
+        value(design_command, "--guarantee", g.guarantee, "P",
+              "with --phase1 or --phase1-size: P(CARL >= A0) is to be 1 - P");
+        design_command->add_flag("--phase1-size", g.phase1_size, "find the least Phase I size for the guarantee")
+            ->disable_flag_override();
+        value(design_command, "--shortfall", g.shortfall, "E",
+              "with --phase1-size: the CARL is to reach (1 - E) A0 (0 <= E < 1)");
         value(design_command, "--k", g.k, "K", "the reference value: find h for ARL A0 at M0");
         value(design_command, "--h", g.h, "H", "the decision interval: find k for ARL A0 at M0");
         start(design_command, "with --k or --h: the head start S that the ARL A0 is from");
@@ -798,10 +975,20 @@ std::string parse_command_line(int argc, const char* const* argv, CommandLine& l
         Sides sides = Sides::one;
         error = no_arguments(c.g, "design");
         if (error.empty()) error = check_sides(c.g, "design", sides);
-        if (error.empty())
-            error = any_side_option(c.g)                 ? check_side_design(c.g, sides, line)
-                    : c.g.k.empty() && c.g.h.empty() ? check_design(c.g, "design", sides, line)
-                                                     : check_single(c.g, sides, line);
+        if (error.empty()) {
+            if (c.g.phase1_size)
+                error = check_phase1_size(c.g, sides, line);
+            else if (!c.g.phase1.empty())
+                error = check_guarantee(c.g, sides, line);
+            else if (!c.g.subgroup_size.empty())
+                error = "--subgroup-size goes with --phase1 M or --phase1-size (design)";
+            else if (std::string e = phase1_options_alone(c.g, "design"); !e.empty())
+                error = e;
+            else
+                error = any_side_option(c.g)                 ? check_side_design(c.g, sides, line)
+                        : c.g.k.empty() && c.g.h.empty() ? check_design(c.g, "design", sides, line)
+                                                         : check_single(c.g, sides, line);
+        }
         if (error.empty()) error = check_format(c.g, false, line.format);
         line.command = Command::design;
     } else if (name == "profile") {

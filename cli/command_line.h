@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/mean_range.h"
+#include "cli/phase1_options.h"
 #include "cli/scheme.h"
 #include "host/call.h"
 
@@ -47,6 +48,10 @@ struct CommandLine {
     std::vector<std::string> quantile_texts;  // ... as written
     int delay_count = 0;                      // arl: D_tau for tau = 1..delay_count (0: none)
     double delay_in_control_mean = 0;         // ... the mean before the change
+    std::optional<Phase1Options> phase1;      // arl --phase1: the CARL's distribution at each mean
+    // design with estimated parameters: the guaranteed h, or the Phase I size
+    std::optional<GuaranteeRequest> guarantee;
+    std::optional<Phase1SizeRequest> phase1_size;
     // profile
     MeanRange range;
     bool each_side = false;  // the two sides of a two-sided scheme too

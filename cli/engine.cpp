@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
+#include <utility>
 
 #include "designer/run_length_distribution.h"
 #include "designer/delay_profile.h"
@@ -10,11 +10,7 @@
 
 namespace mobrelva_host {
 
-namespace {
-
-// The engine's reason without the name of its function ("h_for_k: no h
-// ..." reads "no h ..."): the user called a command, not the function.
-std::string reason(std::string_view what) {
+std::string engine_reason(std::string_view what) {
     const std::size_t colon = what.find(": ");
     const bool named = colon != std::string_view::npos && colon > 0 &&
                        std::all_of(what.begin(), what.begin() + static_cast<std::ptrdiff_t>(colon),
@@ -22,13 +18,11 @@ std::string reason(std::string_view what) {
     return std::string(named ? what.substr(colon + 2) : what);
 }
 
+namespace {
+
 template <class F>
-auto answer(F&& f) -> EngineAnswer<decltype(f())> {
-    try {
-        return f();
-    } catch (const std::exception& e) {
-        return reason(e.what());
-    }
+auto answer(F&& f) {
+    return engine_answer(std::forward<F>(f));
 }
 
 }  // namespace

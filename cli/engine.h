@@ -4,8 +4,10 @@
 // exception reaches a report.
 #pragma once
 
+#include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -18,6 +20,20 @@ namespace mobrelva_host {
 // A value, or why there is none (the engine's own words).
 template <class T>
 using EngineAnswer = std::variant<T, std::string>;
+
+// The engine's reason without the name of its function ("h_for_k: no h
+// ..." reads "no h ..."): the user called a command, not the function.
+std::string engine_reason(std::string_view what);
+
+// f's value, or the engine's reason (the exception's message) for having none.
+template <class F>
+auto engine_answer(F&& f) -> EngineAnswer<decltype(f())> {
+    try {
+        return f();
+    } catch (const std::exception& e) {
+        return engine_reason(e.what());
+    }
+}
 
 mobrelva_designer::Sides engine_sides(Sides sides);
 mobrelva_designer::Scheme engine_scheme(const Scheme& scheme);

@@ -108,6 +108,7 @@ std::string arl_json(const CommandLine& line, const std::vector<ArlRow>& rows) {
             }
             p["quantiles"] = q;
         }
+        if (r.phase1) p["phase1"] = phase1_point_json(*line.phase1, *r.phase1);
         j["points"].push_back(p);
     }
     return dumped(j);

@@ -15,6 +15,7 @@
 #include "cli/exit_codes.h"
 #include "cli/module_arl.h"
 #include "cli/output_file.h"
+#include "cli/phase1_report.h"
 #include "cli/profile_command.h"
 #include "cli/records_report.h"
 #include "cli/text_util.h"
@@ -67,7 +68,8 @@ CommandReport call_report(const Module& module, const CommandLine& line) {
 // Crosier's schemes, which the module does not design.
 bool needs_module(const CommandLine& line) {
     return line.command != Command::arl && line.command != Command::profile &&
-           !(line.command == Command::design && (line.single || (line.design && line.design->sides == Sides::crosier)));
+           !(line.command == Command::design &&
+             (line.single || line.guarantee || line.phase1_size || (line.design && line.design->sides == Sides::crosier)));
 }
 
 // The profile, its table to standard output and its picture to --svg (with
@@ -144,8 +146,10 @@ int main(int argc, char** argv) {
     case Command::call: report = call_report(module, line); break;
     case Command::arl: report = arl_report(evaluator, line); break;
     case Command::design:
-        report = line.single ? single_requirement_report(*line.single, line.format)
-                             : design_report(module, *line.design, options, line.format);
+        if (line.guarantee) report = guarantee_report(*line.guarantee, line.format);
+        else if (line.phase1_size) report = phase1_size_report(*line.phase1_size, line.format);
+        else report = line.single ? single_requirement_report(*line.single, line.format)
+                                  : design_report(module, *line.design, options, line.format);
         break;
     case Command::profile: report = run_profile(evaluator, line); break;
     case Command::batch: report.exit_code = run_batch_command(module, evaluator, line); break;

@@ -25,6 +25,7 @@
 
 #include "designer/delay_profile.h"
 #include "designer/design.h"
+#include "designer/estimated_parameters.h"
 #include "designer/run_length.h"
 #include "designer/run_length_distribution.h"
 #include "designer/steady_state.h"
@@ -278,6 +279,28 @@ TEST_F(Command, CommandLineErrorsAreRefusedUpFront) {
         {{"--module", "other.so", "records"}, "option --module given twice"},
         {{"--upcase", "table", "--upcase", "table", "records"}, "option --upcase given twice"},
         {{"--version", "extra"}, "--version takes no arguments"},
+        {{"arl", "--sides", "two", "--k", "0.5", "--h", "4", "--phase1", "1", "0"}, "'1' for --phase1"},
+        {{"arl", "--sides", "two", "--k", "0.5", "--h", "4", "--phase1", "50", "--subgroup-size", "0", "0"},
+         "'0' for --subgroup-size"},
+        {{"arl", "--sides", "two", "--k", "0.5", "--h", "4", "--phase1", "50", "--sigma", "guessed", "0"},
+         "'guessed' for --sigma"},
+        {{"arl", "--sides", "two", "--k", "0.5", "--h", "4", "--phase1", "50", "--carl-quantiles", "0.5,1", "0"},
+         "'1' for --carl-quantiles"},
+        {{"arl", "--sides", "two", "--k", "0.5", "--h", "4", "--phase1", "50", "--at-least", "1", "0"},
+         "'1' for --at-least"},
+        {{"arl", "--sides", "two", "--k", "0.5", "--h", "4", "--at-least", "100", "0"}, "goes with --phase1"},
+        {{"design", "--sides", "two", "--k", "0.5", "--arl0", "370", "--phase1", "50"}, "needs --guarantee"},
+        {{"design", "--sides", "two", "--k", "0.5", "--arl0", "370", "--phase1", "50", "--guarantee", "1"},
+         "'1' for --guarantee"},
+        {{"design", "--sides", "two", "--k", "-0.5", "--arl0", "370", "--phase1", "50", "--guarantee", "0.1"},
+         "k < 0"},
+        {{"design", "--sides", "two", "--k", "0.5", "--h", "4", "--arl0", "370", "--phase1-size", "--shortfall", "1",
+          "--guarantee", "0.1"},
+         "'1' for --shortfall"},
+        {{"design", "--sides", "two", "--k", "0.5", "--arl0", "370", "--phase1-size", "--shortfall", "0.2",
+          "--guarantee", "0.1"},
+         "--k K --h H"},
+        {{"design", "--sides", "two", "--k", "0.5", "--arl0", "370", "--guarantee", "0.1"}, "goes with --phase1"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--module", "/nonexistent/mobrelva.so"};
@@ -790,6 +813,88 @@ TEST_F(Command, ProfileAndBatchJson) {
     EXPECT_EQ(rows[2].at("status"), "invalid");
     EXPECT_EQ(rows[2].at("module"), nullptr);
     EXPECT_EQ(rows[2].at("minimum"), nullptr);
+}
+
+// arl --phase1: each point keeps its known-parameter ARL and has the CARL's
+// distribution, as the engine gives it.
+TEST_F(Command, ArlJsonWithEstimatedParameters) {
+    int code = -1;
+    const json j = json_of({"arl", "--sides", "two", "--k", "0.5", "--h", "4.7738", "--phase1", "100", "--at-least",
+                            "370,2e2", "--carl-quantiles", "0.1,.9", "0", "0.5"},
+                           code);
+    EXPECT_EQ(code, 0);
+    const engine::Scheme s{engine::Sides::two, 0.5, 4.7738};
+    const engine::PhaseOne p{100, 1, false};
+    for (const json& point : j.at("points")) {
+        const double mean = point.at("mean").get<double>();
+        SCOPED_TRACE(mean);
+        expect_engine_arl(point.at("arl"), engine::arl(s, mean));
+        const json& phase1 = point.at("phase1");
+        EXPECT_EQ(phase1.at("m"), 100);
+        EXPECT_EQ(phase1.at("n"), 1);
+        EXPECT_EQ(phase1.at("sigma"), "estimated");
+        EXPECT_EQ(phase1.at("prob_at_least").at("370"), engine::carl_prob_at_least(s, mean, 0, p, 370).value);
+        EXPECT_EQ(phase1.at("prob_at_least").at("2e2"), engine::carl_prob_at_least(s, mean, 0, p, 200).value);
+        const std::vector<engine::Estimate> q = engine::carl_quantiles(s, mean, 0, p, {0.1, 0.9});
+        EXPECT_EQ(phase1.at("carl_quantiles").at("0.1"), q[0].value);
+        EXPECT_EQ(phase1.at("carl_quantiles").at(".9"), q[1].value);
+        EXPECT_EQ(phase1.at("mean_carl"), engine::carl_moments(s, mean, 0, p).mean->value);
+        EXPECT_TRUE(phase1.at("sdarl").is_number());
+    }
+    // 35% of Phase I samples of 100 give a CARL of 370 or more, one in ten 132 or less.
+    EXPECT_NEAR(j["points"][0]["phase1"]["prob_at_least"]["370"].get<double>(), 0.348, 0.001);
+    EXPECT_NEAR(j["points"][0]["phase1"]["carl_quantiles"]["0.1"].get<double>(), 132.2, 0.1);
+
+    // A mean CARL that cannot be computed is null with a note; sigma known.
+    const json heavy = json_of({"arl", "--sides", "one", "--k", "0.5", "--h", "5", "--phase1", "10", "0"}, code);
+    EXPECT_EQ(code, 0);
+    const json& h = heavy["points"][0]["phase1"];
+    EXPECT_EQ(h.at("mean_carl"), nullptr);
+    EXPECT_TRUE(contains(h.at("note").get<std::string>(), "not computable"));
+    EXPECT_EQ(h.at("carl_quantiles").size(), 3u) << "0.1, 0.5 and 0.9 by default";
+    const json known = json_of({"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--phase1", "30",
+                                "--subgroup-size", "5", "--sigma", "known", "0"},
+                               code);
+    EXPECT_EQ(known["points"][0]["phase1"].at("sigma"), "known");
+    EXPECT_EQ(known["points"][0]["phase1"].at("n"), 5);
+    EXPECT_EQ(known["points"][0]["phase1"]["carl_quantiles"]["0.5"],
+              engine::carl_quantiles({engine::Sides::one, 0.5, 4}, 0, 0, {30, 5, true}, {0.5})[0].value);
+}
+
+// design --guarantee gives the h whose P(CARL0 >= A0) is 1 - p, evaluated
+// back; --phase1-size the least m.
+TEST_F(Command, DesignJsonForAGuaranteeAndAPhaseOneSize) {
+    int code = -1;
+    const json g = json_of({"design", "--sides", "two", "--k", "0.5", "--arl0", "370", "--phase1", "50",
+                            "--subgroup-size", "5", "--guarantee", "0.1"},
+                           code);
+    EXPECT_EQ(code, 0);
+    const double h = g.at("h").get<double>();
+    const engine::PhaseOne p{50, 5, false};
+    EXPECT_NEAR(engine::carl_prob_at_least({engine::Sides::two, 0.5, h}, 0, 0, p, 370).value, 0.9, 1e-9);
+    expect_engine_arl(g.at("arl_mu0"), engine::arl({engine::Sides::two, 0.5, h}, 0));
+    const json& phase1 = g.at("phase1");
+    EXPECT_EQ(phase1.at("m"), 50);
+    EXPECT_EQ(phase1.at("n"), 5);
+    EXPECT_EQ(phase1.at("sigma"), "estimated");
+    EXPECT_EQ(phase1.at("guarantee"), 0.1);
+    EXPECT_NEAR(phase1.at("prob_at_least").get<double>(), 0.9, 1e-9);
+
+    const json m = json_of({"design", "--sides", "one", "--k", "0.5", "--h", "4", "--arl0", "336", "--phase1-size",
+                            "--shortfall", "0.2", "--guarantee", "0.1"},
+                           code);
+    EXPECT_EQ(code, 0);
+    const long long size = m.at("m").get<long long>();
+    const engine::Scheme s{engine::Sides::one, 0.5, 4};
+    EXPECT_GE(m.at("prob_at_least").get<double>(), 0.9);
+    EXPECT_LT(engine::carl_prob_at_least(s, 0, 0, {size - 1, 1, false}, 0.8 * 336).value, 0.9);
+
+    // No Phase I size reaches a CARL above the known-parameter ARL: exit 1.
+    const json none = json_of({"design", "--sides", "one", "--k", "0.5", "--h", "4", "--arl0", "500", "--phase1-size",
+                               "--shortfall", "0.1", "--guarantee", "0.1"},
+                              code);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(none.at("m"), nullptr);
 }
 
 }  // namespace

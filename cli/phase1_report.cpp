@@ -1,0 +1,204 @@
+#include "cli/phase1_report.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "cli/exit_codes.h"
+
+namespace mobrelva_host {
+
+namespace {
+
+using mobrelva_designer::CarlMoments;
+using mobrelva_designer::Estimate;
+using nlohmann::json;
+
+mobrelva_designer::PhaseOne engine_phase1(const Phase1Options& o) { return {o.m, o.n, o.sigma_known}; }
+
+json number(double v) { return std::isfinite(v) ? json(v) : json(nullptr); }
+
+json estimate_value(const EngineAnswer<Estimate>& a) {
+    const Estimate* e = std::get_if<Estimate>(&a);
+    return e != nullptr ? number(e->value) : json(nullptr);
+}
+
+json estimate_error(const EngineAnswer<Estimate>& a) {
+    const Estimate* e = std::get_if<Estimate>(&a);
+    return e != nullptr ? number(e->error_estimate) : json(nullptr);
+}
+
+std::string estimate_text(const EngineAnswer<Estimate>& a, const char* format) {
+    if (const Estimate* e = std::get_if<Estimate>(&a))
+        return fmt::format(fmt::runtime(format), e->value) + fmt::format(" (+-{:.1e})", e->error_estimate);
+    return "not evaluated: " + std::get<std::string>(a);
+}
+
+const char* sigma_word(bool known) { return known ? "known" : "estimated"; }
+
+json phase1_head(long long m, int n, bool sigma_known) {
+    return {{"m", m}, {"n", n}, {"sigma", sigma_word(sigma_known)}};
+}
+
+}  // namespace
+
+std::string phase1_words(long long m, int n, bool sigma_known) {
+    const std::string sample = n == 1 ? fmt::format("m = {} individual observations", m)
+                                      : fmt::format("m = {} subgroups of {}", m, n);
+    return sigma_known ? "mu0 estimated from " + sample + ", sigma known" : "mu0 and sigma estimated from " + sample;
+}
+
+bool Phase1Point::answered() const {
+    for (const auto& q : quantiles)
+        if (!std::holds_alternative<Estimate>(q)) return false;
+    for (const auto& a : at_least)
+        if (!std::holds_alternative<Estimate>(a)) return false;
+    return std::holds_alternative<CarlMoments>(moments);
+}
+
+Phase1Point phase1_point(const Scheme& scheme, double mean, double start, const Phase1Options& o) {
+    const mobrelva_designer::Scheme s = engine_scheme(scheme);
+    const mobrelva_designer::PhaseOne p = engine_phase1(o);
+    Phase1Point point;
+    const auto all = engine_answer([&] { return mobrelva_designer::carl_quantiles(s, mean, start, p, o.quantiles); });
+    for (std::size_t i = 0; i < o.quantiles.size(); ++i) {
+        if (const auto* why = std::get_if<std::string>(&all)) point.quantiles.emplace_back(*why);
+        else point.quantiles.emplace_back(std::get<std::vector<Estimate>>(all)[i]);
+    }
+    for (double a : o.at_least)
+        point.at_least.push_back(
+            engine_answer([&] { return mobrelva_designer::carl_prob_at_least(s, mean, start, p, a); }));
+    point.moments = engine_answer([&] { return mobrelva_designer::carl_moments(s, mean, start, p); });
+    return point;
+}
+
+json phase1_point_json(const Phase1Options& o, const Phase1Point& point) {
+    json j = phase1_head(o.m, o.n, o.sigma_known);
+    json q = json::object(), qe = json::object(), a = json::object(), ae = json::object();
+    for (std::size_t i = 0; i < o.quantiles.size(); ++i) {
+        q[o.quantile_texts[i]] = estimate_value(point.quantiles[i]);
+        qe[o.quantile_texts[i]] = estimate_error(point.quantiles[i]);
+    }
+    for (std::size_t i = 0; i < o.at_least.size(); ++i) {
+        a[o.at_least_texts[i]] = estimate_value(point.at_least[i]);
+        ae[o.at_least_texts[i]] = estimate_error(point.at_least[i]);
+    }
+    j["carl_quantiles"] = q;
+    j["prob_at_least"] = a;
+    json errors = {{"carl_quantiles", qe}, {"prob_at_least", ae}, {"mean_carl", nullptr}, {"sdarl", nullptr}};
+    j["mean_carl"] = j["sdarl"] = nullptr;
+    if (const CarlMoments* m = std::get_if<CarlMoments>(&point.moments)) {
+        if (m->mean) {
+            j["mean_carl"] = number(m->mean->value);
+            errors["mean_carl"] = number(m->mean->error_estimate);
+        } else {
+            j["mean_carl_note"] = m->mean_note;
+        }
+        if (m->sd) {
+            j["sdarl"] = number(m->sd->value);
+            errors["sdarl"] = number(m->sd->error_estimate);
+        } else {
+            j["sdarl_note"] = m->sd_note;
+        }
+    } else {
+        j["mean_carl_note"] = j["sdarl_note"] = "not evaluated: " + std::get<std::string>(point.moments);
+    }
+    // One "note" for the pair, as the first reason either is absent.
+    if (j.contains("mean_carl_note")) j["note"] = j["mean_carl_note"];
+    else if (j.contains("sdarl_note")) j["note"] = j["sdarl_note"];
+    j["error_estimates"] = errors;
+    return j;
+}
+
+std::string phase1_text(const Phase1Options& o, const std::vector<double>& means,
+                        const std::vector<Phase1Point>& points) {
+    // Why these lines: with estimated parameters each Phase I sample gives
+    // its chart another ARL, and the ARL column above is only the one for
+    // the exact parameters.
+    std::string text = fmt::format("With {}, the conditional ARL (CARL) varies from sample to sample:\n",
+                                   phase1_words(o.m, o.n, o.sigma_known));
+    for (std::size_t i = 0; i < means.size(); ++i) {
+        const Phase1Point& p = points[i];
+        text += fmt::format("  mean {:g}:", means[i]);
+        for (std::size_t j = 0; j < o.quantiles.size(); ++j)
+            text += fmt::format(" q({}) = {};", o.quantile_texts[j], estimate_text(p.quantiles[j], "{:.10g}"));
+        for (std::size_t j = 0; j < o.at_least.size(); ++j)
+            text += fmt::format(" P(CARL >= {}) = {};", o.at_least_texts[j], estimate_text(p.at_least[j], "{:.10f}"));
+        if (const CarlMoments* m = std::get_if<CarlMoments>(&p.moments)) {
+            text += m->mean ? fmt::format(" mean CARL = {}", estimate_text(*m->mean, "{:.10g}"))
+                            : " mean CARL " + m->mean_note;
+            text += m->sd ? fmt::format("; SDARL = {}", estimate_text(*m->sd, "{:.10g}")) : "; SDARL " + m->sd_note;
+        } else {
+            text += " mean CARL and SDARL not evaluated: " + std::get<std::string>(p.moments);
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+CommandReport guarantee_report(const GuaranteeRequest& r, OutputFormat format) {
+    const Phase1Options& o = r.phase1;
+    const auto found = engine_answer([&] {
+        return mobrelva_designer::guaranteed_h(engine_sides(r.sides), r.k, r.arl0, engine_phase1(o), r.p, r.start);
+    });
+    const std::string asked =
+        fmt::format("{} CUSUM scheme with k = {} and P(CARL >= {}) = {} in control (mu0 = {}), {}{}",
+                    sides_name(r.sides), r.k, r.arl0, 1 - r.p, r.mu0, phase1_words(o.m, o.n, o.sigma_known),
+                    r.start > 0 ? fmt::format(", from the head start {}", r.start) : "");
+    const auto* g = std::get_if<mobrelva_designer::GuaranteedDesign>(&found);
+    // No h: the guarantee cannot be met (exit 1); otherwise the engine's failure (3).
+    const int failed_code = exit_no_scheme;
+    if (format == OutputFormat::json) {
+        json j;
+        if (g != nullptr) {
+            const EngineAnswer<mobrelva_designer::ArlValue> known = engine_arl({r.sides, r.k, g->h}, r.mu0, r.start);
+            const auto* a = std::get_if<mobrelva_designer::ArlValue>(&known);
+            json phase1 = phase1_head(o.m, o.n, o.sigma_known);
+            phase1["guarantee"] = r.p;
+            phase1["prob_at_least"] = number(g->prob_at_least.value);
+            phase1["prob_at_least_error"] = number(g->prob_at_least.error_estimate);
+            j = {{"k", r.k}, {"h", g->h}, {"h_error_estimate", number(g->h_error_estimate)},
+                 {"arl_mu0", a != nullptr ? number(a->arl) : json(nullptr)}, {"phase1", phase1}};
+        } else {
+            j = {{"k", r.k}, {"h", nullptr}, {"arl_mu0", nullptr}, {"error", std::get<std::string>(found)}};
+        }
+        return {j.dump() + "\n", g != nullptr ? exit_designed : failed_code};
+    }
+    if (g == nullptr) return {asked + ":\nno scheme: " + std::get<std::string>(found) + "\n", failed_code};
+    const EngineAnswer<mobrelva_designer::ArlValue> known = engine_arl({r.sides, r.k, g->h}, r.mu0, r.start);
+    const auto* a = std::get_if<mobrelva_designer::ArlValue>(&known);
+    return {fmt::format("{}:\n  h = {} (+-{:.1e})\n  P(CARL >= {}) = {:.10f} (+-{:.1e})\n  ARL at mu0 with known "
+                        "parameters: {}\n",
+                        asked, g->h, g->h_error_estimate, r.arl0, g->prob_at_least.value,
+                        g->prob_at_least.error_estimate,
+                        a != nullptr ? fmt::format("{:.12g}", a->arl) : std::get<std::string>(known)),
+            exit_designed};
+}
+
+CommandReport phase1_size_report(const Phase1SizeRequest& r, OutputFormat format) {
+    const auto found = engine_answer([&] {
+        return mobrelva_designer::phase1_size(engine_scheme(r.scheme), r.arl0, r.shortfall, r.p, r.n, r.sigma_known);
+    });
+    const auto* size = std::get_if<mobrelva_designer::PhaseOneSize>(&found);
+    if (format == OutputFormat::json) {
+        json j;
+        if (size != nullptr)
+            j = {{"m", size->m},
+                 {"prob_at_least", number(size->prob_at_least.value)},
+                 {"prob_at_least_error", number(size->prob_at_least.error_estimate)}};
+        else
+            j = {{"m", nullptr}, {"prob_at_least", nullptr}, {"error", std::get<std::string>(found)}};
+        return {j.dump() + "\n", size != nullptr ? exit_designed : exit_no_scheme};
+    }
+    const std::string asked = fmt::format(
+        "Phase I size for the {} CUSUM scheme k = {}, h = {} with P(CARL >= (1 - {}) {}) >= {} in control, {}",
+        sides_name(r.scheme.sides), r.scheme.k, r.scheme.h, r.shortfall, r.arl0, 1 - r.p,
+        r.n == 1 ? std::string("individual observations") : fmt::format("subgroups of {}", r.n));
+    if (size == nullptr) return {asked + ":\nno Phase I size: " + std::get<std::string>(found) + "\n", exit_no_scheme};
+    return {fmt::format("{}{}:\n  m = {}\n  P(CARL >= {}) = {:.10f} (+-{:.1e})\n", asked,
+                        r.sigma_known ? ", sigma known" : "", size->m, (1 - r.shortfall) * r.arl0,
+                        size->prob_at_least.value, size->prob_at_least.error_estimate),
+            exit_designed};
+}
+
+}  // namespace mobrelva_host
