@@ -546,6 +546,16 @@ std::string check_profile(const Given& g, CommandLine& line) {
             !e.empty())
             return e;
     if (std::string e = check_format(g, false, line.format); !e.empty()) return e;
+    if (!g.phase1.empty()) {
+        Phase1Options o;
+        if (std::string e = check_phase1_sample(g, o); !e.empty()) return e;
+        if (sides == Sides::two)
+            for (const Scheme& s : line.schemes)
+                if (s.k < 0) return "two-sided schemes with k < 0 are not evaluated with estimated parameters (--k)";
+        line.phase1 = o;
+    } else if (!g.sigma.empty() || !g.subgroup_size.empty()) {
+        return std::string(g.sigma.empty() ? "--subgroup-size" : "--sigma") + " goes with --phase1 M (profile)";
+    }
     line.each_side = g.each_side;
     if (line.each_side && sides != Sides::two) return "--each-side shows the two sides of a two-sided scheme";
     if (std::string e = single(g.svg, "--svg", line.svg_path); !e.empty()) return e;
@@ -804,7 +814,8 @@ struct Commands {
         CLI::App* profile = command(
             "profile",
             "profile --sides one|two|crosier (--k K --h H)...|DESIGN [--from F] [--to T] [--step S] [--start S] "
-            "[--each-side] [--svg FILE] [--format text|json]",
+            "[--each-side] [--phase1 M [--subgroup-size N] [--sigma estimated|known]] [--svg FILE] [--format "
+            "text|json]",
             "The ARL curve by the design engine as a table over the means F, F+S, ... up to T (default 0 to 3 in "
             "steps of 0.25), the module's 24-node ARL beside it and flagged where it differs by more than 1e-6 "
             "(relative) or fails (one- and two-sided schemes): of one or more schemes (one --k/--h pair each, to "
@@ -816,7 +827,10 @@ struct Commands {
             "\"error_estimate\", \"arl_module\", \"upper_arl\", \"lower_arl\"}...]}...]}.  --svg FILE also "
             "draws the curves as an SVG picture (ARL on a log scale against the mean, the requirements of a "
             "design marked, points that failed or are off the scale marked too); --svg - writes the picture to "
-            "standard output and the table to standard error.");
+            "standard output and the table to standard error.  --phase1 M: with mu0 (and sigma) estimated from M "
+            "subgroups of N (--subgroup-size), the 10%, 50% and 90% quantiles of the conditional ARL over Phase I "
+            "samples at each mean, drawn as a band and a dashed median around each curve (\"phase1\" in each JSON "
+            "point).");
         sides(profile);
         scheme(profile, "; repeat --k and --h to compare schemes");
         side_scheme(profile);
@@ -828,6 +842,10 @@ struct Commands {
                                                       "scheme")
             ->disable_flag_override();
         value(profile, "--svg", g.svg, "FILE", "also draw the curves into FILE (- for standard output)");
+        value(profile, "--phase1", g.phase1, "M",
+              "also the CARL's 10/50/90% quantiles when mu0 (and sigma) are estimated from M subgroups");
+        value(profile, "--subgroup-size", g.subgroup_size, "N", "with --phase1: the subgroup size (default 1)");
+        value(profile, "--sigma", g.sigma, "estimated|known", "with --phase1: sigma estimated (default) or known");
         start(profile, "the head start: the ARLs from S instead of 0 (0 <= S < h)");
         format(profile);
 

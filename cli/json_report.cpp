@@ -172,6 +172,7 @@ std::string profile_json(const Profile& profile) {
                 p["upper_arl"] = arl_value(c.upper[i]);
                 p["lower_arl"] = arl_value(c.lower[i]);
             }
+            if (profile.phase1) p["phase1"] = profile_phase1_json(*profile.phase1, c.carl[i]);
             curve["points"].push_back(p);
         }
         j["curves"].push_back(curve);

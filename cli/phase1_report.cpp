@@ -72,6 +72,25 @@ Phase1Point phase1_point(const Scheme& scheme, double mean, double start, const 
     return point;
 }
 
+EngineAnswer<std::vector<Estimate>> band_point(const Scheme& scheme, double mean, double start,
+                                               const Phase1Options& o) {
+    return engine_answer([&] {
+        return mobrelva_designer::carl_quantiles(engine_scheme(scheme), mean, start, engine_phase1(o), band_quantiles);
+    });
+}
+
+json profile_phase1_json(const Phase1Options& o, const EngineAnswer<std::vector<Estimate>>& band) {
+    json j = phase1_head(o.m, o.n, o.sigma_known);
+    json q = json::object();
+    const auto* values = std::get_if<std::vector<Estimate>>(&band);
+    const char* names[] = {"0.1", "0.5", "0.9"};
+    for (std::size_t i = 0; i < band_quantiles.size(); ++i)
+        q[names[i]] = values != nullptr ? number((*values)[i].value) : json(nullptr);
+    j["carl_quantiles"] = q;
+    if (values == nullptr) j["note"] = "not evaluated: " + std::get<std::string>(band);
+    return j;
+}
+
 json phase1_point_json(const Phase1Options& o, const Phase1Point& point) {
     json j = phase1_head(o.m, o.n, o.sigma_known);
     json q = json::object(), qe = json::object(), a = json::object(), ae = json::object();

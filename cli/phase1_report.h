@@ -30,6 +30,14 @@ Phase1Point phase1_point(const Scheme& scheme, double mean, double start, const 
 // error estimates under "error_estimates"}.
 nlohmann::json phase1_point_json(const Phase1Options& options, const Phase1Point& point);
 
+// The quantiles at 10%, 50% and 90% that profile --phase1 draws as a band.
+inline const std::vector<double> band_quantiles{0.1, 0.5, 0.9};
+EngineAnswer<std::vector<mobrelva_designer::Estimate>> band_point(const Scheme& scheme, double mean, double start,
+                                                                   const Phase1Options& options);
+// {"m", "n", "sigma", "carl_quantiles": {"0.1", "0.5", "0.9"}} of a profile's point.
+nlohmann::json profile_phase1_json(const Phase1Options& options,
+                                   const EngineAnswer<std::vector<mobrelva_designer::Estimate>>& band);
+
 // Lines for the text of arl: one per mean.
 std::string phase1_text(const Phase1Options& options, const std::vector<double>& means,
                         const std::vector<Phase1Point>& points);

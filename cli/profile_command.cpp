@@ -8,6 +8,7 @@
 #include "cli/engine.h"
 #include "cli/exit_codes.h"
 #include "cli/json_report.h"
+#include "cli/phase1_report.h"
 
 namespace mobrelva_host {
 
@@ -63,6 +64,46 @@ std::vector<double> values(const std::vector<ArlPoint>& points) {
     return y;
 }
 
+// The CARL's 10-90% band and median of each curve, in its colour: with
+// estimated parameters, 80% of Phase I samples give the chart an ARL
+// curve inside the band.
+void add_band(const Profile& profile, Plot& plot) {
+    for (std::size_t i = 0; i < profile.curves.size(); ++i) {
+        const ProfileCurve& c = profile.curves[i];
+        PlotBand band;
+        band.x = profile.means;
+        band.colour = static_cast<int>(i);
+        PlotSeries median{"", profile.means, {}, band.colour, LineStyle::dashed};
+        for (const auto& q : c.carl) {
+            const auto* v = std::get_if<std::vector<mobrelva_designer::Estimate>>(&q);
+            band.lower.push_back(v != nullptr ? (*v)[0].value : std::nan(""));
+            median.y.push_back(v != nullptr ? (*v)[1].value : std::nan(""));
+            band.upper.push_back(v != nullptr ? (*v)[2].value : std::nan(""));
+        }
+        const std::string name = c.label.empty() ? "" : c.label + " ";
+        band.label = name + "CARL 10-90%";
+        median.label = name + "CARL median";
+        plot.bands.push_back(band);
+        plot.series.push_back(median);
+    }
+}
+
+// The CARL quantile lines of the text: one per curve and mean.
+std::string band_text(const Profile& profile) {
+    const Phase1Options& o = *profile.phase1;
+    std::string text = fmt::format("CARL quantiles 10%, 50%, 90% over Phase I samples ({}):\n",
+                                   phase1_words(o.m, o.n, o.sigma_known));
+    for (const ProfileCurve& c : profile.curves)
+        for (std::size_t i = 0; i < profile.means.size(); ++i) {
+            text += fmt::format("  {}mean {:g}:", c.label.empty() ? "" : c.label + ", ", profile.means[i]);
+            if (const auto* v = std::get_if<std::vector<mobrelva_designer::Estimate>>(&c.carl[i]))
+                text += fmt::format(" {:.8g}  {:.8g}  {:.8g}\n", (*v)[0].value, (*v)[1].value, (*v)[2].value);
+            else
+                text += " not evaluated: " + std::get<std::string>(c.carl[i]) + "\n";
+        }
+    return text;
+}
+
 }  // namespace
 
 Plot profile_plot(const Profile& profile) {
@@ -86,6 +127,12 @@ Plot profile_plot(const Profile& profile) {
                                    values(c.lower), colour, LineStyle::dotted});
         }
     }
+    if (profile.phase1) {
+        plot.title += fmt::format("; CARL band: {}", profile.phase1->sigma_known ? "mu0 estimated" : "mu0, sigma estimated");
+        plot.title += fmt::format(", m = {}{}", profile.phase1->m,
+                                  profile.phase1->n > 1 ? fmt::format(", n = {}", profile.phase1->n) : "");
+        add_band(profile, plot);
+    }
     for (const RequirementPoint& r : profile.requirements) plot.markers.push_back({r.mean, r.arl, r.label});
     return plot;
 }
@@ -105,8 +152,18 @@ ProfileReport profile_report(ModuleArlEvaluator& evaluator, const CommandLine& l
     }
     Profile profile = compute_profile(evaluator, schemes, range_means(range), line.each_side, line.start);
     profile.requirements = requirements;
-    out.report = {line.format == OutputFormat::json ? profile_json(profile) + "\n" : profile_text(profile),
-                  profile_exit_code(profile)};
+    bool band_failed = false;
+    if (line.phase1) {
+        profile.phase1 = line.phase1;
+        for (ProfileCurve& c : profile.curves)
+            for (double mean : profile.means) {
+                c.carl.push_back(band_point(c.scheme, mean, line.start, *line.phase1));
+                band_failed = band_failed || !std::holds_alternative<std::vector<mobrelva_designer::Estimate>>(c.carl.back());
+            }
+    }
+    out.report = {line.format == OutputFormat::json ? profile_json(profile) + "\n"
+                                                    : profile_text(profile) + (line.phase1 ? band_text(profile) : ""),
+                  band_failed ? exit_failure_status : profile_exit_code(profile)};
     out.profile = std::move(profile);
     return out;
 }

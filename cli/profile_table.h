@@ -2,10 +2,13 @@
 // engine, with the module's 24-node values beside them, as a table.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/arl_comparison.h"
+#include "cli/phase1_options.h"
+#include "designer/estimated_parameters.h"
 
 namespace mobrelva_host {
 
@@ -20,6 +23,8 @@ struct ProfileCurve {
     Scheme scheme;
     std::vector<ArlPoint> points;  // one per mean: the engine's ARL, the module's beside it
     std::vector<EngineAnswer<mobrelva_designer::ArlValue>> upper, lower;  // the two sides alone (each_side only)
+    // With phase1: the CARL's 10%, 50% and 90% quantiles at each mean.
+    std::vector<EngineAnswer<std::vector<mobrelva_designer::Estimate>>> carl;
     WorstDifference worst;
 };
 
@@ -34,6 +39,7 @@ struct Profile {
     double start = 0;  // the head start (0: the zero state, with the module's values)
     bool each_side = false;
     std::vector<RequirementPoint> requirements;
+    std::optional<Phase1Options> phase1;  // the CARL's band (profile --phase1)
 };
 
 Profile compute_profile(ModuleArlEvaluator& evaluator, const std::vector<Scheme>& schemes,

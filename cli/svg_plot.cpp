@@ -87,6 +87,11 @@ Axes axes_for(const Plot& plot) {
     for (const PlotSeries& s : plot.series)
         for (std::size_t i = 0; i < s.x.size() && i < s.y.size(); ++i) take(s.x[i], s.y[i], true);
     for (const PlotMarker& m : plot.markers) take(m.x, m.y, false);
+    for (const PlotBand& b : plot.bands)
+        for (std::size_t i = 0; i < b.x.size(); ++i) {
+            take(b.x[i], b.lower[i], false);
+            take(b.x[i], b.upper[i], false);
+        }
     if (!(x0 <= x1)) x0 = 0, x1 = 1;
     if (!(y0 <= y1)) y0 = 1, y1 = 10;
     if (x0 == x1) x0 -= 0.5, x1 += 0.5;
@@ -196,6 +201,34 @@ std::string series_svg(const PlotSeries& series, const Axes& a) {
     return s + dots + "</g>\n";
 }
 
+// One polygon per unbroken run of the band: the upper edge left to right,
+// then the lower edge back.
+std::string band_svg(const PlotBand& band, const Axes& a) {
+    std::string s = fmt::format("<g class=\"band\" fill=\"{}\" fill-opacity=\"0.2\" stroke=\"{}\" "
+                                "stroke-opacity=\"0.5\" stroke-width=\"1\">\n",
+                                colour(band.colour), colour(band.colour));
+    const std::size_t n = std::min({band.x.size(), band.lower.size(), band.upper.size()});
+    std::size_t i = 0;
+    while (i < n) {
+        auto usable = [&](std::size_t j) {
+            return std::isfinite(band.x[j]) && plottable(band.lower[j]) && plottable(band.upper[j]);
+        };
+        if (!usable(i)) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < n && usable(end)) ++end;
+        std::string points;
+        for (std::size_t j = i; j < end; ++j) points += fmt::format("{:.2f},{:.2f} ", a.px(band.x[j]), a.py(band.upper[j]));
+        for (std::size_t j = end; j-- > i;) points += fmt::format("{:.2f},{:.2f} ", a.px(band.x[j]), a.py(band.lower[j]));
+        points.pop_back();
+        s += "<polygon class=\"band\" points=\"" + points + "\"><title>" + escaped(band.label) + "</title></polygon>\n";
+        i = end;
+    }
+    return s + "</g>\n";
+}
+
 std::string markers_svg(const Plot& plot, const Axes& a) {
     std::string s = fmt::format("<g class=\"requirements\" fill=\"{}\" font-size=\"12\">\n", marker_colour);
     for (const PlotMarker& m : plot.markers) {
@@ -222,6 +255,13 @@ std::string legend_svg(const Plot& plot) {
         s += fmt::format("<line x1=\"{:.1f}\" y1=\"{:.1f}\" x2=\"{:.1f}\" y2=\"{:.1f}\" stroke=\"{}\" stroke-width=\"2\"{}/>\n",
                        legend_x, y, legend_x + 28, y, colour(series.colour), dash(series.style));
         s += fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\">{}</text>\n", legend_x + 34, y + 4, escaped(series.label));
+        y += 20;
+    }
+    for (const PlotBand& band : plot.bands) {
+        s += fmt::format("<rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"28\" height=\"10\" fill=\"{}\" fill-opacity=\"0.2\" "
+                         "stroke=\"{}\" stroke-opacity=\"0.5\"/>\n",
+                         legend_x, y - 5, colour(band.colour), colour(band.colour));
+        s += fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\">{}</text>\n", legend_x + 34, y + 4, escaped(band.label));
         y += 20;
     }
     if (!plot.markers.empty()) {
@@ -251,6 +291,7 @@ std::string render_svg(const Plot& plot) {
         "<clipPath id=\"plot-area\"><rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" height=\"{:.1f}\"/></clipPath>\n",
         left - 3, top - 3, right - left + 6, bottom - top + 6);
     s += "<g clip-path=\"url(#plot-area)\">\n";
+    for (const PlotBand& band : plot.bands) s += band_svg(band, a);
     for (const PlotSeries& series : plot.series) s += series_svg(series, a);
     s += "</g>\n";
     s += markers_svg(plot, a);

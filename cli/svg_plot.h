@@ -15,6 +15,14 @@ struct PlotSeries {
     LineStyle style = LineStyle::solid;
 };
 
+// A shaded band between two curves over the same x, drawn beneath the
+// series; a point where either edge is not plottable breaks it.
+struct PlotBand {
+    std::string label;  // shown in the legend
+    std::vector<double> x, lower, upper;
+    int colour = 0;
+};
+
 struct PlotMarker {
     double x = 0, y = 0;
     std::string label;
@@ -23,6 +31,7 @@ struct PlotMarker {
 struct Plot {
     std::string title, x_label, y_label;
     std::vector<PlotSeries> series;
+    std::vector<PlotBand> bands;
     std::vector<PlotMarker> markers;  // drawn as red diamonds, labelled
 };
 
@@ -31,7 +40,8 @@ struct Plot {
 // <polyline class="curve"> per unbroken run of a series (with a dot at each
 // point when there are few), a cross (class "failed-point") on the x axis
 // for each point that failed and a triangle (class "off-scale") at the edge
-// for each point off the logarithmic scale, the markers and a legend.
+// for each point off the logarithmic scale, each band as a translucent
+// <polygon class="band"> under the curves, the markers and a legend.
 // Texts are escaped; the document is well-formed XML.
 std::string render_svg(const Plot& plot);
 

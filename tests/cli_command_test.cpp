@@ -897,4 +897,30 @@ TEST_F(Command, DesignJsonForAGuaranteeAndAPhaseOneSize) {
     EXPECT_EQ(none.at("m"), nullptr);
 }
 
+// profile --phase1: each point has the CARL's 10/50/90% quantiles, and the
+// picture draws them as a band under the curve with a dashed median.
+TEST_F(Command, ProfileDrawsTheCarlBand) {
+    int code = -1;
+    const json j = json_of({"profile", "--sides", "one", "--k", "0.5", "--h", "4", "--phase1", "40", "--sigma", "known",
+                            "--from", "0", "--to", "1", "--step", "0.5"},
+                           code);
+    EXPECT_EQ(code, 0);
+    const json& points = j["curves"][0].at("points");
+    ASSERT_EQ(points.size(), 3u);
+    for (const json& p : points) {
+        const std::vector<engine::Estimate> q = engine::carl_quantiles(
+            {engine::Sides::one, 0.5, 4}, p.at("mean").get<double>(), 0, {40, 1, true}, {0.1, 0.5, 0.9});
+        EXPECT_EQ(p["phase1"]["carl_quantiles"].at("0.1"), q[0].value);
+        EXPECT_EQ(p["phase1"]["carl_quantiles"].at("0.9"), q[2].value);
+        EXPECT_EQ(p["phase1"].at("sigma"), "known");
+    }
+    const Run r = run({"profile", "--sides", "one", "--k", "0.5", "--h", "4", "--phase1", "40", "--from", "0", "--to",
+                       "1", "--step", "0.5", "--svg", path("band.svg")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::string svg = slurp(path("band.svg"));
+    EXPECT_TRUE(contains(svg, "<polygon class=\"band\"")) << svg;
+    EXPECT_TRUE(contains(svg, "CARL median"));
+    EXPECT_TRUE(contains(r.out, "CARL quantiles 10%, 50%, 90%"));
+}
+
 }  // namespace
