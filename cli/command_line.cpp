@@ -32,6 +32,7 @@ struct Given {
     std::vector<std::string> delay_profile, in_control;
     // estimated parameters
     std::vector<std::string> phase1, subgroup_size, sigma, carl_quantiles, at_least, guarantee, shortfall;
+    std::vector<std::string> sigma_value;  // raw units
     bool phase1_size = false;
     bool each_side = false;
     std::vector<std::string> positional;  // the command's arguments
@@ -486,6 +487,34 @@ std::string check_phase1_size(const Given& g, Sides sides, CommandLine& line) {
     return {};
 }
 
+// --sigma-value S [--mu0 M0] [--subgroup-size N] of design and profile: the
+// means given become standard ones, (mean - M0) / (S / sqrt N), and the
+// steps of a profile's range S / sqrt N times smaller.
+std::string check_raw_units(const Given& g, CommandLine& line) {
+    if (g.sigma_value.empty()) return {};
+    RawUnits u;
+    if (std::string e = number_option(g.sigma_value, "--sigma-value", u.sigma); !e.empty()) return e;
+    if (!(u.sigma > 0) || !std::isfinite(u.sigma))
+        return "invalid standard deviation " + in_quotes(g.sigma_value.front()) + " for --sigma-value (above 0)";
+    double n = 1;
+    if (std::string e = whole_option(g.subgroup_size, "--subgroup-size", 1, 1e6, "subgroup size", n); !e.empty())
+        return e;
+    u.n = static_cast<int>(n);
+    if (std::string e = check_mu0(g, u.mu0); !e.empty()) return e;
+    if (line.design) {
+        line.design->mu0 = u.standard(line.design->mu0);
+        line.design->mu1 = u.standard(line.design->mu1);
+    }
+    if (line.single) line.single->mu0 = 0;
+    if (line.guarantee) line.guarantee->mu0 = 0;
+    if (line.phase1_size) line.phase1_size->mu0 = 0;
+    if (line.range.from_given) line.range.from = u.standard(line.range.from);
+    if (line.range.to_given) line.range.to = u.standard(line.range.to);
+    if (!g.step.empty()) line.range.step /= u.scale();
+    line.raw = u;
+    return {};
+}
+
 std::string check_arl(const Given& g, CommandLine& line) {
     Sides sides = Sides::one;
     if (std::string e = check_sides(g, "arl", sides); !e.empty()) return e;
@@ -530,7 +559,10 @@ std::string check_profile(const Given& g, CommandLine& line) {
     Sides sides = Sides::one;
     if (std::string e = check_sides(g, "profile", sides); !e.empty()) return e;
     const bool has_schemes = !g.k.empty() || !g.h.empty() || any_side_option(g);
-    const bool has_design = any_design_option(g);
+    // With --sigma-value, --mu0 is the process's in-control mean, not a design's.
+    const bool has_design = !g.sigma_value.empty() && g.mu1.empty() && g.arl0.empty() && g.arl1.empty() && g.h0.empty()
+                                ? false
+                                : any_design_option(g);
     if (has_schemes && has_design)
         return "profile takes schemes (--k, --h) or a design (--mu0, --mu1, --arl0, --arl1), not both";
     if (!has_schemes && !has_design)
@@ -553,14 +585,17 @@ std::string check_profile(const Given& g, CommandLine& line) {
             for (const Scheme& s : line.schemes)
                 if (s.k < 0) return "two-sided schemes with k < 0 are not evaluated with estimated parameters (--k)";
         line.phase1 = o;
-    } else if (!g.sigma.empty() || !g.subgroup_size.empty()) {
-        return std::string(g.sigma.empty() ? "--subgroup-size" : "--sigma") + " goes with --phase1 M (profile)";
+    } else if (!g.sigma.empty()) {
+        return "--sigma goes with --phase1 M (profile)";
+    } else if (!g.subgroup_size.empty() && g.sigma_value.empty()) {
+        return "--subgroup-size goes with --phase1 M or --sigma-value S (profile)";
     }
     line.each_side = g.each_side;
     if (line.each_side && sides != Sides::two) return "--each-side shows the two sides of a two-sided scheme";
     if (std::string e = single(g.svg, "--svg", line.svg_path); !e.empty()) return e;
     if (!g.svg.empty() && line.svg_path.empty()) return "option --svg needs a file name (or - for standard output)";
-    return check_range(g, line.range);
+    if (std::string e = check_range(g, line.range); !e.empty()) return e;
+    return check_raw_units(g, line);
 }
 
 std::string check_batch(const Given& g, CommandLine& line, int cores) {
@@ -796,6 +831,8 @@ struct Commands {
               "the Phase I size: mu0 (and sigma) estimated from M subgroups");
         value(design_command, "--subgroup-size", g.subgroup_size, "N", "the Phase I subgroup size (default 1)");
         value(design_command, "--sigma", g.sigma, "estimated|known", "sigma estimated (default) or known");
+        value(design_command, "--sigma-value", g.sigma_value, "S",
+              "means (--mu0, --mu1) in the process's units, whose sigma is S; with --subgroup-size N");
         value(design_command, "--guarantee", g.guarantee, "P",
               "with --phase1 or --phase1-size: P(CARL >= A0) is to be 1 - P");
         design_command->add_flag("--phase1-size", g.phase1_size, "find the least Phase I size for the guarantee")
@@ -846,6 +883,8 @@ struct Commands {
               "also the CARL's 10/50/90% quantiles when mu0 (and sigma) are estimated from M subgroups");
         value(profile, "--subgroup-size", g.subgroup_size, "N", "with --phase1: the subgroup size (default 1)");
         value(profile, "--sigma", g.sigma, "estimated|known", "with --phase1: sigma estimated (default) or known");
+        value(profile, "--sigma-value", g.sigma_value, "S",
+              "means (--mu0, --mu1, --from, --to, --step) in the process's units, whose sigma is S");
         start(profile, "the head start: the ARLs from S instead of 0 (0 <= S < h)");
         format(profile);
 
@@ -998,8 +1037,8 @@ std::string parse_command_line(int argc, const char* const* argv, CommandLine& l
                 error = check_phase1_size(c.g, sides, line);
             else if (!c.g.phase1.empty())
                 error = check_guarantee(c.g, sides, line);
-            else if (!c.g.subgroup_size.empty())
-                error = "--subgroup-size goes with --phase1 M or --phase1-size (design)";
+            else if (!c.g.subgroup_size.empty() && c.g.sigma_value.empty())
+                error = "--subgroup-size goes with --phase1 M, --phase1-size or --sigma-value S (design)";
             else if (std::string e = phase1_options_alone(c.g, "design"); !e.empty())
                 error = e;
             else
@@ -1008,6 +1047,7 @@ std::string parse_command_line(int argc, const char* const* argv, CommandLine& l
                                                          : check_single(c.g, sides, line);
         }
         if (error.empty()) error = check_format(c.g, false, line.format);
+        if (error.empty()) error = check_raw_units(c.g, line);
         line.command = Command::design;
     } else if (name == "profile") {
         error = check_profile(c.g, line);

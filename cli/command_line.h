@@ -8,6 +8,7 @@
 
 #include "cli/mean_range.h"
 #include "cli/phase1_options.h"
+#include "cli/raw_units.h"
 #include "cli/scheme.h"
 #include "host/call.h"
 
@@ -52,6 +53,9 @@ struct CommandLine {
     // design with estimated parameters: the guaranteed h, or the Phase I size
     std::optional<GuaranteeRequest> guarantee;
     std::optional<Phase1SizeRequest> phase1_size;
+    // design, profile: --sigma-value S (with --mu0, --subgroup-size): means in
+    // the process's units, turned into standard ones before the engine sees them
+    std::optional<RawUnits> raw;
     // profile
     MeanRange range;
     bool each_side = false;  // the two sides of a two-sided scheme too

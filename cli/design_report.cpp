@@ -154,16 +154,23 @@ std::string module_outcome_text(const CallResult& c, double timeout_seconds) {
 }
 
 CommandReport design_report(const Module& module, const DesignRequest& request, const CallOptions& options,
-                            OutputFormat format) {
+                            OutputFormat format, const RawUnits* raw) {
     const DesignOutcome o = design_outcome(module, request, options);
     const int code = design_exit_code(o);
-    if (format == OutputFormat::json) return {design_json(o) + "\n", code};
+    if (format == OutputFormat::json)
+        return {raw != nullptr ? with_raw_units_json(design_json(o), *raw) : design_json(o) + "\n", code};
     std::string text = request_line(request);
     if (const DesignResult* r = std::get_if<DesignResult>(&o.engine)) {
         text += schemes_text(request, *r);
         if (r->schemes.size() > 1) text += comparison_text(request, *r);
     } else {
         text += "The design engine could not design: " + std::get<std::string>(o.engine) + "\n";
+    }
+    if (raw != nullptr) {
+        std::vector<Scheme> schemes;
+        if (const DesignResult* r = std::get_if<DesignResult>(&o.engine))
+            for (const DesignPoint& p : r->schemes) schemes.push_back({request.sides, p.k, p.h});
+        text += raw_units_text(*raw, schemes);
     }
     return {text + module_text(o), code};
 }
@@ -198,7 +205,7 @@ CommandReport side_intervals_report(const SingleRequirement& r, OutputFormat for
 
 }  // namespace
 
-CommandReport single_requirement_report(const SingleRequirement& r, OutputFormat format) {
+CommandReport single_requirement_report(const SingleRequirement& r, OutputFormat format, const RawUnits* raw) {
     if (r.k_lower) return side_intervals_report(r, format);
     const EngineAnswer<double> found =
         r.k ? engine_h_for_k(r.sides, *r.k, r.mu0, r.arl0, r.start) : engine_k_for_h(r.sides, *r.h, r.mu0, r.arl0, r.start);
@@ -217,9 +224,13 @@ CommandReport single_requirement_report(const SingleRequirement& r, OutputFormat
     const Scheme scheme{r.sides, r.k ? *r.k : *value, r.k ? *value : *r.h};
     const EngineAnswer<ArlValue> arl = engine_arl(scheme, r.mu0, r.start);
     const ArlValue* a = std::get_if<ArlValue>(&arl);
-    if (format == OutputFormat::json) return {single_requirement_json(r, scheme, a, "") + "\n", exit_designed};
+    if (format == OutputFormat::json) {
+        const std::string j = single_requirement_json(r, scheme, a, "");
+        return {raw != nullptr ? with_raw_units_json(j, *raw) : j + "\n", exit_designed};
+    }
     return {fmt::format("{}:\n  {} = {}\n  ARL at mu0 by the engine: {}\n", asked, r.k ? "h" : "k", *value,
-                        a != nullptr ? arl_text(a->arl, 12) : std::get<std::string>(arl)),
+                        a != nullptr ? arl_text(a->arl, 12) : std::get<std::string>(arl)) +
+                (raw != nullptr ? raw_units_text(*raw, {scheme}) : ""),
             exit_designed};
 }
 

@@ -9,6 +9,7 @@
 #include "cli/command_report.h"
 #include "cli/engine.h"
 #include "cli/module_design.h"
+#include "cli/raw_units.h"
 
 namespace mobrelva_host {
 
@@ -46,11 +47,13 @@ std::string no_scheme_sentence(const DesignRequest& request, const mobrelva_desi
 // the module's call ended, on one line.
 std::string module_outcome_text(const CallResult& call, double timeout_seconds);
 
+// With `raw`, the schemes in the process's units too.
 CommandReport design_report(const Module& module, const DesignRequest& request, const CallOptions& options,
-                            OutputFormat format);
+                            OutputFormat format, const RawUnits* raw = nullptr);
 
 // h for k or k for h.  Exit code 0 with the value; 1 when no scheme has
 // the required ARL (the engine's reason is given).
-CommandReport single_requirement_report(const SingleRequirement& request, OutputFormat format);
+CommandReport single_requirement_report(const SingleRequirement& request, OutputFormat format,
+                                        const RawUnits* raw = nullptr);
 
 }  // namespace mobrelva_host

@@ -145,12 +145,14 @@ int main(int argc, char** argv) {
     case Command::records: report.text = records_text(module); break;
     case Command::call: report = call_report(module, line); break;
     case Command::arl: report = arl_report(evaluator, line); break;
-    case Command::design:
-        if (line.guarantee) report = guarantee_report(*line.guarantee, line.format);
-        else if (line.phase1_size) report = phase1_size_report(*line.phase1_size, line.format);
-        else report = line.single ? single_requirement_report(*line.single, line.format)
-                                  : design_report(module, *line.design, options, line.format);
+    case Command::design: {
+        const RawUnits* raw = line.raw ? &*line.raw : nullptr;
+        if (line.guarantee) report = guarantee_report(*line.guarantee, line.format, raw);
+        else if (line.phase1_size) report = phase1_size_report(*line.phase1_size, line.format, raw);
+        else report = line.single ? single_requirement_report(*line.single, line.format, raw)
+                                  : design_report(module, *line.design, options, line.format, raw);
         break;
+    }
     case Command::profile: report = run_profile(evaluator, line); break;
     case Command::batch: report.exit_code = run_batch_command(module, evaluator, line); break;
     default: break;

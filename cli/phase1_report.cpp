@@ -155,7 +155,7 @@ std::string phase1_text(const Phase1Options& o, const std::vector<double>& means
     return text;
 }
 
-CommandReport guarantee_report(const GuaranteeRequest& r, OutputFormat format) {
+CommandReport guarantee_report(const GuaranteeRequest& r, OutputFormat format, const RawUnits* raw) {
     const Phase1Options& o = r.phase1;
     const auto found = engine_answer([&] {
         return mobrelva_designer::guaranteed_h(engine_sides(r.sides), r.k, r.arl0, engine_phase1(o), r.p, r.start);
@@ -181,7 +181,8 @@ CommandReport guarantee_report(const GuaranteeRequest& r, OutputFormat format) {
         } else {
             j = {{"k", r.k}, {"h", nullptr}, {"arl_mu0", nullptr}, {"error", std::get<std::string>(found)}};
         }
-        return {j.dump() + "\n", g != nullptr ? exit_designed : failed_code};
+        return {raw != nullptr ? with_raw_units_json(j.dump(), *raw) : j.dump() + "\n",
+                g != nullptr ? exit_designed : failed_code};
     }
     if (g == nullptr) return {asked + ":\nno scheme: " + std::get<std::string>(found) + "\n", failed_code};
     const EngineAnswer<mobrelva_designer::ArlValue> known = engine_arl({r.sides, r.k, g->h}, r.mu0, r.start);
@@ -190,11 +191,12 @@ CommandReport guarantee_report(const GuaranteeRequest& r, OutputFormat format) {
                         "parameters: {}\n",
                         asked, g->h, g->h_error_estimate, r.arl0, g->prob_at_least.value,
                         g->prob_at_least.error_estimate,
-                        a != nullptr ? fmt::format("{:.12g}", a->arl) : std::get<std::string>(known)),
+                        a != nullptr ? fmt::format("{:.12g}", a->arl) : std::get<std::string>(known)) +
+                (raw != nullptr ? raw_units_text(*raw, {{r.sides, r.k, g->h}}) : ""),
             exit_designed};
 }
 
-CommandReport phase1_size_report(const Phase1SizeRequest& r, OutputFormat format) {
+CommandReport phase1_size_report(const Phase1SizeRequest& r, OutputFormat format, const RawUnits* raw) {
     const auto found = engine_answer([&] {
         return mobrelva_designer::phase1_size(engine_scheme(r.scheme), r.arl0, r.shortfall, r.p, r.n, r.sigma_known);
     });
@@ -207,6 +209,7 @@ CommandReport phase1_size_report(const Phase1SizeRequest& r, OutputFormat format
                  {"prob_at_least_error", number(size->prob_at_least.error_estimate)}};
         else
             j = {{"m", nullptr}, {"prob_at_least", nullptr}, {"error", std::get<std::string>(found)}};
+        if (raw != nullptr) j["raw"] = {{"k", r.scheme.k * raw->scale()}, {"h", r.scheme.h * raw->scale()}};
         return {j.dump() + "\n", size != nullptr ? exit_designed : exit_no_scheme};
     }
     const std::string asked = fmt::format(
@@ -216,7 +219,8 @@ CommandReport phase1_size_report(const Phase1SizeRequest& r, OutputFormat format
     if (size == nullptr) return {asked + ":\nno Phase I size: " + std::get<std::string>(found) + "\n", exit_no_scheme};
     return {fmt::format("{}{}:\n  m = {}\n  P(CARL >= {}) = {:.10f} (+-{:.1e})\n", asked,
                         r.sigma_known ? ", sigma known" : "", size->m, (1 - r.shortfall) * r.arl0,
-                        size->prob_at_least.value, size->prob_at_least.error_estimate),
+                        size->prob_at_least.value, size->prob_at_least.error_estimate) +
+                (raw != nullptr ? raw_units_text(*raw, {r.scheme}) : ""),
             exit_designed};
 }
 

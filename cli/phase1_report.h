@@ -11,6 +11,7 @@
 #include "cli/command_line.h"
 #include "cli/engine.h"
 #include "cli/phase1_options.h"
+#include "cli/raw_units.h"
 #include "designer/estimated_parameters.h"
 
 namespace mobrelva_host {
@@ -44,7 +45,9 @@ std::string phase1_text(const Phase1Options& options, const std::vector<double>&
 
 // Exit code 0 with h (or m), 1 when none gives the guarantee, 3 when the
 // engine could not evaluate.
-CommandReport guarantee_report(const GuaranteeRequest& request, OutputFormat format);
-CommandReport phase1_size_report(const Phase1SizeRequest& request, OutputFormat format);
+// With `raw`, the schemes in the process's units too.
+CommandReport guarantee_report(const GuaranteeRequest& request, OutputFormat format, const RawUnits* raw = nullptr);
+CommandReport phase1_size_report(const Phase1SizeRequest& request, OutputFormat format,
+                                 const RawUnits* raw = nullptr);
 
 }  // namespace mobrelva_host

@@ -128,7 +128,7 @@ Plot profile_plot(const Profile& profile) {
         }
     }
     if (profile.phase1) {
-        plot.title += fmt::format("; CARL band: {}", profile.phase1->sigma_known ? "mu0 estimated" : "mu0, sigma estimated");
+        plot.title += profile.phase1->sigma_known ? "; CARL band: mu0 estimated" : "; CARL band: mu0, sigma estimated";
         plot.title += fmt::format(", m = {}{}", profile.phase1->m,
                                   profile.phase1->n > 1 ? fmt::format(", n = {}", profile.phase1->n) : "");
         add_band(profile, plot);
@@ -158,12 +158,18 @@ ProfileReport profile_report(ModuleArlEvaluator& evaluator, const CommandLine& l
         for (ProfileCurve& c : profile.curves)
             for (double mean : profile.means) {
                 c.carl.push_back(band_point(c.scheme, mean, line.start, *line.phase1));
-                band_failed = band_failed || !std::holds_alternative<std::vector<mobrelva_designer::Estimate>>(c.carl.back());
+                band_failed = band_failed || std::holds_alternative<std::string>(c.carl.back());
             }
     }
     out.report = {line.format == OutputFormat::json ? profile_json(profile) + "\n"
                                                     : profile_text(profile) + (line.phase1 ? band_text(profile) : ""),
                   band_failed ? exit_failure_status : profile_exit_code(profile)};
+    if (line.raw) {
+        std::vector<Scheme> shown;
+        for (const ProfileCurve& c : profile.curves) shown.push_back(c.scheme);
+        out.report.text = line.format == OutputFormat::json ? with_raw_units_json(out.report.text, *line.raw)
+                                                             : out.report.text + raw_units_text(*line.raw, shown);
+    }
     out.profile = std::move(profile);
     return out;
 }

@@ -220,8 +220,10 @@ std::string band_svg(const PlotBand& band, const Axes& a) {
         std::size_t end = i;
         while (end < n && usable(end)) ++end;
         std::string points;
-        for (std::size_t j = i; j < end; ++j) points += fmt::format("{:.2f},{:.2f} ", a.px(band.x[j]), a.py(band.upper[j]));
-        for (std::size_t j = end; j-- > i;) points += fmt::format("{:.2f},{:.2f} ", a.px(band.x[j]), a.py(band.lower[j]));
+        for (std::size_t j = i; j < end; ++j)
+            points += fmt::format("{:.2f},{:.2f} ", a.px(band.x[j]), a.py(band.upper[j]));
+        for (std::size_t j = end; j-- > i;)
+            points += fmt::format("{:.2f},{:.2f} ", a.px(band.x[j]), a.py(band.lower[j]));
         points.pop_back();
         s += "<polygon class=\"band\" points=\"" + points + "\"><title>" + escaped(band.label) + "</title></polygon>\n";
         i = end;

@@ -301,6 +301,8 @@ TEST_F(Command, CommandLineErrorsAreRefusedUpFront) {
           "--guarantee", "0.1"},
          "--k K --h H"},
         {{"design", "--sides", "two", "--k", "0.5", "--arl0", "370", "--guarantee", "0.1"}, "goes with --phase1"},
+        {{"design", "--sides", "two", "--k", "0.5", "--arl0", "370", "--sigma-value", "0"}, "'0' for --sigma-value"},
+        {{"design", "--sides", "two", "--k", "0.5", "--arl0", "370", "--subgroup-size", "4"}, "--sigma-value S"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--module", "/nonexistent/mobrelva.so"};
@@ -921,6 +923,42 @@ TEST_F(Command, ProfileDrawsTheCarlBand) {
     EXPECT_TRUE(contains(svg, "<polygon class=\"band\"")) << svg;
     EXPECT_TRUE(contains(svg, "CARL median"));
     EXPECT_TRUE(contains(r.out, "CARL quantiles 10%, 50%, 90%"));
+}
+
+// --sigma-value S with --mu0 and --subgroup-size N: means in the process's
+// units give the design of their standard values, and every scheme comes
+// also as k sigma / sqrt n and h sigma / sqrt n.
+TEST_F(Command, RawUnitsDesignTheStandardisedRequest) {
+    int code = -1;
+    const json raw = json_of({"design", "--sides", "one", "--mu0", "10", "--mu1", "11", "--sigma-value", "2",
+                              "--subgroup-size", "4", "--arl0", "500", "--arl1", "10"},
+                             code);
+    const json standard =
+        json_of({"design", "--sides", "one", "--mu0", "0", "--mu1", "1", "--arl0", "500", "--arl1", "10"}, code);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(raw.at("schemes").size(), standard.at("schemes").size());
+    for (std::size_t i = 0; i < raw["schemes"].size(); ++i) {
+        const json& s = raw["schemes"][i];
+        EXPECT_EQ(s.at("k"), standard["schemes"][i].at("k"));
+        EXPECT_EQ(s.at("h"), standard["schemes"][i].at("h"));
+        EXPECT_EQ(s.at("raw").at("k"), s.at("k").get<double>() * 1.0) << "sigma / sqrt n = 2 / 2";
+    }
+    EXPECT_EQ(raw.at("units").at("mu0"), 10);
+    const json single = json_of(
+        {"design", "--sides", "two", "--mu0", "5", "--sigma-value", "0.02", "--k", "0.5", "--arl0", "370"}, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_DOUBLE_EQ(single.at("raw").at("h").get<double>(), single.at("h").get<double>() * 0.02);
+    EXPECT_DOUBLE_EQ(single.at("raw").at("k").get<double>(), 0.01);
+    const Run text = run({"design", "--sides", "two", "--mu0", "5", "--sigma-value", "0.02", "--k", "0.5", "--arl0",
+                          "370"});
+    EXPECT_TRUE(contains(text.out, "Units: means, k and h above are standardised")) << text.out;
+    const json profile = json_of({"profile", "--sides", "two", "--k", "0.5", "--h", "5", "--mu0", "10",
+                                  "--sigma-value", "2", "--from", "9", "--to", "11", "--step", "1"},
+                                 code);
+    const json& points = profile["curves"][0].at("points");
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[0].at("mean"), -0.5);
+    EXPECT_EQ(points[0].at("raw_mean"), 9);
 }
 
 }  // namespace
