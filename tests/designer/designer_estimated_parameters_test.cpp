@@ -164,7 +164,8 @@ TEST(DesignerEstimatedParameters, ProbabilitiesAgreeWithAnIndependentQuadrature)
     };
     const std::vector<Case> cases = {{two, 0.5, 4.7738, 0, 100, 1, 370}, {two, 0.5, 4, 0.5, 50, 5, 20},
                                      {one, 0.5, 5, 0, 25, 1, 400},       {one, 0.5, 4, 1, 200, 5, 8},
-                                     {one, -0.25, 12, 0, 60, 1, 150}};
+                                     {one, -0.25, 12, 0, 60, 1, 150},    {one, 0.5, 4, 0, 10, 1, 300},
+                                     {two, 0.5, 4.7738, 0.25, 5, 1, 100}};
     double worst = 0, worst_estimate = 0;
     for (const Case& c : cases) {
         const PhaseOne p{c.m, c.n, false};
