@@ -200,13 +200,34 @@ std::string crash_text(int wait_status) {
     return fmt::format("the worker process designing this row ended with code {}", WEXITSTATUS(wait_status));
 }
 
+// With phase1_m: the h that guarantees P(CARL0 >= arl0) = 1 - guarantee
+// for the k of the engine's first scheme, the chart centred on the
+// estimated mu0 (a one-sided k counts from mu0; a two-sided scheme is
+// centred on 0 and so needs mu0 = 0).
+void add_guaranteed_h(const DesignRequest& request, const BatchPhase1& phase1, BatchResult& result) {
+    const auto* d = std::get_if<mobrelva_designer::DesignResult>(&*result.engine);
+    if (d == nullptr || d->schemes.empty()) return;
+    if (request.sides == Sides::two && request.mu0 != 0) {
+        result.guaranteed = std::string("a two-sided scheme is centred on 0: give mu0 = 0");
+    } else {
+        const mobrelva_designer::PhaseOne p{phase1.m, phase1.n, false};
+        const double k = d->schemes.front().k - request.mu0;
+        result.guaranteed = engine_answer([&] {
+            return mobrelva_designer::guaranteed_h(engine_sides(request.sides), k, request.arl0, p, phase1.p);
+        });
+    }
+    if (const std::string* why = std::get_if<std::string>(&*result.guaranteed))
+        result.message += "guarantee: " + *why + ". ";
+}
+
 }  // namespace
 
 BatchResult design_batch_row(const Module& module, ModuleArlEvaluator& evaluator, const DesignRequest& request,
-                             const CallOptions& options) {
+                             const CallOptions& options, const std::optional<BatchPhase1>& phase1) {
     BatchResult result;
     result.engine = engine_design(request);
     if (const std::string* why = std::get_if<std::string>(&*result.engine)) result.message = "engine: " + *why + ". ";
+    if (phase1) add_guaranteed_h(request, *phase1, result);
     const DesignAttempt attempt = attempt_design(module, request, options);
     const CallResult& c = attempt.call;
     result.call = c;
@@ -332,10 +353,13 @@ int run_batch(const Module& module, ModuleArlEvaluator& evaluator, std::FILE* in
         const std::string_view line = item_line(item, number);
         const auto request = parse_batch_request(line, columns);
         BatchResult result;
-        if (const std::string* e = std::get_if<std::string>(&request))
+        if (const std::string* e = std::get_if<std::string>(&request)) {
             result.message = *e;
-        else
-            result = design_batch_row(module, evaluator, std::get<DesignRequest>(request), settings.options);
+        } else {
+            // A valid request has valid Phase I fields (parse_batch_request checks them).
+            const auto phase1 = std::get<std::optional<BatchPhase1>>(parse_batch_phase1(line, columns));
+            result = design_batch_row(module, evaluator, std::get<DesignRequest>(request), settings.options, phase1);
+        }
         return encode(result, row_text(number, line, result));
     };
     tasks.on_crash = [&](const std::string& item, int wait_status) {

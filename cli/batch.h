@@ -22,8 +22,9 @@ inline constexpr std::size_t batch_line_limit = std::size_t{1} << 20;
 // XCUSUMHK: designed (h, k, the ARLs at mu0 and mu1 by the module's
 // evaluation; the message flags where the engine's ARL differs),
 // no_scheme (the module's messages), failure, fault or timeout.
+// With `phase1`, also the guaranteed h of the engine's first scheme.
 BatchResult design_batch_row(const Module& module, ModuleArlEvaluator& evaluator, const DesignRequest& request,
-                             const CallOptions& options);
+                             const CallOptions& options, const std::optional<BatchPhase1>& phase1 = std::nullopt);
 
 struct BatchSettings {
     CallOptions options;

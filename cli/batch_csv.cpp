@@ -1,5 +1,7 @@
 #include "cli/batch_csv.h"
 
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "cli/strict_number.h"
@@ -142,7 +144,41 @@ std::variant<DesignRequest, std::string> parse_batch_request(std::string_view li
         request.h0 = h0;
     }
     if (std::string error = check_design_request(request, ""); !error.empty()) return error;
+    const auto phase1 = parse_batch_phase1(line, header);
+    if (const std::string* error = std::get_if<std::string>(&phase1)) return *error;
     return request;
+}
+
+std::variant<std::optional<BatchPhase1>, std::string> parse_batch_phase1(std::string_view line,
+                                                                         const BatchHeader& header) {
+    if (!header.has_phase1()) return std::optional<BatchPhase1>();
+    auto split = split_csv_line(line);
+    if (const std::string* error = std::get_if<std::string>(&split)) return *error;
+    const std::vector<std::string>& fields = std::get<std::vector<std::string>>(split);
+    auto field = [&](int column) {
+        const int at = header.position[column];
+        return at >= 0 && at < static_cast<int>(fields.size()) ? trimmed(fields[at]) : std::string_view();
+    };
+    auto whole = [&](int column, double least, double& value) {
+        if (field(column).empty()) return std::string();
+        if (!parse_number(field(column), value) || value != std::floor(value) || value < least || value > 1e9)
+            return std::string(batch_column_names[column]) + ": " + shown(field(column)) +
+                   fmt::format(" is not a whole number from {:g} to 1e9", least);
+        return std::string();
+    };
+    double m = 0, n = 1;
+    if (std::string e = whole(column_phase1_m, 2, m); !e.empty()) return e;
+    if (std::string e = whole(column_subgroup_size, 1, n); !e.empty()) return e;
+    const bool has_p = !field(column_guarantee).empty();
+    if (m == 0) {
+        if (has_p) return std::string("guarantee: goes with phase1_m");
+        return std::optional<BatchPhase1>();
+    }
+    if (!has_p) return std::string("phase1_m: needs the guarantee column");
+    BatchPhase1 phase1{static_cast<long long>(m), static_cast<int>(n), 0};
+    if (!parse_number(field(column_guarantee), phase1.p) || !(phase1.p > 0 && phase1.p < 1))
+        return "guarantee: " + shown(field(column_guarantee)) + " is not a probability above 0 and below 1";
+    return std::optional<BatchPhase1>(phase1);
 }
 
 const char* batch_status_name(BatchStatus status) {
@@ -184,10 +220,23 @@ std::string format_engine_result(const BatchResult& r) {
     return text + fmt::format(",{},{},{}", d->minimum.arl_mu1, d->minimum.h, d->minimum.k);
 }
 
+std::string format_guarantee_result(const BatchResult& r) {
+    const auto* g = r.guaranteed ? std::get_if<mobrelva_designer::GuaranteedDesign>(&*r.guaranteed) : nullptr;
+    if (g == nullptr) return ",";
+    return fmt::format("{},{}", g->h, g->prob_at_least.value);
+}
+
 std::string format_batch_header(const BatchHeader& header) {
     std::string text = "row,";
     for (const std::string& name : header.names) text += csv_field(name) + ",";
-    return text + batch_result_header + "," + batch_engine_header;
+    text += batch_result_header;
+    text += ',';
+    text += batch_engine_header;
+    if (header.has_phase1()) {
+        text += ',';
+        text += batch_guarantee_header;
+    }
+    return text;
 }
 
 std::vector<std::string> echoed_fields(std::string_view line, const BatchHeader& header) {
@@ -203,7 +252,14 @@ std::string format_batch_row(std::size_t line_number, std::string_view line, con
                              const BatchResult& result) {
     std::string text = std::to_string(line_number) + ",";
     for (const std::string& field : echoed_fields(line, header)) text += csv_field(field) + ",";
-    return text + format_batch_result(result) + "," + format_engine_result(result);
+    text += format_batch_result(result);
+    text += ',';
+    text += format_engine_result(result);
+    if (header.has_phase1()) {
+        text += ',';
+        text += format_guarantee_result(result);
+    }
+    return text;
 }
 
 bool is_blank_line(std::string_view line) { return trimmed(without_cr(line)).empty(); }

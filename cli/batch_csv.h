@@ -16,6 +16,7 @@
 
 #include "cli/engine.h"
 #include "cli/scheme.h"
+#include "designer/estimated_parameters.h"
 #include "host/call.h"
 
 namespace mobrelva_host {
@@ -31,12 +32,28 @@ std::variant<std::vector<std::string>, std::string> split_csv_line(std::string_v
 // k, arl_mu0, arl_mu1, message), which would make the output ambiguous.
 // position[c] is the field index of column c (-1: h0 absent); names holds
 // every column's name as read, without the blanks around it.
-enum BatchColumn { column_sides, column_mu0, column_mu1, column_arl0, column_arl1, column_h0, batch_column_count };
-inline constexpr const char* batch_column_names[batch_column_count] = {"sides", "mu0", "mu1", "arl0", "arl1", "h0"};
+// The optional columns phase1_m, subgroup_size and guarantee ask for the
+// guaranteed h of the engine's first scheme as well.
+enum BatchColumn {
+    column_sides,
+    column_mu0,
+    column_mu1,
+    column_arl0,
+    column_arl1,
+    column_h0,
+    column_phase1_m,
+    column_subgroup_size,
+    column_guarantee,
+    batch_column_count
+};
+inline constexpr const char* batch_column_names[batch_column_count] = {
+    "sides", "mu0", "mu1", "arl0", "arl1", "h0", "phase1_m", "subgroup_size", "guarantee"};
 struct BatchHeader {
     std::array<int, batch_column_count> position{};
     int field_count = 0;
     std::vector<std::string> names;
+    // The results carry batch_guarantee_header too.
+    bool has_phase1() const { return position[column_phase1_m] >= 0; }
 };
 std::variant<BatchHeader, std::string> parse_batch_header(std::string_view line);
 
@@ -49,6 +66,20 @@ bool is_blank_line(std::string_view line);
 // means the module's default start.
 // The request must make sense as check_design_request says.
 std::variant<DesignRequest, std::string> parse_batch_request(std::string_view line, const BatchHeader& header);
+
+// The row's optional Phase I columns: the guaranteed h of the engine's
+// first scheme for mu0 and sigma estimated from m subgroups of n, with
+// P(CARL0 >= arl0) = 1 - p.  Absent when phase1_m is absent or empty;
+// phase1_m is a whole number from 2, subgroup_size from 1 (default 1), and
+// guarantee, needed with phase1_m, a probability.  (parse_batch_request
+// refuses a row whose Phase I fields this refuses.)
+struct BatchPhase1 {
+    long long m = 0;
+    int n = 1;
+    double p = 0;
+};
+std::variant<std::optional<BatchPhase1>, std::string> parse_batch_phase1(std::string_view line,
+                                                                         const BatchHeader& header);
 
 enum class BatchStatus { designed, no_scheme, invalid, failure, fault, timeout };
 inline constexpr int batch_status_count = 6;
@@ -64,13 +95,18 @@ struct BatchResult {
     double timeout_seconds = 0;      // its time limit
     double start_h = 0;              // its start h
     std::optional<EngineAnswer<mobrelva_designer::DesignResult>> engine;  // absent for an invalid row
+    // With phase1_m: the h with P(CARL0 >= arl0) = 1 - guarantee for the k of
+    // the engine's first scheme, and that probability, or why there is none.
+    std::optional<EngineAnswer<mobrelva_designer::GuaranteedDesign>> guaranteed;
 };
 
 inline constexpr char batch_result_header[] = "status,h,k,arl_mu0,arl_mu1,message";
 inline constexpr char batch_engine_header[] = "schemes,h1,k1,h2,k2,min_arl_mu1,min_h,min_k";
+inline constexpr char batch_guarantee_header[] = "guaranteed_h1,guaranteed_prob";
 inline constexpr const char* batch_added_columns[] = {"row",     "status", "h",  "k",  "arl_mu0",     "arl_mu1",
                                                       "message", "schemes", "h1", "k1", "h2",          "k2",
-                                                      "min_arl_mu1", "min_h", "min_k"};
+                                                      "min_arl_mu1", "min_h", "min_k", "guaranteed_h1",
+                                                      "guaranteed_prob"};
 
 // A field as written: in double quotes (inner quotes doubled) when it holds
 // a comma, a quote, a CR or LF, or starts or ends with a blank.
@@ -88,7 +124,10 @@ std::string format_batch_result(const BatchResult& result);
 std::string format_engine_result(const BatchResult& result);
 
 // The output's header: row, the input's columns, batch_result_header, then
-// batch_engine_header.
+// batch_engine_header (and batch_guarantee_header with phase1_m).
+
+// The guaranteed h1 and its probability (empty fields when there is none).
+std::string format_guarantee_result(const BatchResult& result);
 std::string format_batch_header(const BatchHeader& header);
 
 // The request's fields as read, one per header column (missing ones empty,

@@ -200,6 +200,11 @@ std::string batch_row_json(std::size_t line_number, std::string_view line, const
         j["schemes"] = json::array();
         j["minimum"] = nullptr;
     }
+    if (header.has_phase1()) {
+        const auto* g = result.guaranteed ? std::get_if<mobrelva_designer::GuaranteedDesign>(&*result.guaranteed)
+                                          : nullptr;
+        j["guaranteed"] = g != nullptr ? json{{"h1", g->h}, {"prob_at_least", g->prob_at_least.value}} : json(nullptr);
+    }
     return dumped(j);
 }
 

@@ -50,18 +50,20 @@ TEST(BatchCsv, ReadsTheHeaderInAnyOrder) {
         std::string says;
     };
     const Case cases[] = {
-        {"sides,mu0,mu1,arl0,arl1", {0, 1, 2, 3, 4, -1}, ""},
-        {"sides,mu0,mu1,arl0,arl1,h0\r", {0, 1, 2, 3, 4, 5}, ""},
+        {"sides,mu0,mu1,arl0,arl1", {0, 1, 2, 3, 4, -1, -1, -1, -1}, ""},
+        {"sides,mu0,mu1,arl0,arl1,h0\r", {0, 1, 2, 3, 4, 5, -1, -1, -1}, ""},
         {"\xEF\xBB\xBF"
          "ARL1, Arl0 ,mu1,\"mu0\",SIDES",
-         {4, 3, 2, 1, 0, -1},
+         {4, 3, 2, 1, 0, -1, -1, -1, -1},
          ""},
         {"sides,mu0,mu1,arl0", {-1}, "arl1"},
-        {"id, sides,mu0,mu1,arl0,arl1,note", {1, 2, 3, 4, 5, -1}, ""},
+        {"id, sides,mu0,mu1,arl0,arl1,note", {1, 2, 3, 4, 5, -1, -1, -1, -1}, ""},
         {"sides,mu0,mu1,arl0,arl1,k", {-1}, "'k'"},
         {"sides,mu0,mu1,arl0,arl1,Status", {-1}, "'Status'"},
         {"sides,mu0,mu0,arl0,arl1", {-1}, "twice"},
         {"", {-1}, "''"},
+        {"sides,mu0,mu1,arl0,arl1,guarantee,phase1_m", {0, 1, 2, 3, 4, -1, 6, -1, 5}, ""},
+        {"sides,mu0,mu1,arl0,arl1,guaranteed_h1", {-1}, "'guaranteed_h1'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

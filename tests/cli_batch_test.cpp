@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/module_design.h"
+#include "designer/estimated_parameters.h"
 #include "tests/support/loaded_module.h"
 
 namespace {
@@ -181,6 +182,37 @@ TEST_F(Batch, ExtraColumnsAreKept) {
     EXPECT_EQ(r.rows[0].result[0], "designed");
     EXPECT_EQ(r.rows[1].inputs.front(), "B-8");
     EXPECT_EQ(r.rows[1].result[0], "invalid");
+}
+
+// phase1_m, subgroup_size and guarantee add the guaranteed h for the k of
+// the engine's first scheme, evaluated back here; rows without them, or
+// with bad ones, have empty fields or are invalid.
+TEST_F(Batch, PhaseOneColumnsGiveTheGuaranteedH) {
+    const Run r = run("sides,mu0,mu1,arl0,arl1,phase1_m,subgroup_size,guarantee\n"
+                      "two,0,1,370,10,50,5,0.1\none,0,1,500,10,,,\none,0,1,500,10,40,,\n");
+    SCOPED_TRACE(r.output);
+    ASSERT_GE(r.header.size(), 2u);
+    EXPECT_EQ(Fields(r.header.end() - 2, r.header.end()), (Fields{"guaranteed_h1", "guaranteed_prob"}));
+    // The rows end in the two guarantee fields; the fixture's split takes
+    // the last 14 as the result, so the engine's k1 lies two further left.
+    const std::vector<std::string> lines = [&] {
+        std::vector<std::string> out;
+        std::istringstream in(r.output);
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    }();
+    ASSERT_EQ(lines.size(), 4u);
+    const Fields first = std::get<Fields>(split_csv_line(lines[1]));
+    const double k1 = std::stod(first[first.size() - 8]);
+    const double h = std::stod(first[first.size() - 2]);
+    const double back =
+        mobrelva_designer::carl_prob_at_least({mobrelva_designer::Sides::two, k1, h}, 0, 0, {50, 5, false}, 370).value;
+    EXPECT_NEAR(back, 0.9, 1e-9);
+    const Fields plain = std::get<Fields>(split_csv_line(lines[2]));
+    EXPECT_EQ(plain.back(), "");
+    const Fields bad = std::get<Fields>(split_csv_line(lines[3]));
+    EXPECT_EQ(bad[9], "invalid");
+    EXPECT_NE(bad[14].find("guarantee"), std::string::npos) << bad[14];
 }
 
 // Refused inputs, each with a message that names the real cause and the
