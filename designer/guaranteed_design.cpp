@@ -54,7 +54,8 @@ GuaranteedDesign guaranteed_h(Sides sides, double k, double arl0, const PhaseOne
     require_arl_target(f, "arl0", arl0);
     require_probability(f, "p", p);
     const double top = largest_h(phase1);
-    require_carl_arguments(f, {sides, k, std::max(start, 1.0)}, 0.0, start, phase1);
+    // The scheme's h is what the search finds; any h above the start checks the rest.
+    require_carl_arguments(f, {sides, k, start + 1.0}, 0.0, start, phase1);
     CarlDistribution d({sides, k, 0.0}, 0.0, start, phase1);
     const double target = 1.0 - p;
     double h_known = 0;

@@ -226,12 +226,19 @@ TEST(DesignerEstimatedParameters, GuaranteedHGivesTheProbabilityEvaluatedBack) {
             for (bool known : {false, true}) {
                 const PhaseOne p{50, n, known};
                 const GuaranteedDesign g = guaranteed_h(sides, 0.5, 370, p, 0.1);
+                EXPECT_LE(g.h_error_estimate, 1e-8 * g.h);
                 const double back = carl_prob_at_least({sides, 0.5, g.h}, 0, 0, p, 370).value;
                 worst = std::max(worst, std::fabs(back - 0.9));
                 // A guarantee for 90% of samples needs more than the known-parameter h.
                 EXPECT_GT(g.h, h_for_k(sides, 0.5, 0, 370)) << "n " << n << " known " << known;
             }
-    std::printf("guaranteed h evaluated back: worst |P - 0.9| %.2e\n", worst);
+    // From a head start of 2 (both sides start there).
+    for (Sides sides : {one, two}) {
+        const GuaranteedDesign g = guaranteed_h(sides, 0.5, 370, {100, 1, false}, 0.2, 2.0);
+        const double back = carl_prob_at_least({sides, 0.5, g.h}, 0, 2.0, {100, 1, false}, 370).value;
+        worst = std::max(worst, std::fabs(back - 0.8));
+    }
+    std::printf("guaranteed h evaluated back: worst |P - (1 - p)| %.2e\n", worst);
     EXPECT_LE(worst, 1e-9);
 }
 
