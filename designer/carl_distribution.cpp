@@ -81,6 +81,12 @@ void require_carl_arguments(const char* function, const Scheme& scheme, double m
     if (phase1.m < 2) reject(function, "the Phase I size m must be at least 2");
     if (phase1.m > 1000000000) reject(function, "the Phase I size m must be at most 1e9");
     if (phase1.n < 1 || phase1.n > 1000000) reject(function, "the subgroup size n must lie in 1 to 1e6");
+    if (phase1.sigma_known) return;
+    // The conditional schemes have hW for W up to the rules' end.
+    const SigmaRatio ratio(phase1.nu());
+    if (scheme.h * ratio.w_at(ratio.s_high()) > max_decision_interval)
+        reject(function, "h times the largest sigma ratio W covered (" + std::to_string(ratio.w_at(ratio.s_high())) +
+                             ") must be at most 1000");
 }
 
 // The roots found so far in one sweep of a rule's nodes, in node order.
