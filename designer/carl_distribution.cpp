@@ -114,14 +114,15 @@ struct CarlDistribution::Sweep {
 CarlDistribution::CarlDistribution(const Scheme& scheme, double mean, double start, const PhaseOne& phase1)
     : scheme_(scheme), mean_(mean), start_(start), sqrt_m_(0) {
     set_phase1(phase1);
-    // The sweeps start from the known-parameter threshold's neighbourhood.
+    // A first guess for the first root of a sweep; later sweeps start from
+    // the last one's first root.
     seeds_.assign(2, scheme.sides == Sides::one ? scheme.k : scheme.k + 0.5);
 }
 
 void CarlDistribution::set_phase1(const PhaseOne& phase1) {
     sqrt_m_ = std::sqrt(static_cast<double>(phase1.m));
-    ratio_.clear();
-    if (!phase1.sigma_known) ratio_.emplace_back(phase1.nu());
+    ratio_.reset();
+    if (!phase1.sigma_known) ratio_.emplace(phase1.nu());
 }
 
 Scheme CarlDistribution::scheme_at(double w) const { return {scheme_.sides, scheme_.k * w, scheme_.h * w}; }
@@ -199,7 +200,7 @@ CarlDistribution::Tail CarlDistribution::node_tail(double w, double t, double lo
 // Two-sided: the s at which L_W(0) = a (W_c), s_low when every W of the
 // range reaches a, s_high when none does.
 double CarlDistribution::split(double log_a) const {
-    const SigmaRatio& r = ratio_.front();
+    const SigmaRatio& r = *ratio_;
     auto g = [&](double s) {
         const double w = r.w_at(s);
         const double value = arl(scheme_at(w), 0.0, start_at(w)).arl;
@@ -217,12 +218,12 @@ CarlDistribution::Tail CarlDistribution::tail(double log_a, int order) {
     const int which = order == carl_fine_order ? 1 : 0;
     Sweep sweep;
     sweep.seed = seeds_[which];
-    if (ratio_.empty()) {
+    if (!ratio_) {
         const Tail t = node_tail(1.0, 0.0, log_a, sweep);
         if (!sweep.mu.empty()) seeds_[which] = sweep.mu.front();
         return t;
     }
-    const SigmaRatio& r = ratio_.front();
+    const SigmaRatio& r = *ratio_;
     std::vector<SigmaRatio::Node> nodes;
     if (scheme_.sides == Sides::one) {
         nodes = r.rule(r.s_low(), r.s_high(), order, r.w_at(r.s_low()) == 0);
@@ -246,7 +247,7 @@ double CarlDistribution::at_least(double a) { return tail(std::log(a), carl_fine
 Estimate CarlDistribution::at_least_estimate(double a) {
     const double log_a = std::log(a);
     const Tail fine = tail(log_a, carl_fine_order);
-    if (ratio_.empty()) return {fine.at_least, fine.error + rounding_floor};
+    if (!ratio_) return {fine.at_least, fine.error + rounding_floor};
     const Tail coarse = tail(log_a, carl_coarse_order);
     return {fine.at_least, std::fabs(fine.at_least - coarse.at_least) + fine.error + rounding_floor};
 }

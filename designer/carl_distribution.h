@@ -3,6 +3,7 @@
 // many schemes in turn (searches in h and m).
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "designer/estimated_parameters.h"
@@ -32,16 +33,12 @@ public:
     // error that the ARLs' own carries into the thresholds.
     Estimate at_least_estimate(double a);
 
+private:
     // The known-parameter scheme that the chart is for the ratio W, and its
     // head start.
     Scheme scheme_at(double w) const;
     double start_at(double w) const { return start_ * w; }
-    double sqrt_m() const { return sqrt_m_; }
-    double mean() const { return mean_; }
-    // W's law; nullptr with sigma known (W = 1).
-    const SigmaRatio* ratio() const { return ratio_.empty() ? nullptr : &ratio_.front(); }
 
-private:
     struct Tail {
         double at_least;  // P(CARL >= a)
         double error;     // from the ARLs' errors
@@ -53,7 +50,7 @@ private:
 
     Scheme scheme_;
     double mean_, start_, sqrt_m_;
-    std::vector<SigmaRatio> ratio_;  // empty or one
+    std::optional<SigmaRatio> ratio_;  // absent with sigma known
     std::vector<double> seeds_;      // the first root of the last sweep of each rule
 };
 
