@@ -63,7 +63,7 @@ void check_header(const BatchHeader& header, std::string_view line) {
     for (int c = 0; c < batch_column_count; ++c) {
         const int p = header.position[c];
         if (p < 0) {
-            if (c != column_h0) fail("accepted header without a required column", line);
+            if (c < column_h0) fail("accepted header without a required column", line);
             continue;
         }
         if (p >= header.field_count || taken[static_cast<std::size_t>(p)])
