@@ -10,19 +10,25 @@
 // for a two-sided CARL, which is largest at mu = 0, 9.5 around [0, sqrt m
 // delta].  The variance is E[C^2] - E[C]^2 from the same nodes.
 //
-// Error estimate: the product of the fine rules (48 in W, 16 per panel)
-// against that of the coarse ones (32, 12), plus the largest relative
-// error of the ARLs used, plus the share of the moment that lies in the
-// large-W tail s in [9, 12] (16 more points).  A mean CARL that is infinite
-// (E[CARL] diverges when the CARL grows as exp(c W^2) with c >= nu / 2)
-// leaves a large share there, and a moment whose estimate exceeds 1e-6
-// relative is reported as not computable.
+// The large-W tail: with the CARL growing as exp(c W^2) and the density
+// falling as exp(-nu W^2 / 2), the integrand peaks beyond the bulk of W
+// when c is close to nu / 2, and E[CARL] is infinite when c >= nu / 2.
+// Panels of s beyond 9 are added, up to s = 27, while the last one still
+// holds more than a tenth of the tolerance of a moment.
+//
+// Error estimate: the product of the fine rules (48 in W, 16 per panel;
+// 24 per tail panel) against that of the coarse ones (40, 12; 16), plus the
+// largest relative error of the ARLs used, plus the last tail panel's share.
+// A moment whose tail has not closed by s = 27, or whose estimate exceeds
+// 1e-6 relative, is reported as not computable, with the reason.
 #include "designer/difference_table.h"
 #include "designer/estimated_parameters.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "designer/carl_distribution.h"
 #include "designer/legendre_rule.h"
@@ -37,14 +43,19 @@ namespace {
 constexpr double z_reach = 9.5;
 constexpr double panel_width = 2.5;
 constexpr int fine_z_order = 16, coarse_z_order = 12;
-constexpr double tail_end = 12.0;
-constexpr int tail_order = 16;
+// The large-W tail beyond s = 9 in panels of this width, as long as a panel
+// still holds more than moment_tolerance / 10 of a moment, up to s = 27.
+constexpr double tail_panel = 6.0;
+constexpr int tail_panels = 3;
+constexpr int tail_fine_order = 24, tail_coarse_order = 16;
 constexpr double moment_tolerance = 1e-6;
 
 struct Moments {
     double first = 0, second = 0;
     double relative_error = 0;  // the largest of the ARLs used
-    bool overflow = false;
+    bool overflow = false;      // a CARL beyond the double range, or beyond what the engine evaluates
+    bool second_overflow = false;
+
 };
 
 class MomentRules {
@@ -55,6 +66,10 @@ public:
     // E_Z[L^j] at W = w, with `weight`, added to `sum`.
     void add_w(double w, double weight, int z_order, Moments& sum) const {
         const Scheme s{scheme_.sides, scheme_.k * w, scheme_.h * w};
+        if (s.h > max_decision_interval) {
+            sum.overflow = sum.second_overflow = true;
+            return;
+        }
         double lo = -z_reach, hi = z_reach;
         if (scheme_.sides == Sides::one) {
             hi += 4.0 * (scheme_.h * w + 1.5) / sqrt_m_;
@@ -71,11 +86,13 @@ public:
                 const double zw = 0.5 * width * g.weights[i] * normal_density(z) * weight;
                 const ArlValue v = arl(s, mean_ - z / sqrt_m_, start_ * w);
                 if (!(v.arl <= std::numeric_limits<double>::max()) || !(v.error_estimate < v.arl)) {
-                    sum.overflow = true;
+                    sum.overflow = sum.second_overflow = true;
                     return;
                 }
+                const double square = v.arl * v.arl;
                 sum.first += zw * v.arl;
-                sum.second += zw * v.arl * v.arl;
+                if (square <= std::numeric_limits<double>::max()) sum.second += zw * square;
+                else sum.second_overflow = true;
                 sum.relative_error = std::max(sum.relative_error, v.error_estimate / v.arl);
             }
     }
@@ -94,49 +111,83 @@ Moments over_w(const MomentRules& rules, const std::vector<SigmaRatio::Node>& no
 
 }  // namespace
 
+// One moment's sums over the rules: the fine and the coarse value, the last
+// tail panel's share, and whether a CARL (or its square) it needed lay
+// beyond the double range.
+struct MomentSums {
+    double fine = 0, coarse = 0, last_tail = 0;
+    bool open = false, overflow = false;
+};
+
 CarlMoments carl_moments(const Scheme& scheme, double mean, double start, const PhaseOne& phase1) {
     const EngineCall call(TablePolicy::evaluation);
     require_carl_arguments("carl_moments", scheme, mean, start, phase1);
     const MomentRules rules(scheme, mean, start, phase1);
-    Moments fine, coarse, tail;
+    Moments fine, coarse;
+    std::optional<SigmaRatio> r;
     if (phase1.sigma_known) {
         rules.add_w(1.0, 1.0, fine_z_order, fine);
         rules.add_w(1.0, 1.0, coarse_z_order, coarse);
     } else {
-        const SigmaRatio r(phase1.nu());
-        const bool root = r.w_at(r.s_low()) == 0;
-        fine = over_w(rules, r.rule(r.s_low(), r.s_high(), carl_fine_order, root), fine_z_order);
-        coarse = over_w(rules, r.rule(r.s_low(), r.s_high(), carl_coarse_order, root), coarse_z_order);
-        tail = over_w(rules, r.rule(r.s_high(), tail_end, tail_order), fine_z_order);
+        r.emplace(phase1.nu());
+        const bool root = r->w_at(r->s_low()) == 0;
+        fine = over_w(rules, r->rule(r->s_low(), r->s_high(), carl_fine_order, root), fine_z_order);
+        coarse = over_w(rules, r->rule(r->s_low(), r->s_high(), carl_coarse_order, root), coarse_z_order);
     }
+    double relative_error = fine.relative_error;
+    MomentSums first{fine.first, coarse.first, 0, r.has_value(), fine.overflow || coarse.overflow};
+    MomentSums second{fine.second, coarse.second, 0, r.has_value(),
+                      first.overflow || fine.second_overflow || coarse.second_overflow};
+    // The tail panels, each moment's while one still matters to it; a CARL
+    // beyond the double range in a panel that only the second moment needs
+    // leaves the mean alone.
+    for (int i = 0; i < tail_panels && ((first.open && !first.overflow) || (second.open && !second.overflow)); ++i) {
+        const double a = r->s_high() + i * tail_panel;
+        const Moments f = over_w(rules, r->rule(a, a + tail_panel, tail_fine_order), fine_z_order);
+        const Moments c = over_w(rules, r->rule(a, a + tail_panel, tail_coarse_order), coarse_z_order);
+        relative_error = std::max(relative_error, f.relative_error);
+        auto take = [&](MomentSums& m, double fv, double cv, bool overflow) {
+            if (!m.open || m.overflow) return;
+            if (overflow) {
+                m.overflow = true;
+                return;
+            }
+            m.fine += fv;
+            m.coarse += cv;
+            m.last_tail = fv;
+            m.open = fv > 0.1 * moment_tolerance * m.fine;
+        };
+        take(first, f.first, c.first, f.overflow || c.overflow);
+        take(second, f.second, c.second, f.overflow || c.overflow || f.second_overflow || c.second_overflow);
+    }
+    auto error = [&](const MomentSums& m, double power) {
+        return std::fabs(m.fine - m.coarse) + m.last_tail + power * relative_error * m.fine;
+    };
+    auto why = [](const MomentSums& m, const char* what) {
+        if (m.overflow)
+            return std::string("not computable: CARLs of some Phase I samples") +
+                   (std::string(what) == "mean" ? "" : ", squared,") +
+                   " lie beyond the double range or the engine's limit of h; the " + what + " may be infinite";
+        if (m.open)
+            return std::string("not computable to 1e-6: Phase I samples with a large sigmahat carry too much of "
+                               "the ") +
+                   what + ", which may be infinite";
+        return std::string("not computable to 1e-6 by the quadrature");
+    };
     CarlMoments out;
-    if (fine.overflow || coarse.overflow || tail.overflow) {
-        out.mean_note = out.sd_note = "not computable: CARLs of some Phase I samples lie beyond the double range, and "
-                                      "the mean may be infinite";
-        return out;
-    }
-    const double mean_error = std::fabs(fine.first - coarse.first) + tail.first +
-                              std::max(fine.relative_error, tail.relative_error) * fine.first;
-    const double second_error = std::fabs(fine.second - coarse.second) + tail.second +
-                                2.0 * std::max(fine.relative_error, tail.relative_error) * fine.second;
-    if (mean_error <= moment_tolerance * fine.first) {
-        out.mean = Estimate{fine.first, mean_error};
-    } else {
-        out.mean_note = tail.first > 0.1 * mean_error
-                            ? "not computable to 1e-6: Phase I samples with a large sigmahat carry too much of "
-                              "the mean, which may be infinite"
-                            : "not computable to 1e-6 by the quadrature";
-    }
-    const double variance = fine.second - fine.first * fine.first;
-    const double variance_error = second_error + 2.0 * fine.first * mean_error;
-    if (variance > 0 && variance_error <= 2.0 * moment_tolerance * variance) {
+    const double mean_error = error(first, 1);
+    if (!first.overflow && !first.open && mean_error <= moment_tolerance * first.fine)
+        out.mean = Estimate{first.fine, mean_error};
+    else
+        out.mean_note = why(first, "mean");
+    const double variance = second.fine - first.fine * first.fine;
+    const double variance_error = error(second, 2) + 2.0 * first.fine * mean_error;
+    if (out.mean && !second.overflow && !second.open && variance > 0 &&
+        variance_error <= 2.0 * moment_tolerance * variance) {
         const double sd = std::sqrt(variance);
         out.sd = Estimate{sd, variance_error / (2.0 * sd)};
     } else {
-        out.sd_note = tail.second > 0.1 * second_error
-                          ? "not computable to 1e-6: Phase I samples with a large sigmahat carry too much of "
-                            "E[CARL^2], which may be infinite"
-                          : "not computable to 1e-6 by the quadrature";
+        out.sd_note = out.mean ? why(second, "second moment E[CARL^2]") : "not computable without the mean";
     }
     return out;
 }

@@ -252,6 +252,20 @@ TEST(DesignerEstimatedParameters, PhaseOneSizeIsTheLeastThatMeetsTheGuarantee) {
         }
 }
 
+TEST(DesignerEstimatedParameters, AMeanDominatedByRareSamplesAgreesWithBruteForce) {
+    // One-sided k = 0.5, h = 5, m = 25: the mean CARL (216559) is eleven times
+    // the 90% quantile; tools/phase1_mean_reference.cpp integrates it by
+    // composite rules in W itself out to W = 6.
+    const CarlMoments m = carl_moments({one, 0.5, 5}, 0, 0, {25, 1, false});
+    ASSERT_TRUE(m.mean) << m.mean_note;
+    const double reference = 216559.450983849;
+    std::printf("heavy-tailed mean: %.9g against %.9g (estimate %.1e)\n", m.mean->value, reference,
+                m.mean->error_estimate);
+    EXPECT_NEAR(m.mean->value, reference, 1e-8 * reference);
+    EXPECT_LE(m.mean->error_estimate, 1e-6 * reference);
+    EXPECT_FALSE(m.sd) << "its second moment is infinite";
+}
+
 TEST(DesignerEstimatedParameters, AnInfiniteMeanIsNotPrinted) {
     // One-sided, m = 10: the CARL grows as exp(c W^2) faster than W's density
     // falls, so no finite mean can be given.
