@@ -55,6 +55,8 @@ std::vector<Estimate> carl_quantiles(const Scheme& scheme, double mean, double s
 // to 1e-6 relative: the mean of a CARL is dominated by rare Phase I samples
 // with a large W, whose CARL grows as exp(c W^2) against the density's
 // exp(-nu W^2 / 2), so that for small nu it is infinite.
+// Accuracy: within 1e-8 relative where given (the tests compare a heavy-
+// tailed mean with a brute-force rule in W, and the rest with a Monte Carlo).
 struct CarlMoments {
     std::optional<Estimate> mean, sd;
     std::string mean_note, sd_note;  // why absent
