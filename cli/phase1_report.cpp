@@ -165,7 +165,9 @@ CommandReport guarantee_report(const GuaranteeRequest& r, OutputFormat format, c
                     sides_name(r.sides), r.k, r.arl0, 1 - r.p, r.mu0, phase1_words(o.m, o.n, o.sigma_known),
                     r.start > 0 ? fmt::format(", from the head start {}", r.start) : "");
     const auto* g = std::get_if<mobrelva_designer::GuaranteedDesign>(&found);
-    // No h: the guarantee cannot be met (exit 1); otherwise the engine's failure (3).
+    // The command line has checked the arguments, so the engine's refusal
+    // says that no h up to its limit gives the guarantee: no scheme (exit 1),
+    // as for design --k without a guarantee.
     const int failed_code = exit_no_scheme;
     if (format == OutputFormat::json) {
         json j;

@@ -43,8 +43,8 @@ nlohmann::json profile_phase1_json(const Phase1Options& options,
 std::string phase1_text(const Phase1Options& options, const std::vector<double>& means,
                         const std::vector<Phase1Point>& points);
 
-// Exit code 0 with h (or m), 1 when none gives the guarantee, 3 when the
-// engine could not evaluate.
+// Exit code 0 with h (or m), 1 when none gives the guarantee (with the
+// engine's reason).
 // With `raw`, the schemes in the process's units too.
 CommandReport guarantee_report(const GuaranteeRequest& request, OutputFormat format, const RawUnits* raw = nullptr);
 CommandReport phase1_size_report(const Phase1SizeRequest& request, OutputFormat format,
