@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "cli/exit_codes.h"
+#include "cli/text_table.h"
 
 namespace mobrelva_host {
 
@@ -26,12 +27,6 @@ json estimate_value(const EngineAnswer<Estimate>& a) {
 json estimate_error(const EngineAnswer<Estimate>& a) {
     const Estimate* e = std::get_if<Estimate>(&a);
     return e != nullptr ? number(e->error_estimate) : json(nullptr);
-}
-
-std::string estimate_text(const EngineAnswer<Estimate>& a, const char* format) {
-    if (const Estimate* e = std::get_if<Estimate>(&a))
-        return fmt::format(fmt::runtime(format), e->value) + fmt::format(" (+-{:.1e})", e->error_estimate);
-    return "not evaluated: " + std::get<std::string>(a);
 }
 
 const char* sigma_word(bool known) { return known ? "known" : "estimated"; }
@@ -131,28 +126,44 @@ json phase1_point_json(const Phase1Options& o, const Phase1Point& point) {
 
 std::string phase1_text(const Phase1Options& o, const std::vector<double>& means,
                         const std::vector<Phase1Point>& points) {
-    // Why these lines: with estimated parameters each Phase I sample gives
+    // Why this table: with estimated parameters each Phase I sample gives
     // its chart another ARL, and the ARL column above is only the one for
-    // the exact parameters.
-    std::string text = fmt::format("With {}, the conditional ARL (CARL) varies from sample to sample:\n",
-                                   phase1_words(o.m, o.n, o.sigma_known));
+    // exact parameters.  Values that could not be given are blank, with the
+    // reason below the table.
+    std::vector<std::string> header = {"mean"};
+    for (const std::string& p : o.quantile_texts) header.push_back("q(" + p + ")");
+    for (const std::string& a : o.at_least_texts) header.push_back("P(CARL >= " + a + ")");
+    header.insert(header.end(), {"mean CARL", "SDARL"});
+    TextTable table(header);
+    std::string notes;
+    auto cell = [&](const EngineAnswer<Estimate>& a, const char* format, double mean, const std::string& what) {
+        if (const Estimate* e = std::get_if<Estimate>(&a)) return fmt::format(fmt::runtime(format), e->value);
+        notes += fmt::format("  at mean {:g}, {} not evaluated: {}\n", mean, what, std::get<std::string>(a));
+        return std::string();
+    };
     for (std::size_t i = 0; i < means.size(); ++i) {
         const Phase1Point& p = points[i];
-        text += fmt::format("  mean {:g}:", means[i]);
+        std::vector<std::string> cells = {fmt::format("{:g}", means[i])};
         for (std::size_t j = 0; j < o.quantiles.size(); ++j)
-            text += fmt::format(" q({}) = {};", o.quantile_texts[j], estimate_text(p.quantiles[j], "{:.10g}"));
+            cells.push_back(cell(p.quantiles[j], "{:.10g}", means[i], "q(" + o.quantile_texts[j] + ")"));
         for (std::size_t j = 0; j < o.at_least.size(); ++j)
-            text += fmt::format(" P(CARL >= {}) = {};", o.at_least_texts[j], estimate_text(p.at_least[j], "{:.10f}"));
+            cells.push_back(cell(p.at_least[j], "{:.10f}", means[i], "P(CARL >= " + o.at_least_texts[j] + ")"));
         if (const CarlMoments* m = std::get_if<CarlMoments>(&p.moments)) {
-            text += m->mean ? fmt::format(" mean CARL = {}", estimate_text(*m->mean, "{:.10g}"))
-                            : " mean CARL " + m->mean_note;
-            text += m->sd ? fmt::format("; SDARL = {}", estimate_text(*m->sd, "{:.10g}")) : "; SDARL " + m->sd_note;
+            cells.push_back(m->mean ? fmt::format("{:.10g}", m->mean->value) : "");
+            cells.push_back(m->sd ? fmt::format("{:.10g}", m->sd->value) : "");
+            if (!m->mean) notes += fmt::format("  at mean {:g}, the mean CARL is {}\n", means[i], m->mean_note);
+            if (!m->sd) notes += fmt::format("  at mean {:g}, the SDARL is {}\n", means[i], m->sd_note);
         } else {
-            text += " mean CARL and SDARL not evaluated: " + std::get<std::string>(p.moments);
+            cells.insert(cells.end(), {"", ""});
+            notes += fmt::format("  at mean {:g}, the mean CARL and SDARL not evaluated: {}\n", means[i],
+                                 std::get<std::string>(p.moments));
         }
-        text += "\n";
+        table.add_row(cells);
     }
-    return text;
+    return fmt::format("With {}, the conditional ARL (CARL) varies from sample to sample; its quantiles q(p), "
+                       "P(CARL >= A), mean and SD over Phase I samples (error estimates in the JSON):\n",
+                       phase1_words(o.m, o.n, o.sigma_known)) +
+           table.render() + notes;
 }
 
 CommandReport guarantee_report(const GuaranteeRequest& r, OutputFormat format, const RawUnits* raw) {
