@@ -847,6 +847,12 @@ TEST_F(Command, ArlJsonWithEstimatedParameters) {
     EXPECT_NEAR(j["points"][0]["phase1"]["prob_at_least"]["370"].get<double>(), 0.348, 0.001);
     EXPECT_NEAR(j["points"][0]["phase1"]["carl_quantiles"]["0.1"].get<double>(), 132.2, 0.1);
 
+    // The text: one row per mean, the reason for a missing mean CARL below.
+    const Run text = run({"arl", "--sides", "one", "--k", "0.5", "--h", "5", "--phase1", "10", "--at-least", "300", "0"});
+    EXPECT_EQ(text.code, 0);
+    EXPECT_TRUE(contains(text.out, "P(CARL >= 300)")) << text.out;
+    EXPECT_TRUE(contains(text.out, "at mean 0, the mean CARL is not computable")) << text.out;
+
     // A mean CARL that cannot be computed is null with a note; sigma known.
     const json heavy = json_of({"arl", "--sides", "one", "--k", "0.5", "--h", "5", "--phase1", "10", "0"}, code);
     EXPECT_EQ(code, 0);
