@@ -29,6 +29,17 @@ json estimate_error(const EngineAnswer<Estimate>& a) {
     return e != nullptr ? number(e->error_estimate) : json(nullptr);
 }
 
+// The engine's value, or why it is not shown: an error estimate above
+// 1e-6 (relative for a quantile, absolute for a probability) is beyond
+// what the quadrature resolves here, and such a value is not printed.
+constexpr double shown_tolerance = 1e-6;
+EngineAnswer<Estimate> resolved(const Estimate& e, bool relative) {
+    const double allowed = relative ? shown_tolerance * std::fabs(e.value) : shown_tolerance;
+    if (e.error_estimate <= allowed) return e;
+    return fmt::format("not resolved to 1e-6{} (its error estimate is {:.1e})", relative ? " relative" : "",
+                       e.error_estimate);
+}
+
 const char* sigma_word(bool known) { return known ? "known" : "estimated"; }
 
 json phase1_head(long long m, int n, bool sigma_known) {
@@ -58,20 +69,27 @@ Phase1Point phase1_point(const Scheme& scheme, double mean, double start, const 
     const auto all = engine_answer([&] { return mobrelva_designer::carl_quantiles(s, mean, start, p, o.quantiles); });
     for (std::size_t i = 0; i < o.quantiles.size(); ++i) {
         if (const auto* why = std::get_if<std::string>(&all)) point.quantiles.emplace_back(*why);
-        else point.quantiles.emplace_back(std::get<std::vector<Estimate>>(all)[i]);
+        else point.quantiles.push_back(resolved(std::get<std::vector<Estimate>>(all)[i], true));
     }
-    for (double a : o.at_least)
-        point.at_least.push_back(
-            engine_answer([&] { return mobrelva_designer::carl_prob_at_least(s, mean, start, p, a); }));
+    for (double a : o.at_least) {
+        const auto found = engine_answer([&] { return mobrelva_designer::carl_prob_at_least(s, mean, start, p, a); });
+        if (const Estimate* e = std::get_if<Estimate>(&found)) point.at_least.push_back(resolved(*e, false));
+        else point.at_least.push_back(found);
+    }
     point.moments = engine_answer([&] { return mobrelva_designer::carl_moments(s, mean, start, p); });
     return point;
 }
 
 EngineAnswer<std::vector<Estimate>> band_point(const Scheme& scheme, double mean, double start,
                                                const Phase1Options& o) {
-    return engine_answer([&] {
+    auto band = engine_answer([&] {
         return mobrelva_designer::carl_quantiles(engine_scheme(scheme), mean, start, engine_phase1(o), band_quantiles);
     });
+    if (const auto* q = std::get_if<std::vector<Estimate>>(&band))
+        for (const Estimate& e : *q)
+            if (const auto r = resolved(e, true); std::holds_alternative<std::string>(r))
+                return std::get<std::string>(r);
+    return band;
 }
 
 json profile_phase1_json(const Phase1Options& o, const EngineAnswer<std::vector<Estimate>>& band) {
@@ -89,14 +107,20 @@ json profile_phase1_json(const Phase1Options& o, const EngineAnswer<std::vector<
 json phase1_point_json(const Phase1Options& o, const Phase1Point& point) {
     json j = phase1_head(o.m, o.n, o.sigma_known);
     json q = json::object(), qe = json::object(), a = json::object(), ae = json::object();
+    json missing = json::object();  // why a quantile or probability is null
     for (std::size_t i = 0; i < o.quantiles.size(); ++i) {
         q[o.quantile_texts[i]] = estimate_value(point.quantiles[i]);
         qe[o.quantile_texts[i]] = estimate_error(point.quantiles[i]);
+        if (const auto* why = std::get_if<std::string>(&point.quantiles[i]))
+            missing["q(" + o.quantile_texts[i] + ")"] = *why;
     }
     for (std::size_t i = 0; i < o.at_least.size(); ++i) {
         a[o.at_least_texts[i]] = estimate_value(point.at_least[i]);
         ae[o.at_least_texts[i]] = estimate_error(point.at_least[i]);
+        if (const auto* why = std::get_if<std::string>(&point.at_least[i]))
+            missing["P(CARL >= " + o.at_least_texts[i] + ")"] = *why;
     }
+    if (!missing.empty()) j["not_evaluated"] = missing;
     j["carl_quantiles"] = q;
     j["prob_at_least"] = a;
     json errors = {{"carl_quantiles", qe}, {"prob_at_least", ae}, {"mean_carl", nullptr}, {"sdarl", nullptr}};
@@ -180,8 +204,15 @@ CommandReport guarantee_report(const GuaranteeRequest& r, OutputFormat format, c
     // says that no h up to its limit gives the guarantee: no scheme (exit 1),
     // as for design --k without a guarantee.
     const int failed_code = exit_no_scheme;
+    const bool unresolved = g != nullptr && !(g->h_error_estimate <= shown_tolerance * g->h);
     if (format == OutputFormat::json) {
         json j;
+        if (unresolved) {
+            j = {{"k", r.k}, {"h", nullptr}, {"arl_mu0", nullptr},
+                 {"error", fmt::format("h is not resolved to 1e-6 relative (its error estimate is {:.1e})",
+                                       g->h_error_estimate)}};
+            return {j.dump() + "\n", exit_failure_status};
+        }
         if (g != nullptr) {
             const EngineAnswer<mobrelva_designer::ArlValue> known = engine_arl({r.sides, r.k, g->h}, r.mu0, r.start);
             const auto* a = std::get_if<mobrelva_designer::ArlValue>(&known);
@@ -198,6 +229,10 @@ CommandReport guarantee_report(const GuaranteeRequest& r, OutputFormat format, c
                 g != nullptr ? exit_designed : failed_code};
     }
     if (g == nullptr) return {asked + ":\nno scheme: " + std::get<std::string>(found) + "\n", failed_code};
+    if (!(g->h_error_estimate <= shown_tolerance * g->h))
+        return {asked + fmt::format(":\nh is not resolved to 1e-6 relative (its error estimate is {:.1e})\n",
+                                    g->h_error_estimate),
+                exit_failure_status};
     const EngineAnswer<mobrelva_designer::ArlValue> known = engine_arl({r.sides, r.k, g->h}, r.mu0, r.start);
     const auto* a = std::get_if<mobrelva_designer::ArlValue>(&known);
     return {fmt::format("{}:\n  h = {} (+-{:.1e})\n  P(CARL >= {}) = {:.10f} (+-{:.1e})\n  ARL at mu0 with known "

@@ -57,7 +57,13 @@ Estimate quantile(CarlDistribution& d, double known_arl, double p) {
             best = std::fabs(xs[i] - x);
             i1 = i;
         }
-    const double slope = best < 0 ? 0.0 : std::fabs((gs[i1] - gs[i0]) / (xs[i1] - xs[i0]));
+    double slope = best < 0 ? 0.0 : std::fabs((gs[i1] - gs[i0]) / (xs[i1] - xs[i0]));
+    if (slope == 0) {
+        // The first guess was the root (the median with sigma known is the
+        // known-parameter ARL): one evaluation beside it.
+        const double beside = x + 1e-6;
+        slope = std::fabs((g(beside) - gs[i0]) / (beside - xs[i0]));
+    }
     const double q = std::exp(x);
     const Estimate at = d.at_least_estimate(q);
     const double dx = slope > 0 ? (at.error_estimate + std::fabs(at.value - target)) / slope

@@ -46,7 +46,9 @@ struct Estimate {
 Estimate carl_prob_at_least(const Scheme& scheme, double mean, double start, const PhaseOne& phase1, double a);
 
 // The CARL's quantiles: for each p in (0, 1), q with P(CARL <= q) = p.
-// Within 1e-8 relative where the probabilities are within 1e-9.
+// Within 1e-8 relative where the probabilities are within 1e-9; the error
+// estimate, from the probability's and the slope, within 1e-7 relative in
+// the tests.
 std::vector<Estimate> carl_quantiles(const Scheme& scheme, double mean, double start, const PhaseOne& phase1,
                                      const std::vector<double>& ps);
 

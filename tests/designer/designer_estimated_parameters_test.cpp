@@ -82,6 +82,7 @@ TEST(DesignerEstimatedParameters, AgreesWithMonteCarloOfPhaseOneSamples) {
         compare(i, "q10", q[0].value, mc.q10);
         compare(i, "q50", q[1].value, mc.q50);
         compare(i, "q90", q[2].value, mc.q90);
+        for (const Estimate& e : q) EXPECT_LE(e.error_estimate, 1e-7 * e.value) << "row " << i << " q " << e.value;
         const CarlMoments moments = carl_moments(s, c.delta, c.start, p);
         if (mc.mean.se > 0) {
             ASSERT_TRUE(moments.mean) << "row " << i << ": " << moments.mean_note;
