@@ -410,6 +410,8 @@ std::string check_arl_phase1(const Given& g, CommandLine& line) {
         return phase1_options_alone(g, "arl");
     }
     if (!g.guarantee.empty() || !g.shortfall.empty()) return "--guarantee and --shortfall belong to design";
+    if (line.schemes.front().asymmetric)
+        return "--phase1 evaluates schemes with the same k and h on both sides (--k, --h)";
     Phase1Options o;
     if (std::string e = check_phase1_sample(g, o); !e.empty()) return e;
     if (std::string e = probability_list(g.carl_quantiles, "--carl-quantiles", o.quantiles, o.quantile_texts);
@@ -581,9 +583,11 @@ std::string check_profile(const Given& g, CommandLine& line) {
     if (!g.phase1.empty()) {
         Phase1Options o;
         if (std::string e = check_phase1_sample(g, o); !e.empty()) return e;
-        if (sides == Sides::two)
-            for (const Scheme& s : line.schemes)
-                if (s.k < 0) return "two-sided schemes with k < 0 are not evaluated with estimated parameters (--k)";
+        for (const Scheme& s : line.schemes) {
+            if (s.asymmetric) return "--phase1 evaluates schemes with the same k and h on both sides (--k, --h)";
+            if (sides == Sides::two && s.k < 0)
+                return "two-sided schemes with k < 0 are not evaluated with estimated parameters (--k)";
+        }
         line.phase1 = o;
     } else if (!g.sigma.empty()) {
         return "--sigma goes with --phase1 M (profile)";

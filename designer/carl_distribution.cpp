@@ -76,6 +76,11 @@ void require_carl_arguments(const char* function, const Scheme& scheme, double m
     require_scheme(function, scheme);
     require_moderate(function, "mean", mean);
     require_start(function, start, scheme.h);
+    // The monotonicity in Z above needs symmetric sides (and k >= 0 the
+    // monotonicity in W).
+    if (scheme.asymmetric)
+        reject(function, "two-sided schemes whose lower side has a k and h of its own are not evaluated with "
+                         "estimated parameters");
     if (scheme.sides == Sides::two && scheme.k < 0)
         reject(function, "two-sided schemes with k < 0 are not evaluated with estimated parameters");
     if (phase1.m < 2) reject(function, "the Phase I size m must be at least 2");
