@@ -393,6 +393,12 @@ std::string check_phase1_sample(const Given& g, Phase1Options& o) {
     return {};
 }
 
+// The schemes that --phase1 and --phase1-size evaluate.
+std::string check_phase1_sides(Sides sides) {
+    if (sides == Sides::crosier) return "--phase1 and --phase1-size evaluate one- and two-sided schemes, not Crosier's";
+    return {};
+}
+
 // Options that need --phase1 (or, for design, --phase1-size).
 std::string phase1_options_alone(const Given& g, std::string_view command) {
     const std::pair<const std::vector<std::string>*, const char*> options[] = {
@@ -410,6 +416,7 @@ std::string check_arl_phase1(const Given& g, CommandLine& line) {
         return phase1_options_alone(g, "arl");
     }
     if (!g.guarantee.empty() || !g.shortfall.empty()) return "--guarantee and --shortfall belong to design";
+    if (std::string e = check_phase1_sides(line.schemes.front().sides); !e.empty()) return e;
     if (line.schemes.front().asymmetric)
         return "--phase1 evaluates schemes with the same k and h on both sides (--k, --h)";
     Phase1Options o;
@@ -443,6 +450,7 @@ std::string check_guarantee(const Given& g, Sides sides, CommandLine& line) {
         return "design --phase1 takes --guarantee P; --carl-quantiles and --at-least belong to arl, --shortfall to "
                "--phase1-size";
     if (g.arl0.empty()) return "design --phase1 needs --arl0";
+    if (std::string e = check_phase1_sides(sides); !e.empty()) return e;
     GuaranteeRequest r;
     r.sides = sides;
     if (std::string e = check_phase1_sample(g, r.phase1); !e.empty()) return e;
@@ -467,6 +475,7 @@ std::string check_phase1_size(const Given& g, Sides sides, CommandLine& line) {
         return "--phase1-size takes --arl0, --shortfall and --guarantee: leave out --mu1, --arl1, --h0 and --start";
     if (!g.carl_quantiles.empty() || !g.at_least.empty()) return "--carl-quantiles and --at-least belong to arl";
     if (g.arl0.empty()) return "--phase1-size needs --arl0";
+    if (std::string e = check_phase1_sides(sides); !e.empty()) return e;
     Phase1SizeRequest r;
     std::vector<Scheme> schemes;
     if (std::string e = check_schemes(g, sides, schemes); !e.empty()) return e;
@@ -581,6 +590,7 @@ std::string check_profile(const Given& g, CommandLine& line) {
             return e;
     if (std::string e = check_format(g, false, line.format); !e.empty()) return e;
     if (!g.phase1.empty()) {
+        if (std::string e = check_phase1_sides(sides); !e.empty()) return e;
         Phase1Options o;
         if (std::string e = check_phase1_sample(g, o); !e.empty()) return e;
         for (const Scheme& s : line.schemes) {

@@ -76,8 +76,10 @@ void require_carl_arguments(const char* function, const Scheme& scheme, double m
     require_scheme(function, scheme);
     require_moderate(function, "mean", mean);
     require_start(function, start, scheme.h);
-    // The monotonicity in Z above needs symmetric sides (and k >= 0 the
-    // monotonicity in W).
+    // The monotonicity in Z above needs the window sums of one- or two-sided
+    // schemes and symmetric sides (and k >= 0 the monotonicity in W).
+    if (scheme.sides == Sides::crosier)
+        reject(function, "Crosier's scheme is not evaluated with estimated parameters");
     if (scheme.asymmetric)
         reject(function, "two-sided schemes whose lower side has a k and h of its own are not evaluated with "
                          "estimated parameters");

@@ -284,6 +284,7 @@ TEST(DesignerEstimatedParameters, RefusesInvalidArguments) {
         [&] { carl_prob_at_least(s, 0, 0, {10, 1, false}, 1); },
         [&] { carl_prob_at_least({two, -0.5, 8}, 0, 0, {10, 1, false}, 100); },
         [&] { carl_prob_at_least({two, 0.5, 4, true, 0.25, 6}, 0, 0, {10, 1, false}, 100); },
+        [&] { carl_prob_at_least({Sides::crosier, 0.5, 4}, 0, 0, {10, 1, false}, 100); },
         [&] { carl_prob_at_least(s, 0, 5, {10, 1, false}, 100); },
         [&] { carl_quantiles(s, 0, 0, {10, 1, false}, {0.5, 1.0}); },
         [&] { guaranteed_h(one, 0.5, 370, {50, 1, false}, 0); },
