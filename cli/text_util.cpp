@@ -47,7 +47,9 @@ std::string printable(std::string_view text, std::string_view also) {
 
 std::string shown_name(std::string_view name) {
     const std::string shown = printable(name);
-    return shown == name ? shown : "'" + printable(name, "'") + "'";
+    // Formatted, not concatenated: GCC 12 misreads "'" + string as an
+    // overlapping copy in Release (-Wrestrict).
+    return shown == name ? shown : fmt::format("'{}'", printable(name, "'"));
 }
 
 }  // namespace mobrelva_host

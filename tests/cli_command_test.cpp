@@ -483,9 +483,10 @@ TEST_F(Command, BatchStoppedMidwayLeavesTheOldFile) {
         const int out = open("/dev/null", O_WRONLY);
         const pid_t pid = start({"batch", path("in.csv"), "--out", path("results.csv"), "--jobs", "2"}, out);
         close(out);
-        // Until the temporary file has rows in it.
+        // Until the temporary file has rows in it (up to a minute: a
+        // sanitizer build on a loaded machine designs slowly).
         bool writing = false;
-        for (int i = 0; i < 400 && !writing; ++i) {
+        for (int i = 0; i < 3000 && !writing; ++i) {
             usleep(20000);
             for (const std::string& f : files())
                 if (temporary(f) && slurp(path(f)).size() > 1000) writing = true;
