@@ -141,10 +141,11 @@ the estimates absolute.
 constexpr const char* carl_moments_doc = R"(The mean and standard deviation of the CARL over Phase I samples.
 
 The unconditional ARL and the SDARL; arguments as in carl_prob_at_least
-(arl --phase1 M gives them as mean_carl and sdarl).  Scalar arguments.  Returns CarlMoments(mean, sd,
-mean_note, sd_note): each moment an Estimate(value, error_estimate), or
-None with its note saying why (infinite, or not computable to 1e-6
-relative, as for small Phase I samples).
+(arl --phase1 M gives them as mean_carl and sdarl).  Scalar arguments.
+Returns CarlMoments(mean, sd, mean_note, sd_note): each moment an
+Estimate(value, error_estimate), or None with its note saying why
+(infinite, or not computable to 1e-6 relative, as for small Phase I
+samples).
 
 >>> import mobrelva
 >>> m = mobrelva.carl_moments(0.5, 4, 0.0, phase1=50)
@@ -169,11 +170,11 @@ engine's limit serves.
 
 constexpr const char* phase1_size_doc = R"(The least Phase I size m with P(CARL0 >= (1 - shortfall) arl0) >= 1 - p.
 
-Subgroups of subgroup_size (sigma "estimated" or "known"), 0 <= shortfall
-< 1, p = guarantee, as design --k K --h H --arl0 A0 --phase1-size --shortfall E
---guarantee P, for the scheme (k, h).  Scalar arguments.  Returns PhaseOneSize(m, prob_at_least),
-the probability at that m an Estimate.  ValueError when no m up to 1e9
-serves.
+For the scheme (k, h), subgroups of subgroup_size (sigma "estimated" or
+"known"), 0 <= shortfall < 1 and p = guarantee, as design --k K --h H
+--arl0 A0 --phase1-size --shortfall E --guarantee P.  Scalar arguments.
+Returns PhaseOneSize(m, prob_at_least), the probability at that m an
+Estimate.  ValueError when no m up to 1e9 serves.
 
 >>> import mobrelva
 >>> mobrelva.phase1_size(0.5, 5, arl0=370, guarantee=0.1, shortfall=0.2).m
