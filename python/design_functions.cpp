@@ -6,6 +6,7 @@
 
 #include "designer/design.h"
 #include "python/functions.h"
+#include "python/result_class.h"
 #include "python/scheme_arguments.h"
 
 namespace mobrelva_python {
@@ -16,10 +17,6 @@ namespace py = pybind11;
 
 using mobrelva_designer::DesignPoint;
 using mobrelva_designer::DesignResult;
-
-// The result classes live in Python (mobrelva/_results.py), where their
-// reprs for the terminal and the notebook are written.
-py::object result_class(const char* name) { return py::module_::import("mobrelva._results").attr(name); }
 
 py::object scheme_object(const py::object& scheme_class, const DesignPoint& p) {
     return scheme_class(py::arg("k") = p.k, py::arg("h") = p.h, py::arg("arl_mu0") = p.arl_mu0,

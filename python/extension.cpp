@@ -8,5 +8,6 @@ PYBIND11_MODULE(_mobrelva, module) {
     module.attr("__version__") = MOBRELVA_VERSION;
     mobrelva_python::add_run_length_functions(module);
     mobrelva_python::add_design_functions(module);
+    mobrelva_python::add_phase1_functions(module);
     mobrelva_python::add_xcusumhk_function(module);
 }

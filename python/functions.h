@@ -11,6 +11,10 @@ void add_run_length_functions(pybind11::module_& module);
 // design, h_for_k, k_for_h: schemes for ARL requirements.
 void add_design_functions(pybind11::module_& module);
 
+// carl_prob_at_least, carl_quantiles, carl_moments, guaranteed_h and
+// phase1_size: schemes whose parameters are estimated from a Phase I sample.
+void add_phase1_functions(pybind11::module_& module);
+
 // xcusumhk: the module's routine through the stand-in host.
 void add_xcusumhk_function(pybind11::module_& module);
 

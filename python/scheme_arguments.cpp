@@ -13,4 +13,11 @@ mobrelva_designer::Sides parse_sides(const char* function, const std::string& si
                                 "'");
 }
 
+mobrelva_designer::PhaseOne phase_one(const char* function, long long m, int n, const std::string& sigma) {
+    if (sigma != "estimated" && sigma != "known")
+        throw std::invalid_argument(std::string(function) + ": sigma must be 'estimated' or 'known', not '" + sigma +
+                                    "'");
+    return {m, n, sigma == "known"};
+}
+
 }  // namespace mobrelva_python

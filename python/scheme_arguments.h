@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "designer/estimated_parameters.h"
 #include "designer/scheme.h"
 
 namespace mobrelva_python {
@@ -11,5 +12,10 @@ namespace mobrelva_python {
 // std::invalid_argument (ValueError) for any other text.  The engine itself
 // says which kinds it evaluates.
 mobrelva_designer::Sides parse_sides(const char* function, const std::string& sides);
+
+// The Phase I sample of m subgroups of size n, with sigma "estimated" or
+// "known" as the commands' --sigma; throws std::invalid_argument for any
+// other text (the engine checks m and n).
+mobrelva_designer::PhaseOne phase_one(const char* function, long long m, int n, const std::string& sigma);
 
 }  // namespace mobrelva_python

@@ -22,6 +22,7 @@
 #include "host/service_vector.h"
 #include "python/functions.h"
 #include "python/module_location.h"
+#include "python/result_class.h"
 
 namespace mobrelva_python {
 
@@ -77,10 +78,10 @@ py::object result_object(const CallResult& call) {
     py::list messages;
     for (const std::string& m : call.messages) messages.append(line_of(m));
     auto output = [](bool missing, double value) { return missing ? py::object(py::none()) : py::float_(value); };
-    return py::module_::import("mobrelva._results")
-        .attr("XcusumhkResult")(py::arg("status") = call.status, py::arg("h") = output(call.h_missing, call.h),
-                                py::arg("k") = output(call.k_missing, call.k), py::arg("messages") = messages,
-                                py::arg("status_flags") = call.status_flags);
+    return result_class("XcusumhkResult")(py::arg("status") = call.status,
+                                          py::arg("h") = output(call.h_missing, call.h),
+                                          py::arg("k") = output(call.k_missing, call.k),
+                                          py::arg("messages") = messages, py::arg("status_flags") = call.status_flags);
 }
 
 py::object xcusumhk(const std::string& kind, double mean1, double mean2, double arl1, double arl2,

@@ -1,13 +1,17 @@
 """mobrelva: design and evaluation of CUSUM control schemes for normal data.
 
 The design engine's run lengths (arl, quantiles, cdf, steady_state_arl) and
-designs (design, h_for_k, h_for_k_sides, k_for_h), and the module's own routine XCUSUMHK
+designs (design, h_for_k, h_for_k_sides, k_for_h), the conditional ARL's
+distribution with parameters estimated from a Phase I sample
+(carl_prob_at_least, carl_quantiles, carl_moments) and the designs for it
+(guaranteed_h, phase1_size), and the module's own routine XCUSUMHK
 (xcusumhk) through the stand-in host.  The functions take the names of the
 options of the commands of mobrelva-host.
 """
 
-from mobrelva._mobrelva import __version__, arl, cdf, delay_profile, design, h_for_k, h_for_k_sides, k_for_h, quantiles, steady_state_arl, xcusumhk
-from mobrelva._results import Design, Scheme, XcusumhkResult
+from mobrelva._mobrelva import __version__, arl, carl_moments, carl_prob_at_least, carl_quantiles, cdf, delay_profile, design, guaranteed_h, h_for_k, h_for_k_sides, k_for_h, phase1_size, quantiles, steady_state_arl, xcusumhk
+from mobrelva._results import CarlMoments, Design, Estimate, GuaranteedDesign, PhaseOneSize, Scheme, XcusumhkResult
 
-__all__ = ["arl", "cdf", "delay_profile", "design", "h_for_k", "h_for_k_sides", "k_for_h", "quantiles", "steady_state_arl", "xcusumhk",
-           "Design", "Scheme", "XcusumhkResult"]
+__all__ = ["arl", "carl_moments", "carl_prob_at_least", "carl_quantiles", "cdf", "delay_profile", "design", "guaranteed_h",
+           "h_for_k", "h_for_k_sides", "k_for_h", "phase1_size", "quantiles", "steady_state_arl", "xcusumhk",
+           "CarlMoments", "Design", "Estimate", "GuaranteedDesign", "PhaseOneSize", "Scheme", "XcusumhkResult"]

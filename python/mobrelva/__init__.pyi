@@ -1,13 +1,16 @@
 # Type stubs of the package mobrelva: the extension's functions and the
 # result classes of _results.py.
-from typing import Any, Literal, Optional, Tuple, Union, overload
+from typing import Any, List, Literal, Optional, Sequence, Tuple, Union, overload
 
 import numpy as np
 from numpy.typing import ArrayLike, NDArray
 
-from mobrelva._results import Design as Design, Scheme as Scheme, XcusumhkResult as XcusumhkResult
+from mobrelva._results import CarlMoments as CarlMoments, Design as Design, Estimate as Estimate
+from mobrelva._results import GuaranteedDesign as GuaranteedDesign, PhaseOneSize as PhaseOneSize
+from mobrelva._results import Scheme as Scheme, XcusumhkResult as XcusumhkResult
 
 _Sides = Literal["one", "two", "crosier"]
+_Sigma = Literal["estimated", "known"]
 _Real = Union[NDArray[np.float64], np.float64]
 _Integer = Union[np.ma.MaskedArray[Any, np.dtype[np.int64]], np.int64, np.ma.core.MaskedConstant]
 
@@ -39,9 +42,20 @@ def design(sides: _Sides, *, mu0: float = 0.0, mu1: float, arl0: float, arl1: fl
 def h_for_k(k: float, *, mu0: float = 0.0, arl0: float, sides: _Sides = "one", start: float = 0.0) -> float: ...
 def h_for_k_sides(k_upper: float, k_lower: float, *, mu0: float = 0.0, arl0: float) -> Tuple[float, float, float]: ...
 def k_for_h(h: float, *, mu0: float = 0.0, arl0: float, sides: _Sides = "one", start: float = 0.0) -> float: ...
+def carl_prob_at_least(k: float, h: float, mean: float, at_least: float, *, phase1: int, subgroup_size: int = 1,
+                       sigma: _Sigma = "estimated", sides: _Sides = "one", start: float = 0.0) -> Estimate: ...
+def carl_quantiles(k: float, h: float, mean: float, p: Sequence[float], *, phase1: int, subgroup_size: int = 1,
+                   sigma: _Sigma = "estimated", sides: _Sides = "one", start: float = 0.0) -> List[Estimate]: ...
+def carl_moments(k: float, h: float, mean: float, *, phase1: int, subgroup_size: int = 1, sigma: _Sigma = "estimated",
+                 sides: _Sides = "one", start: float = 0.0) -> CarlMoments: ...
+def guaranteed_h(k: float, *, arl0: float, phase1: int, guarantee: float, subgroup_size: int = 1,
+                 sigma: _Sigma = "estimated", sides: _Sides = "one", start: float = 0.0) -> GuaranteedDesign: ...
+def phase1_size(k: float, h: float, *, arl0: float, guarantee: float, shortfall: float = 0.0, subgroup_size: int = 1,
+                sigma: _Sigma = "estimated", sides: _Sides = "one") -> PhaseOneSize: ...
 def xcusumhk(kind: str, mean1: float, mean2: float, arl1: float, arl2: float, h0: Optional[float] = None, *,
              timeout: float = 60.0, module: Optional[str] = None) -> XcusumhkResult: ...
 
 __version__: str
-__all__ = ["arl", "cdf", "delay_profile", "design", "h_for_k", "h_for_k_sides", "k_for_h", "quantiles", "steady_state_arl", "xcusumhk",
-           "Design", "Scheme", "XcusumhkResult"]
+__all__ = ["arl", "carl_moments", "carl_prob_at_least", "carl_quantiles", "cdf", "delay_profile", "design", "guaranteed_h",
+           "h_for_k", "h_for_k_sides", "k_for_h", "phase1_size", "quantiles", "steady_state_arl", "xcusumhk",
+           "CarlMoments", "Design", "Estimate", "GuaranteedDesign", "PhaseOneSize", "Scheme", "XcusumhkResult"]

@@ -1,5 +1,5 @@
-"""The results of design and xcusumhk: plain records, with reprs that read
-well in a terminal and a notebook."""
+"""The results of design, xcusumhk and the estimated-parameter functions:
+plain records, with reprs that read well in a terminal and a notebook."""
 
 from __future__ import annotations
 
@@ -104,3 +104,43 @@ class XcusumhkResult:
     k: Optional[float]
     messages: List[str] = dataclasses.field(default_factory=list)
     status_flags: int = 0
+
+
+@dataclass(frozen=True)
+class Estimate:
+    """A value of the engine and its error estimate, an absolute estimate of
+    |value - truth|."""
+
+    value: float
+    error_estimate: float
+
+
+@dataclass(frozen=True)
+class CarlMoments:
+    """The mean and standard deviation of the conditional ARL over Phase I
+    samples; each is None where absent (infinite, or not computable to 1e-6
+    relative), with its note saying why, and its note None where given."""
+
+    mean: Optional[Estimate]
+    sd: Optional[Estimate]
+    mean_note: Optional[str] = None
+    sd_note: Optional[str] = None
+
+
+@dataclass(frozen=True)
+class GuaranteedDesign:
+    """The decision interval h with P(CARL0 >= arl0) = 1 - guarantee, its
+    error estimate, and that probability at h."""
+
+    h: float
+    h_error_estimate: float
+    prob_at_least: Estimate
+
+
+@dataclass(frozen=True)
+class PhaseOneSize:
+    """The least Phase I size m giving the guarantee, and
+    P(CARL0 >= (1 - shortfall) arl0) at that m."""
+
+    m: int
+    prob_at_least: Estimate

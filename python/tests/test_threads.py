@@ -48,9 +48,17 @@ def test_eight_threads_give_the_single_threaded_results():
     assert all(same(a, b) for a, b in zip(alone, together))
 
 
-def test_the_gil_is_released_while_computing():
-    means = np.linspace(0, 1, 30)
-    worker = threading.Thread(target=mobrelva.arl, args=(0.25, 1000.0, means))
+# A broadcast, and one evaluation with estimated parameters (a quarter of a
+# second of quadrature over Phase I samples).
+GIL_CALLS = {
+    "arl": (mobrelva.arl, (0.25, 1000.0, np.linspace(0, 1, 30)), {}),
+    "carl_moments": (mobrelva.carl_moments, (0.5, 4, 0.0), {"phase1": 50}),
+}
+
+
+@pytest.mark.parametrize("function, args, kwargs", GIL_CALLS.values(), ids=GIL_CALLS.keys())
+def test_the_gil_is_released_while_computing(function, args, kwargs):
+    worker = threading.Thread(target=function, args=args, kwargs=kwargs)
     start = time.perf_counter()
     worker.start()
     spins = 0
@@ -59,8 +67,10 @@ def test_the_gil_is_released_while_computing():
     elapsed = time.perf_counter() - start
     worker.join()
     # Holding the GIL, the call would leave this thread a few switches in
-    # all (one per 5 ms switch interval); released, it spins freely.
-    assert elapsed > 0.02 and spins > 100 * elapsed / 0.005
+    # all (one per 5 ms switch interval), with some ten thousand spins in
+    # the slices before and after it; released, it spins freely (millions of
+    # spins a second).
+    assert elapsed > 0.02 and spins > 500 * elapsed / 0.005
 
 
 # A broadcast of many short elements, and one element that squares a large
