@@ -50,7 +50,7 @@ public:
     // Advances to n (or until the tail settles); false when the work cap is
     // reached first.
     bool reach(long long n) {
-        const double step_work = 2.0 * static_cast<double>(chain_.states()) * 64.0;
+        const double step_work = 2.0 * static_cast<double>(chain_.entries());  // two products per step
         while (!settled_ && static_cast<long long>(survival_.size()) <= n) {
             if (static_cast<double>(survival_.size()) * step_work > max_work) return false;
             // P(RL = m + 1) = r K^{m-1} s, P(RL > m + 1) = r K^m 1, m = size - 1.
@@ -196,7 +196,7 @@ namespace {
 std::vector<double> quasi_stationary(const JointChain& chain) {
     std::vector<double> pi(chain.states(), 0.0);
     pi[chain.grid().origin_state()] = 1.0;
-    const double step_work = static_cast<double>(chain.states()) * 64.0;
+    const double step_work = static_cast<double>(chain.entries());
     for (double work = 0; work < max_work; work += step_work) {
         std::vector<double> next = chain.apply_left(pi);
         const double total = std::accumulate(next.begin(), next.end(), 0.0);

@@ -20,6 +20,7 @@
 // resolution in the tests.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,6 +39,8 @@ public:
                double row_mean);
 
     int states() const { return grid_.states(); }
+    // The kernel's stored entries: the work of one product.
+    std::size_t entries() const { return weight_.size(); }
     const JointGrid& grid() const { return grid_; }
 
     // K u and r K over the states.
