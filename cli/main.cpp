@@ -7,19 +7,19 @@
 
 #include <fmt/format.h>
 
-#include "cli/arl_table.h"
-#include "cli/batch.h"
-#include "cli/call_outcome.h"
-#include "cli/command_line.h"
-#include "cli/design_report.h"
-#include "cli/exit_codes.h"
-#include "cli/module_arl.h"
-#include "cli/output_file.h"
-#include "cli/phase1_report.h"
-#include "cli/profile_command.h"
-#include "cli/records_report.h"
-#include "cli/text_util.h"
-#include "cli/worker_pool.h"
+#include "cli/app/command_line.h"
+#include "cli/app/exit_codes.h"
+#include "cli/bridge/call_outcome.h"
+#include "cli/bridge/module_arl.h"
+#include "cli/commands/arl.h"
+#include "cli/commands/batch.h"
+#include "cli/commands/design.h"
+#include "cli/commands/phase1_report.h"
+#include "cli/commands/profile.h"
+#include "cli/commands/records.h"
+#include "cli/io/output_file.h"
+#include "cli/io/text_util.h"
+#include "cli/io/worker_pool.h"
 #include "host/call.h"
 #include "host/fault_report.h"
 #include "host/module_loader.h"
@@ -28,7 +28,7 @@
 
 namespace {
 
-using namespace mobrelva_host;
+using namespace mobrelva_cli;
 
 std::string output_line(const char* name, double value, bool missing) {
     return missing ? fmt::format("{} = missing\n", name) : fmt::format("{} = {:.17g}\n", name, value);
@@ -36,10 +36,10 @@ std::string output_line(const char* name, double value, bool missing) {
 
 // The call command: the module's messages (each repeated line once, with
 // its count), then h, k, the status and the status flags.
-CommandReport call_report(const Module& module, const CommandLine& line) {
-    CallOptions options;
+CommandReport call_report(const mobrelva_host::Module& module, const CommandLine& line) {
+    mobrelva_host::CallOptions options;
     options.timeout_seconds = line.timeout_seconds;
-    const CallResult result = call_xcusumhk(module, line.inputs, options);
+    const mobrelva_host::CallResult result = mobrelva_host::call_xcusumhk(module, line.inputs, options);
     const CallOutcome outcome = outcome_of(result);
     if (outcome == CallOutcome::not_called) {
         fmt::print(stderr, "mobrelva-host: {}\n", result.error);
@@ -48,7 +48,8 @@ CommandReport call_report(const Module& module, const CommandLine& line) {
     std::string text;
     for (const std::string& m : message_lines(result.messages)) text += m + "\n";
     if (outcome == CallOutcome::fault || outcome == CallOutcome::timeout)
-        return {text + fault_report(result.fault, xcusumhk_name, line.timeout_seconds) + "\n", exit_code(outcome)};
+        return {text + mobrelva_host::fault_report(result.fault, mobrelva_host::xcusumhk_name,
+                                                   line.timeout_seconds) + "\n", exit_code(outcome)};
     text += output_line("h", result.h, result.h_missing) + output_line("k", result.k, result.k_missing);
     text += fmt::format("status = {}\nstatus flags = 0x{:02X}{}\n", result.status, result.status_flags,
                         result.error_flag() ? " (error flag set)" : "");
@@ -122,14 +123,14 @@ int main(int argc, char** argv) {
     }
     if (line.command == Command::help) return finish({line.help_text, exit_designed});
 
-    ServiceVector services;
+    mobrelva_host::ServiceVector services;
     services.set_offer_upcase(line.upcase == UpcaseMode::service);
     // Every command places the module's messages in its report.
     services.capture_messages(true);
     ModuleArlEvaluator evaluator(services, line.timeout_seconds);
-    Module module(services);
+    mobrelva_host::Module module(services);
     if (needs_module(line)) {
-        const std::string path = line.module_path.empty() ? default_module_path() : line.module_path;
+        const std::string path = line.module_path.empty() ? mobrelva_host::default_module_path() : line.module_path;
         if (std::string error; !module.load(path, error)) {
             if (line.command == Command::version) finish({host_version_text(), exit_designed});
             fmt::print(stderr, "mobrelva-host: {}\n", error);
@@ -137,7 +138,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    CallOptions options;
+    mobrelva_host::CallOptions options;
     options.timeout_seconds = line.timeout_seconds;
     CommandReport report;
     switch (line.command) {

@@ -10,8 +10,8 @@ namespace mobrelva_designer {
 
 // ARL(mu0) = arl0 and ARL(mu1) = arl1 (zero state), mu0 < mu1, arl0 > arl1 > 1.
 struct DesignRequest {
-    Sides sides;
-    double mu0, mu1, arl0, arl1;
+    Sides sides = Sides::one;
+    double mu0 = 0, mu1 = 0, arl0 = 0, arl1 = 0;
 };
 
 struct DesignPoint {

@@ -16,9 +16,9 @@ namespace mobrelva_designer {
 enum class Sides { one, two, crosier };
 
 struct Scheme {
-    Sides sides;
-    double k;  // reference value, any finite value (negative too); the upper side's
-    double h;  // decision interval, 0 <= h <= max_decision_interval; the upper side's
+    Sides sides = Sides::one;
+    double k = 0;  // reference value, any finite value (negative too); the upper side's
+    double h = 0;  // decision interval, 0 <= h <= max_decision_interval; the upper side's
     // Two-sided only: the lower side has a reference value and decision
     // interval of its own.
     bool asymmetric = false;

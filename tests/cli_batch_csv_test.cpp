@@ -1,6 +1,6 @@
 // The batch command's CSV: splitting lines into fields, the header, one
 // request per row, and the result rows written back.
-#include "cli/batch_csv.h"
+#include "cli/io/batch_csv.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace mobrelva_host;
+using namespace mobrelva_cli;
 using Fields = std::vector<std::string>;
 
 TEST(BatchCsv, SplitsRecordsIntoFields) {
@@ -81,8 +81,8 @@ TEST(BatchCsv, ReadsTheHeaderInAnyOrder) {
 TEST(BatchCsv, ReadsRequestsStrictly) {
     const BatchHeader header = std::get<BatchHeader>(parse_batch_header("sides,mu0,mu1,arl0,arl1,h0"));
     const auto good = parse_batch_request("TWO,\"-0.5\",1e0,500,10,8", header);
-    ASSERT_TRUE(std::holds_alternative<DesignRequest>(good)) << std::get<std::string>(good);
-    const DesignRequest& r = std::get<DesignRequest>(good);
+    ASSERT_TRUE(std::holds_alternative<ModuleRequest>(good)) << std::get<std::string>(good);
+    const ModuleRequest& r = std::get<ModuleRequest>(good);
     EXPECT_EQ(r.sides, Sides::two);
     EXPECT_EQ(r.mu0, -0.5);
     EXPECT_EQ(r.mu1, 1.0);
@@ -90,12 +90,12 @@ TEST(BatchCsv, ReadsRequestsStrictly) {
     EXPECT_EQ(r.arl1, 10.0);
     EXPECT_EQ(r.h0, 8.0);
     const auto padded = parse_batch_request(" two ,\t-0.5, 1e0 ,500,10, 8 ", header);
-    ASSERT_TRUE(std::holds_alternative<DesignRequest>(padded)) << std::get<std::string>(padded);
-    EXPECT_EQ(std::get<DesignRequest>(padded).mu1, 1.0) << "blanks around values are ignored";
-    EXPECT_EQ(std::get<DesignRequest>(padded).h0, 8.0);
+    ASSERT_TRUE(std::holds_alternative<ModuleRequest>(padded)) << std::get<std::string>(padded);
+    EXPECT_EQ(std::get<ModuleRequest>(padded).mu1, 1.0) << "blanks around values are ignored";
+    EXPECT_EQ(std::get<ModuleRequest>(padded).h0, 8.0);
     const auto no_start = parse_batch_request("o,0,1,500,10,", header);
-    ASSERT_TRUE(std::holds_alternative<DesignRequest>(no_start));
-    EXPECT_FALSE(std::get<DesignRequest>(no_start).h0.has_value());
+    ASSERT_TRUE(std::holds_alternative<ModuleRequest>(no_start));
+    EXPECT_FALSE(std::get<ModuleRequest>(no_start).h0.has_value());
 
     struct Bad {
         std::string line, says;

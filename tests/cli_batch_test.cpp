@@ -1,6 +1,6 @@
 // The batch command run in this process with the built module: every row
 // answered in order, whatever happens to the others.
-#include "cli/batch.h"
+#include "cli/commands/batch.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/module_design.h"
+#include "cli/bridge/module_design.h"
 #include "designer/estimated_parameters.h"
 #include "tests/support/loaded_module.h"
 
 namespace {
 
 using namespace mobrelva_host;
+using namespace mobrelva_cli;
 using Fields = std::vector<std::string>;
 
 std::string read_all(std::FILE* file) {

@@ -1,6 +1,6 @@
 // Output files keep what their name stands for: links, modes, hard links,
 // devices and pipes, and other writers' temporary files.
-#include "cli/output_file.h"
+#include "cli/io/output_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace mobrelva_host;
+using namespace mobrelva_cli;
 
 class OutputFileTest : public ::testing::Test {
 public:

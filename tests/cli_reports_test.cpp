@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <sstream>
 
-#include "cli/arl_table.h"
+#include "cli/commands/arl.h"
 
 #include <cfenv>
-#include "cli/design_report.h"
+#include "cli/commands/design.h"
+#include "cli/commands/profile.h"
+#include "cli/io/svg_plot.h"
+#include "cli/io/text_util.h"
 #include "designer/run_length.h"
-#include "cli/profile_command.h"
-#include "cli/svg_plot.h"
-#include "cli/text_util.h"
 #include "numeric/fp_control.h"
 #include "runlength/rl_record.h"
 #include "runlength/run_length_eval.h"
@@ -22,6 +22,7 @@
 namespace {
 
 using namespace mobrelva_host;
+using namespace mobrelva_cli;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -165,7 +166,7 @@ TEST_F(Reports, ArlRowsAreTheEnginesWithTheModulesBeside) {
         ASSERT_EQ(rows.size(), c.means.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const double mean = c.means[i];
-            const mobrelva_designer::ArlValue expected = mobrelva_designer::arl(engine_scheme(c.scheme), mean);
+            const mobrelva_designer::ArlValue expected = mobrelva_designer::arl(c.scheme, mean);
             ASSERT_NE(rows[i].point.engine_value(), nullptr);
             EXPECT_EQ(rows[i].point.engine_value()->arl, expected.arl);
             EXPECT_EQ(rows[i].point.module->arl, module_arl_of(c.scheme, mean));
@@ -211,7 +212,7 @@ TEST_F(Reports, ArlFlagsTheModulesFailuresAndErrors) {
 // shown beside them and matched to the one it is.
 TEST_F(Reports, DesignListsTheEnginesSchemesAndTheModulesBeside) {
     struct Case {
-        DesignRequest request;
+        ModuleRequest request;
         std::size_t matched;
     };
     for (const Case& c : {Case{{Sides::one, 0, 1, 500, 10, std::nullopt}, 0}, Case{{Sides::one, 0, 1, 500, 10, 8.0}, 1}}) {

@@ -14,8 +14,8 @@
 #include "designer/crosier_arl.h"
 #include "designer/crosier_operator.h"
 #include "designer/design.h"
-#include "designer/run_length.h"
 #include "designer/quasi_stationary.h"
+#include "designer/run_length.h"
 #include "designer/run_length_distribution.h"
 #include "designer/steady_state.h"
 

@@ -24,11 +24,11 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/batch_csv.h"
+#include "cli/io/batch_csv.h"
 
 namespace {
 
-using namespace mobrelva_host;
+using namespace mobrelva_cli;
 
 [[noreturn]] void fail(const char* what, std::string_view line) {
     std::fprintf(stderr, "fuzz_batch_csv: %s (line of %zu bytes)\n", what, line.size());
@@ -72,7 +72,7 @@ void check_header(const BatchHeader& header, std::string_view line) {
     }
 }
 
-void check_request(const DesignRequest& r, std::string_view line) {
+void check_request(const ModuleRequest& r, std::string_view line) {
     if (!std::isfinite(r.mu0) || !std::isfinite(r.mu1) || !std::isfinite(r.arl0) || !std::isfinite(r.arl1) ||
         (r.h0 && !std::isfinite(*r.h0)))
         fail("accepted request with a number that is not finite", line);
@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const BatchHeader* h = std::get_if<BatchHeader>(&header)) {
         check_header(*h, header_text);
         const auto request = parse_batch_request(request_line.view(), *h);
-        if (const DesignRequest* r = std::get_if<DesignRequest>(&request)) check_request(*r, request_line.view());
+        if (const ModuleRequest* r = std::get_if<ModuleRequest>(&request)) check_request(*r, request_line.view());
     } else if (!feed) {
         fail("the default header is refused", header_text);
     }

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/command_line.h"
-#include "cli/strict_number.h"
+#include "cli/app/command_line.h"
+#include "cli/io/strict_number.h"
 
 namespace {
 

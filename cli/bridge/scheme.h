@@ -1,0 +1,43 @@
+// The vocabulary of the design commands: the kind of scheme, a scheme (k, h)
+// and a design request (two means, two ARL requirements, a start h).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "designer/design.h"
+#include "designer/scheme.h"
+
+namespace mobrelva_cli {
+
+// The engine's own kinds of scheme and schemes.
+using mobrelva_designer::Scheme;
+using mobrelva_designer::Sides;
+
+// "one", "two" or "crosier", and the module's own words ONESIDED,
+// TWOSIDED, O and T, in any letter case.
+std::optional<Sides> parse_sides(std::string_view text);
+const char* sides_name(Sides sides);  // "one-sided" / "two-sided" / "Crosier"
+const char* sides_word(Sides sides);  // "one" / "two" / "crosier", as --sides takes it
+// "ONESIDED" / "TWOSIDED"; the module designs no Crosier schemes.
+const char* module_type_text(Sides sides);
+
+// "k = K, h = H", or for sides of their own "k+ = K, h+ = H, k- = K-, h- = H-".
+std::string scheme_parameters(const Scheme& scheme);
+
+// A design request as the module takes it: the engine's request (the
+// in-control mean mu0 with its larger ARL requirement arl0, the shifted mean
+// mu1 with its smaller requirement arl1) and the module's start h.
+struct ModuleRequest : mobrelva_designer::DesignRequest {
+    std::optional<double> h0;  // the search's start h; the module's default when absent
+};
+
+// Empty when the request makes sense, otherwise why not.  The module orders
+// the two means and the two requirements itself and pairs the larger ARL
+// with the smaller mean, so a request that pairs them the other way would
+// silently be designed for something else; it is refused instead.  Option
+// names in the reasons carry `name_prefix` ("--" on the command line).
+std::string check_design_request(const ModuleRequest& request, std::string_view name_prefix);
+
+}  // namespace mobrelva_cli

@@ -1,0 +1,175 @@
+#include "cli/commands/arl.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "cli/app/exit_codes.h"
+#include "cli/io/json_report.h"
+#include "cli/io/text_table.h"
+#include "cli/io/text_util.h"
+
+namespace mobrelva_cli {
+
+namespace {
+
+// A value the engine gave and resolved: a finite ARL, a quantile below 2^63.
+bool resolved(const EngineAnswer<mobrelva_designer::ArlValue>& a) {
+    const auto* v = std::get_if<mobrelva_designer::ArlValue>(&a);
+    return v != nullptr && std::isfinite(v->arl);
+}
+bool resolved(const EngineAnswer<Quantile>& a) {
+    const auto* q = std::get_if<Quantile>(&a);
+    return q != nullptr && q->has_value();
+}
+bool resolved(const EngineAnswer<std::vector<mobrelva_designer::ArlValue>>& a) {
+    const auto* d = std::get_if<std::vector<mobrelva_designer::ArlValue>>(&a);
+    if (d == nullptr) return false;
+    for (const mobrelva_designer::ArlValue& v : *d)
+        if (!std::isfinite(v.arl)) return false;
+    return true;
+}
+
+std::string arl_cell(const EngineAnswer<mobrelva_designer::ArlValue>& a) {
+    if (const auto* v = std::get_if<mobrelva_designer::ArlValue>(&a)) return arl_text(v->arl, 12);
+    return "failed";
+}
+
+std::string estimate_cell(const ArlPoint& p) {
+    const mobrelva_designer::ArlValue* v = p.engine_value();
+    return v != nullptr && std::isfinite(v->error_estimate) ? fmt::format("{:.1e}", v->error_estimate) : "";
+}
+
+// A quantile the engine does not resolve (above 2^63 - 1 steps, or a
+// distribution that does not settle to its geometric tail) is no number
+// either.
+std::string quantile_cell(const EngineAnswer<Quantile>& q) {
+    if (const auto* n = std::get_if<Quantile>(&q)) return *n ? fmt::format("{}", **n) : "unresolved";
+    return "failed";
+}
+
+std::string module_cell(const ArlPoint& p) {
+    if (!p.module) return "";
+    if (!p.module->ok()) return p.module->fault != mobrelva_host::FaultKind::none ? "fault" : "failed";
+    return fmt::format("{:.12g}", p.module->arl);
+}
+
+std::string difference_cell(const ArlPoint& p) {
+    if (!p.module || !p.module->ok() || p.engine_value() == nullptr || std::isinf(p.relative_difference))
+        return p.flagged() ? "flagged" : "";
+    return fmt::format("{:.1e}{}", p.relative_difference, p.flagged() ? " flagged" : "");
+}
+
+std::string heading(const CommandLine& line) {
+    const Scheme& s = line.schemes.front();
+    std::string text = fmt::format("{} CUSUM scheme {}\n", sides_name(s.sides), scheme_parameters(s));
+    if (line.start != 0)
+        text += fmt::format("ARL from the head start {} by the design engine", line.start);
+    else if (module_compared(s, 0))
+        text += "ARL from 0 by the design engine, and by the module's evaluation (24 nodes)";
+    else
+        text += "ARL from 0 by the design engine";
+    if (line.steady_state_mean) text += fmt::format("; steady-state ARL after a long run at mean {}", *line.steady_state_mean);
+    if (!line.quantiles.empty()) text += "; run-length quantiles q(p), the least n with P(RL <= n) >= p";
+    return text + ":\n";
+}
+
+// D_tau by tau (rows) and mean (columns), after the main table.
+std::string delay_table(const CommandLine& line, const std::vector<ArlRow>& rows) {
+    if (line.delay_count == 0) return {};
+    std::vector<std::string> header = {"tau"};
+    for (const ArlRow& r : rows) header.push_back(fmt::format("D at {:g}", r.point.mean));
+    TextTable table(header);
+    std::string notes;
+    for (int tau = 1; tau <= line.delay_count; ++tau) {
+        std::vector<std::string> cells = {fmt::format("{}", tau)};
+        for (const ArlRow& r : rows) {
+            const auto* d = std::get_if<std::vector<mobrelva_designer::ArlValue>>(&*r.delays);
+            cells.push_back(d != nullptr ? fmt::format("{:.10g}", (*d)[tau - 1].arl) : "failed");
+        }
+        table.add_row(cells);
+    }
+    for (const ArlRow& r : rows)
+        if (const auto* why = std::get_if<std::string>(&*r.delays))
+            notes += fmt::format("at mean {:g} the engine could not evaluate the delays: {}\n", r.point.mean, *why);
+    return fmt::format("Conditional expected delay D(tau) = E(RL - tau + 1 | RL >= tau) after a change at observation "
+                       "tau, the chart in control at mean {} before:\n",
+                       line.delay_in_control_mean) +
+           table.render() + notes;
+}
+
+std::string text_report(const CommandLine& line, const std::vector<ArlRow>& rows) {
+    const bool with_module = module_compared(line.schemes.front(), line.start);
+    std::vector<std::string> header = {"mean", "ARL", "error estimate"};
+    if (with_module) header.insert(header.end(), {"module", "rel. difference"});
+    if (line.steady_state_mean) header.push_back("steady-state ARL");
+    for (const std::string& p : line.quantile_texts) header.push_back("q(" + p + ")");
+    TextTable table(header);
+    std::string notes;
+    for (const ArlRow& r : rows) {
+        const ArlPoint& p = r.point;
+        std::vector<std::string> cells = {fmt::format("{:g}", p.mean), arl_cell(p.engine), estimate_cell(p)};
+        if (with_module) cells.insert(cells.end(), {module_cell(p), difference_cell(p)});
+        if (r.steady_state) cells.push_back(arl_cell(*r.steady_state));
+        for (const EngineAnswer<Quantile>& q : r.quantiles) cells.push_back(quantile_cell(q));
+        table.add_row(cells);
+
+        auto failed = [&](const std::string* why, const char* what) {
+            if (why != nullptr) notes += fmt::format("at mean {:g} the engine could not evaluate the {}: {}\n", p.mean, what, *why);
+        };
+        failed(std::get_if<std::string>(&p.engine), "ARL");
+        if (r.steady_state) failed(std::get_if<std::string>(&*r.steady_state), "steady-state ARL");
+        for (std::size_t i = 0; i < r.quantiles.size(); ++i) {
+            failed(std::get_if<std::string>(&r.quantiles[i]), "quantile");
+            if (const auto* n = std::get_if<Quantile>(&r.quantiles[i]); n != nullptr && !*n)
+                notes += fmt::format("at mean {:g} q({}) lies beyond what the engine resolves (above 2^63 - 1 steps, "
+                                     "or a distribution that does not settle to its tail within 2^20 steps)\n",
+                                     p.mean, line.quantile_texts[i]);
+        }
+        if (const std::string note = module_flag_note(p, line.schemes.front()); !note.empty()) notes += note + "\n";
+        if (p.module)
+            for (const std::string& m : message_lines(p.module->messages))
+                notes += fmt::format("at mean {:g} the module's evaluation printed: ", p.mean) + m + "\n";
+    }
+    std::string phase1;
+    if (line.phase1) {
+        std::vector<Phase1Point> points;
+        for (const ArlRow& r : rows) points.push_back(*r.phase1);
+        phase1 = phase1_text(*line.phase1, line.means, points);
+    }
+    return heading(line) + table.render() + notes + delay_table(line, rows) + phase1;
+}
+
+}  // namespace
+
+std::vector<ArlRow> arl_rows(ModuleArlEvaluator& evaluator, const CommandLine& line) {
+    const Scheme& scheme = line.schemes.front();
+    std::vector<ArlRow> rows;
+    for (double mean : line.means) {
+        ArlRow row;
+        row.point = compare_arl(evaluator, scheme, mean, line.start);
+        if (line.steady_state_mean) row.steady_state = engine_steady_state_arl(scheme, mean, *line.steady_state_mean);
+        if (!line.quantiles.empty()) row.quantiles = engine_quantiles(scheme, mean, line.quantiles, line.start);
+        if (line.delay_count > 0)
+            row.delays = engine_delays(scheme, mean, line.delay_in_control_mean, line.delay_count, line.start);
+        if (line.phase1) row.phase1 = phase1_point(scheme, mean, line.start, *line.phase1);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+CommandReport arl_report(ModuleArlEvaluator& evaluator, const CommandLine& line) {
+    const std::vector<ArlRow> rows = arl_rows(evaluator, line);
+    int code = exit_designed;
+    for (const ArlRow& r : rows) {
+        bool all = resolved(r.point.engine) && (!r.steady_state || resolved(*r.steady_state));
+        for (const EngineAnswer<Quantile>& q : r.quantiles) all = all && resolved(q);
+        if (r.delays && !resolved(*r.delays)) all = false;
+        if (r.phase1) all = all && r.phase1->answered();
+        if (!all) code = exit_failure_status;
+    }
+    if (line.format == OutputFormat::json) return {arl_json(line, rows) + "\n", code};
+    return {text_report(line, rows), code};
+}
+
+}  // namespace mobrelva_cli

@@ -1,0 +1,34 @@
+// The arl command: a scheme's ARL at given means by the engine, the
+// module's 24-node value beside it, and on request the steady-state ARL and
+// run-length quantiles.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "cli/app/command_line.h"
+#include "cli/app/command_report.h"
+#include "cli/bridge/arl_comparison.h"
+#include "cli/commands/phase1_report.h"
+
+namespace mobrelva_cli {
+
+struct ArlRow {
+    ArlPoint point;
+    std::optional<EngineAnswer<mobrelva_designer::ArlValue>> steady_state;  // with --steady-state
+    std::vector<EngineAnswer<Quantile>> quantiles;                          // one per --quantiles p
+    std::optional<EngineAnswer<std::vector<mobrelva_designer::ArlValue>>> delays;  // with --delay-profile
+    std::optional<Phase1Point> phase1;                                      // with --phase1
+};
+
+// One row per mean of line.means for the scheme line.schemes.front().
+std::vector<ArlRow> arl_rows(ModuleArlEvaluator& evaluator, const CommandLine& line);
+
+// The table (or the JSON document of --format json) with a note for each
+// flagged module value.  Exit code 0 when the engine evaluated everything
+// asked for, 3 when it could not evaluate something or a value lies beyond
+// what it resolves (an ARL beyond the double range, a quantile above
+// 2^63 - 1); the module's failures are flagged and do not change it.
+CommandReport arl_report(ModuleArlEvaluator& evaluator, const CommandLine& line);
+
+}  // namespace mobrelva_cli

@@ -1,0 +1,56 @@
+// The batch command: many design requests from a CSV, each designed through
+// the module on its own (in worker processes when --jobs asks for more than
+// one), the results as a CSV in the input's order.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "cli/app/command_line.h"
+#include "cli/bridge/module_arl.h"
+#include "cli/io/batch_csv.h"
+#include "host/module_loader.h"
+
+namespace mobrelva_cli {
+
+// The longest input line (a record), in bytes: far more than any request,
+// little beside the memory a batch may take.
+inline constexpr std::size_t batch_line_limit = std::size_t{1} << 20;
+
+// The result of one request: the engine's design, and the module's
+// XCUSUMHK: designed (h, k, the ARLs at mu0 and mu1 by the module's
+// evaluation; the message flags where the engine's ARL differs),
+// no_scheme (the module's messages), failure, fault or timeout.
+// With `phase1`, also the guaranteed h of the engine's first scheme.
+BatchResult design_batch_row(const mobrelva_host::Module& module, ModuleArlEvaluator& evaluator,
+                             const ModuleRequest& request, const mobrelva_host::CallOptions& options,
+                             const std::optional<BatchPhase1>& phase1 = std::nullopt);
+
+struct BatchSettings {
+    mobrelva_host::CallOptions options;
+    int jobs = 1;  // worker processes; 1: every row in this process
+    OutputFormat format = OutputFormat::text;  // text: CSV; json: JSON lines
+    double progress_interval_seconds = 1;      // between progress reports
+};
+
+// Runs a whole input, read as a stream: the header (blank lines before it
+// are skipped), then one result row per request line (blank lines are
+// skipped), written as soon as the rows before it are; JSON lines have no
+// header.  The output goes to `out`; progress to `progress` (may be null)
+// about once per progress interval, with the part of the input done when
+// `input_bytes` (its size; 0: not known) is given.  The first failed write
+// to `out` stops the batch (the caller's check of `out` reports it).
+// Returns the exit code: the largest of the rows' (0 when the engine finds
+// a scheme, 1 when it finds none, 2 for an invalid row, 3 when the engine
+// could not design); 2 with `error` set when the input has no valid header,
+// a line is longer than batch_line_limit or the input cannot be read.
+int run_batch(const mobrelva_host::Module& module, ModuleArlEvaluator& evaluator, std::FILE* input,
+              std::size_t input_bytes,
+              const BatchSettings& settings, std::FILE* out, std::FILE* progress, std::string& error);
+
+// The command: reads the file (or standard input), writes to --out (a
+// temporary file renamed when complete; "-" or none: standard output).
+int run_batch_command(const mobrelva_host::Module& module, ModuleArlEvaluator& evaluator, const CommandLine& line);
+
+}  // namespace mobrelva_cli

@@ -1,0 +1,239 @@
+#include "cli/commands/design.h"
+
+#include <fmt/format.h>
+
+#include "cli/app/exit_codes.h"
+#include "cli/bridge/arl_comparison.h"
+#include "cli/bridge/call_outcome.h"
+#include "cli/io/json_report.h"
+#include "cli/io/text_table.h"
+#include "cli/io/text_util.h"
+
+namespace mobrelva_cli {
+
+namespace {
+
+using mobrelva_designer::ArlValue;
+using mobrelva_designer::DesignPoint;
+using mobrelva_designer::DesignResult;
+
+// The schemes a design searched: "h up to 200", and k >= 0 for Crosier's.
+std::string searched_schemes(const ModuleRequest& request, const DesignResult& result) {
+    return fmt::format("h up to {:g}{}", result.searched_to, request.sides == Sides::crosier ? ", k at least 0" : "");
+}
+
+std::string scheme_letter(std::size_t i) { return std::string(1, static_cast<char>('A' + i % 26)); }
+
+std::string schemes_text(const ModuleRequest& request, const DesignResult& result) {
+    const std::size_t n = result.schemes.size();
+    std::string text = n == 0   ? std::string()
+                       : n == 1 ? "One scheme meets both requirements (by the design engine):\n"
+                                : fmt::format("{} schemes meet both requirements (by the design engine):\n", n);
+    if (n > 0) {
+        TextTable table({"", "k", "h", "ARL at mu0", "ARL at mu1"});
+        table.set_left_aligned(0);
+        for (std::size_t i = 0; i < n; ++i) {
+            const DesignPoint& p = result.schemes[i];
+            table.add_row({scheme_letter(i), fmt::format("{}", p.k), fmt::format("{}", p.h),
+                           fmt::format("{:.10g}", p.arl_mu0), fmt::format("{:.10g}", p.arl_mu1)});
+        }
+        text += table.render();
+    }
+    const DesignPoint& m = result.minimum;
+    text += fmt::format("The least ARL at mu1 of the schemes with ARL {} at mu0 ({}) is {:.10g}, at k = {}, h = {}.\n",
+                        request.arl0, searched_schemes(request, result), m.arl_mu1, m.k, m.h);
+    // Two-sided curves end where k reaches 0: below it only the joint chain
+    // gives their run lengths, so no scheme beyond is claimed or denied.
+    // Crosier's end there too, which its scheme needs.
+    if (result.searched_to < mobrelva_designer::design_max_h && request.sides != Sides::crosier)
+        text += fmt::format("Schemes with h above {:g} (k below 0) are not searched: their two-sided run lengths "
+                            "need the joint chain of both sums (arl evaluates them).\n",
+                            result.searched_to);
+    if (n == 0) text = no_scheme_sentence(request, result) + "\n" + text;
+    return text;
+}
+
+// The ARLs of the schemes at a few means between and beyond mu0 and mu1.
+std::string comparison_text(const ModuleRequest& request, const DesignResult& result) {
+    std::vector<std::string> header = {"mean"};
+    for (std::size_t i = 0; i < result.schemes.size(); ++i) header.push_back("ARL of " + scheme_letter(i));
+    TextTable table(header);
+    const double shift = request.mu1 - request.mu0;
+    for (double f : {0.25, 0.5, 0.75, 1.5, 2.0, 3.0}) {
+        const double mean = request.mu0 + f * shift;
+        std::vector<std::string> row = {fmt::format("{:g}", mean)};
+        for (const DesignPoint& p : result.schemes) {
+            const auto arl = engine_arl({request.sides, p.k, p.h}, mean);
+            const ArlValue* v = std::get_if<ArlValue>(&arl);
+            row.push_back(v != nullptr ? fmt::format("{:.6g}", v->arl) : std::get<std::string>(arl));
+        }
+        table.add_row(row);
+    }
+    return "They have the required ARLs at mu0 and mu1; elsewhere they differ:\n" + table.render();
+}
+
+std::string module_text(const DesignOutcome& o) {
+    if (!o.module_called) return {};
+    const ModuleDesign& m = o.module;
+    const mobrelva_host::CallResult& c = m.attempt.call;
+    std::string text = fmt::format("The module's XCUSUMHK (its search from h = {:g}): ", m.attempt.start_h) +
+                       module_outcome_text(c, o.timeout_seconds);
+    if (c.designed()) {
+        text += m.matches ? " (scheme " + scheme_letter(*m.matches) + ")" : std::string(" (none of the engine's schemes)");
+        auto arl_of = [](const std::optional<EngineAnswer<ArlValue>>& a) {
+            const ArlValue* v = a ? std::get_if<ArlValue>(&*a) : nullptr;
+            return v != nullptr ? fmt::format("{:.10g}", v->arl) : std::string("not evaluated");
+        };
+        text += "\n  its ARLs by the engine: " + arl_of(m.arl_mu0) + " at mu0, " + arl_of(m.arl_mu1) + " at mu1";
+    }
+    text += "\n";
+    if (outcome_of(c) != CallOutcome::no_scheme && !c.messages.empty()) {
+        text += "The module says:\n";
+        for (const std::string& line : message_lines(c.messages)) text += "  " + line + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+DesignOutcome design_outcome(const mobrelva_host::Module& module, const ModuleRequest& request,
+                             const mobrelva_host::CallOptions& options) {
+    DesignOutcome o;
+    o.request = request;
+    o.timeout_seconds = options.timeout_seconds;
+    o.engine = engine_design(request);
+    o.module_called = request.sides != Sides::crosier;
+    if (!o.module_called) return o;
+    o.module.attempt = attempt_design(module, request, options);
+    const mobrelva_host::CallResult& c = o.module.attempt.call;
+    if (c.designed()) {
+        const Scheme scheme = o.module.attempt.scheme(request.sides);
+        o.module.arl_mu0 = engine_arl(scheme, request.mu0);
+        o.module.arl_mu1 = engine_arl(scheme, request.mu1);
+        if (const DesignResult* r = std::get_if<DesignResult>(&o.engine)) o.module.matches = matching_scheme(c, r->schemes);
+    }
+    return o;
+}
+
+int design_exit_code(const DesignOutcome& o) {
+    const DesignResult* r = std::get_if<DesignResult>(&o.engine);
+    if (r == nullptr) return exit_failure_status;
+    return r->schemes.empty() ? exit_no_scheme : exit_designed;
+}
+
+std::string no_scheme_sentence(const ModuleRequest& request, const mobrelva_designer::DesignResult& result) {
+    // Without a root, the ARL at mu1 lies on one side of arl1 all along the
+    // curve: above it (the usual case, arl1 asks for too much), or below it,
+    // when every scheme on the curve signals sooner than asked.
+    if (result.minimum.arl_mu1 < request.arl1)
+        return fmt::format("No scheme has ARL {} at mu1: every scheme with ARL {} at mu0 ({}) signals sooner "
+                           "there, so any of them meets that requirement.",
+                           request.arl1, request.arl0, searched_schemes(request, result));
+    return fmt::format("No scheme meets both requirements: ARL {} at mu1 is below the least reachable; ask for a "
+                       "larger arl1, a smaller arl0, or means further apart.",
+                       request.arl1);
+}
+
+std::string request_line(const ModuleRequest& r) {
+    return fmt::format("{} CUSUM scheme for ARL {} at mu0 = {} and ARL {} at mu1 = {}\n", sides_name(r.sides), r.arl0,
+                       r.mu0, r.arl1, r.mu1);
+}
+
+std::string module_outcome_text(const mobrelva_host::CallResult& c, double timeout_seconds) {
+    switch (outcome_of(c)) {
+    case CallOutcome::not_called: return "not called: " + c.error;
+    case CallOutcome::fault:
+    case CallOutcome::timeout: return fault_text(c.fault, timeout_seconds);
+    case CallOutcome::failure_status: return fmt::format("failure status {}", c.status);
+    case CallOutcome::designed: return fmt::format("h = {}, k = {}", c.h, c.k);
+    case CallOutcome::no_scheme: break;
+    }
+    std::string text = "no scheme";
+    const std::vector<std::string> lines = message_lines(c.messages);
+    for (std::size_t i = 0; i < lines.size(); ++i) text += (i == 0 ? " (" : " ") + lines[i];
+    return lines.empty() ? text : text + ")";
+}
+
+CommandReport design_report(const mobrelva_host::Module& module, const ModuleRequest& request,
+                            const mobrelva_host::CallOptions& options,
+                            OutputFormat format, const RawUnits* raw) {
+    const DesignOutcome o = design_outcome(module, request, options);
+    const int code = design_exit_code(o);
+    if (format == OutputFormat::json)
+        return {raw != nullptr ? with_raw_units_json(design_json(o), *raw) : design_json(o) + "\n", code};
+    std::string text = request_line(request);
+    if (const DesignResult* r = std::get_if<DesignResult>(&o.engine)) {
+        text += schemes_text(request, *r);
+        if (r->schemes.size() > 1) text += comparison_text(request, *r);
+    } else {
+        text += "The design engine could not design: " + std::get<std::string>(o.engine) + "\n";
+    }
+    if (raw != nullptr) {
+        std::vector<Scheme> schemes;
+        if (const DesignResult* r = std::get_if<DesignResult>(&o.engine))
+            for (const DesignPoint& p : r->schemes) schemes.push_back({request.sides, p.k, p.h});
+        text += raw_units_text(*raw, schemes);
+    }
+    return {text + module_text(o), code};
+}
+
+namespace {
+
+// h+ and h- for the sides' own k, each side alone with the same ARL.
+CommandReport side_intervals_report(const SingleRequirement& r, OutputFormat format) {
+    const EngineAnswer<mobrelva_designer::SideIntervals> found = engine_h_for_k_sides(*r.k, *r.k_lower, r.mu0, r.arl0);
+    const std::string asked = fmt::format(
+        "two-sided CUSUM scheme with k+ = {}, k- = {}, each side alone with the same ARL, and ARL {} at mu0 = {}",
+        *r.k, *r.k_lower, r.arl0, r.mu0);
+    const auto* sides = std::get_if<mobrelva_designer::SideIntervals>(&found);
+    if (sides == nullptr) {
+        const std::string why = std::get<std::string>(found);
+        // No scheme when a side has no h for the ARL; otherwise the engine
+        // could not evaluate (a joint chain beyond its size).
+        const int code = why.find("no h in") != std::string::npos ? exit_no_scheme : exit_failure_status;
+        if (format == OutputFormat::json) return {side_intervals_json(r, nullptr, nullptr, why) + "\n", code};
+        return {asked + ":\nno scheme: " + why + "\n", code};
+    }
+    const Scheme scheme{Sides::two, *r.k, sides->h_upper, true, *r.k_lower, sides->h_lower};
+    const EngineAnswer<ArlValue> arl = engine_arl(scheme, r.mu0, 0);
+    const ArlValue* a = std::get_if<ArlValue>(&arl);
+    if (format == OutputFormat::json) return {side_intervals_json(r, sides, a, "") + "\n", exit_designed};
+    return {fmt::format("{}:\n  h+ = {}\n  h- = {}\n  ARL of each side alone at mu0: {:.12g}\n  ARL at mu0 by the "
+                        "engine: {}\n",
+                        asked, sides->h_upper, sides->h_lower, sides->side_arl,
+                        a != nullptr ? fmt::format("{:.12g}", a->arl) : std::get<std::string>(arl)),
+            exit_designed};
+}
+
+}  // namespace
+
+CommandReport single_requirement_report(const SingleRequirement& r, OutputFormat format, const RawUnits* raw) {
+    if (r.k_lower) return side_intervals_report(r, format);
+    const EngineAnswer<double> found =
+        r.k ? engine_h_for_k(r.sides, *r.k, r.mu0, r.arl0, r.start) : engine_k_for_h(r.sides, *r.h, r.mu0, r.arl0, r.start);
+    const std::string asked = fmt::format("{} CUSUM scheme with {} = {} and ARL {} at mu0 = {}{}", sides_name(r.sides),
+                                          r.k ? "k" : "h", r.k ? *r.k : *r.h, r.arl0, r.mu0,
+                                          r.start != 0 ? fmt::format(" from the head start {}", r.start) : "");
+    const double* value = std::get_if<double>(&found);
+    if (value == nullptr) {
+        // Every h has its k, except Crosier's, whose k must not be negative:
+        // otherwise only an h for k can be missing.
+        const int code = r.k || r.sides == Sides::crosier ? exit_no_scheme : exit_failure_status;
+        const std::string why = std::get<std::string>(found);
+        if (format == OutputFormat::json) return {single_requirement_json(r, std::nullopt, nullptr, why) + "\n", code};
+        return {asked + ":\nno scheme: " + why + "\n", code};
+    }
+    const Scheme scheme{r.sides, r.k ? *r.k : *value, r.k ? *value : *r.h};
+    const EngineAnswer<ArlValue> arl = engine_arl(scheme, r.mu0, r.start);
+    const ArlValue* a = std::get_if<ArlValue>(&arl);
+    if (format == OutputFormat::json) {
+        const std::string j = single_requirement_json(r, scheme, a, "");
+        return {raw != nullptr ? with_raw_units_json(j, *raw) : j + "\n", exit_designed};
+    }
+    return {fmt::format("{}:\n  {} = {}\n  ARL at mu0 by the engine: {}\n", asked, r.k ? "h" : "k", *value,
+                        a != nullptr ? arl_text(a->arl, 12) : std::get<std::string>(arl)) +
+                (raw != nullptr ? raw_units_text(*raw, {scheme}) : ""),
+            exit_designed};
+}
+
+}  // namespace mobrelva_cli

@@ -1,0 +1,275 @@
+#include "cli/commands/phase1_report.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "cli/app/exit_codes.h"
+#include "cli/io/text_table.h"
+
+namespace mobrelva_cli {
+
+namespace {
+
+using mobrelva_designer::CarlMoments;
+using mobrelva_designer::Estimate;
+using nlohmann::json;
+
+mobrelva_designer::PhaseOne engine_phase1(const Phase1Options& o) { return {o.m, o.n, o.sigma_known}; }
+
+json number(double v) { return std::isfinite(v) ? json(v) : json(nullptr); }
+
+json estimate_value(const EngineAnswer<Estimate>& a) {
+    const Estimate* e = std::get_if<Estimate>(&a);
+    return e != nullptr ? number(e->value) : json(nullptr);
+}
+
+json estimate_error(const EngineAnswer<Estimate>& a) {
+    const Estimate* e = std::get_if<Estimate>(&a);
+    return e != nullptr ? number(e->error_estimate) : json(nullptr);
+}
+
+// The engine's value, or why it is not shown: an error estimate above
+// 1e-6 (relative for a quantile, absolute for a probability) is beyond
+// what the quadrature resolves here, and such a value is not printed.
+constexpr double shown_tolerance = 1e-6;
+EngineAnswer<Estimate> resolved(const Estimate& e, bool relative) {
+    const double allowed = relative ? shown_tolerance * std::fabs(e.value) : shown_tolerance;
+    if (e.error_estimate <= allowed) return e;
+    return fmt::format("not resolved to 1e-6{} (its error estimate is {:.1e})", relative ? " relative" : "",
+                       e.error_estimate);
+}
+
+const char* sigma_word(bool known) { return known ? "known" : "estimated"; }
+
+json phase1_head(long long m, int n, bool sigma_known) {
+    return {{"m", m}, {"n", n}, {"sigma", sigma_word(sigma_known)}};
+}
+
+}  // namespace
+
+std::string phase1_words(long long m, int n, bool sigma_known) {
+    const std::string sample = n == 1 ? fmt::format("m = {} individual observations", m)
+                                      : fmt::format("m = {} subgroups of {}", m, n);
+    return sigma_known ? "mu0 estimated from " + sample + ", sigma known" : "mu0 and sigma estimated from " + sample;
+}
+
+bool Phase1Point::answered() const {
+    for (const auto& q : quantiles)
+        if (!std::holds_alternative<Estimate>(q)) return false;
+    for (const auto& a : at_least)
+        if (!std::holds_alternative<Estimate>(a)) return false;
+    return std::holds_alternative<CarlMoments>(moments);
+}
+
+Phase1Point phase1_point(const Scheme& scheme, double mean, double start, const Phase1Options& o) {
+    const mobrelva_designer::Scheme s = scheme;
+    const mobrelva_designer::PhaseOne p = engine_phase1(o);
+    Phase1Point point;
+    const auto all = engine_answer([&] { return mobrelva_designer::carl_quantiles(s, mean, start, p, o.quantiles); });
+    for (std::size_t i = 0; i < o.quantiles.size(); ++i) {
+        if (const auto* why = std::get_if<std::string>(&all)) point.quantiles.emplace_back(*why);
+        else point.quantiles.push_back(resolved(std::get<std::vector<Estimate>>(all)[i], true));
+    }
+    for (double a : o.at_least) {
+        const auto found = engine_answer([&] { return mobrelva_designer::carl_prob_at_least(s, mean, start, p, a); });
+        if (const Estimate* e = std::get_if<Estimate>(&found)) point.at_least.push_back(resolved(*e, false));
+        else point.at_least.push_back(found);
+    }
+    point.moments = engine_answer([&] { return mobrelva_designer::carl_moments(s, mean, start, p); });
+    return point;
+}
+
+EngineAnswer<std::vector<Estimate>> band_point(const Scheme& scheme, double mean, double start,
+                                               const Phase1Options& o) {
+    auto band = engine_answer([&] {
+        return mobrelva_designer::carl_quantiles(scheme, mean, start, engine_phase1(o), band_quantiles);
+    });
+    if (const auto* q = std::get_if<std::vector<Estimate>>(&band))
+        for (const Estimate& e : *q)
+            if (const auto r = resolved(e, true); std::holds_alternative<std::string>(r))
+                return std::get<std::string>(r);
+    return band;
+}
+
+json profile_phase1_json(const Phase1Options& o, const EngineAnswer<std::vector<Estimate>>& band) {
+    json j = phase1_head(o.m, o.n, o.sigma_known);
+    json q = json::object();
+    const auto* values = std::get_if<std::vector<Estimate>>(&band);
+    const char* names[] = {"0.1", "0.5", "0.9"};
+    for (std::size_t i = 0; i < band_quantiles.size(); ++i)
+        q[names[i]] = values != nullptr ? number((*values)[i].value) : json(nullptr);
+    j["carl_quantiles"] = q;
+    if (values == nullptr) j["note"] = "not evaluated: " + std::get<std::string>(band);
+    return j;
+}
+
+json phase1_point_json(const Phase1Options& o, const Phase1Point& point) {
+    json j = phase1_head(o.m, o.n, o.sigma_known);
+    json q = json::object(), qe = json::object(), a = json::object(), ae = json::object();
+    json missing = json::object();  // why a quantile or probability is null
+    for (std::size_t i = 0; i < o.quantiles.size(); ++i) {
+        q[o.quantile_texts[i]] = estimate_value(point.quantiles[i]);
+        qe[o.quantile_texts[i]] = estimate_error(point.quantiles[i]);
+        if (const auto* why = std::get_if<std::string>(&point.quantiles[i]))
+            missing["q(" + o.quantile_texts[i] + ")"] = *why;
+    }
+    for (std::size_t i = 0; i < o.at_least.size(); ++i) {
+        a[o.at_least_texts[i]] = estimate_value(point.at_least[i]);
+        ae[o.at_least_texts[i]] = estimate_error(point.at_least[i]);
+        if (const auto* why = std::get_if<std::string>(&point.at_least[i]))
+            missing["P(CARL >= " + o.at_least_texts[i] + ")"] = *why;
+    }
+    if (!missing.empty()) j["not_evaluated"] = missing;
+    j["carl_quantiles"] = q;
+    j["prob_at_least"] = a;
+    json errors = {{"carl_quantiles", qe}, {"prob_at_least", ae}, {"mean_carl", nullptr}, {"sdarl", nullptr}};
+    j["mean_carl"] = j["sdarl"] = nullptr;
+    if (const CarlMoments* m = std::get_if<CarlMoments>(&point.moments)) {
+        if (m->mean) {
+            j["mean_carl"] = number(m->mean->value);
+            errors["mean_carl"] = number(m->mean->error_estimate);
+        } else {
+            j["mean_carl_note"] = m->mean_note;
+        }
+        if (m->sd) {
+            j["sdarl"] = number(m->sd->value);
+            errors["sdarl"] = number(m->sd->error_estimate);
+        } else {
+            j["sdarl_note"] = m->sd_note;
+        }
+    } else {
+        j["mean_carl_note"] = j["sdarl_note"] = "not evaluated: " + std::get<std::string>(point.moments);
+    }
+    // One "note" for the pair, as the first reason either is absent.
+    if (j.contains("mean_carl_note")) j["note"] = j["mean_carl_note"];
+    else if (j.contains("sdarl_note")) j["note"] = j["sdarl_note"];
+    j["error_estimates"] = errors;
+    return j;
+}
+
+std::string phase1_text(const Phase1Options& o, const std::vector<double>& means,
+                        const std::vector<Phase1Point>& points) {
+    // Why this table: with estimated parameters each Phase I sample gives
+    // its chart another ARL, and the ARL column above is only the one for
+    // exact parameters.  Values that could not be given are blank, with the
+    // reason below the table.
+    std::vector<std::string> header = {"mean"};
+    for (const std::string& p : o.quantile_texts) header.push_back("q(" + p + ")");
+    for (const std::string& a : o.at_least_texts) header.push_back("P(CARL >= " + a + ")");
+    header.insert(header.end(), {"mean CARL", "SDARL"});
+    TextTable table(header);
+    std::string notes;
+    auto cell = [&](const EngineAnswer<Estimate>& a, const char* format, double mean, const std::string& what) {
+        if (const Estimate* e = std::get_if<Estimate>(&a)) return fmt::format(fmt::runtime(format), e->value);
+        notes += fmt::format("  at mean {:g}, {} not evaluated: {}\n", mean, what, std::get<std::string>(a));
+        return std::string();
+    };
+    for (std::size_t i = 0; i < means.size(); ++i) {
+        const Phase1Point& p = points[i];
+        std::vector<std::string> cells = {fmt::format("{:g}", means[i])};
+        for (std::size_t j = 0; j < o.quantiles.size(); ++j)
+            cells.push_back(cell(p.quantiles[j], "{:.10g}", means[i], "q(" + o.quantile_texts[j] + ")"));
+        for (std::size_t j = 0; j < o.at_least.size(); ++j)
+            cells.push_back(cell(p.at_least[j], "{:.10f}", means[i], "P(CARL >= " + o.at_least_texts[j] + ")"));
+        if (const CarlMoments* m = std::get_if<CarlMoments>(&p.moments)) {
+            cells.push_back(m->mean ? fmt::format("{:.10g}", m->mean->value) : "");
+            cells.push_back(m->sd ? fmt::format("{:.10g}", m->sd->value) : "");
+            if (!m->mean) notes += fmt::format("  at mean {:g}, the mean CARL is {}\n", means[i], m->mean_note);
+            if (!m->sd) notes += fmt::format("  at mean {:g}, the SDARL is {}\n", means[i], m->sd_note);
+        } else {
+            cells.insert(cells.end(), {"", ""});
+            notes += fmt::format("  at mean {:g}, the mean CARL and SDARL not evaluated: {}\n", means[i],
+                                 std::get<std::string>(p.moments));
+        }
+        table.add_row(cells);
+    }
+    return fmt::format("With {}, the conditional ARL (CARL) varies from sample to sample; its quantiles q(p), "
+                       "P(CARL >= A), mean and SD over Phase I samples (error estimates in the JSON):\n",
+                       phase1_words(o.m, o.n, o.sigma_known)) +
+           table.render() + notes;
+}
+
+CommandReport guarantee_report(const GuaranteeRequest& r, OutputFormat format, const RawUnits* raw) {
+    const Phase1Options& o = r.phase1;
+    const auto found = engine_answer([&] {
+        return mobrelva_designer::guaranteed_h(r.sides, r.k, r.arl0, engine_phase1(o), r.p, r.start);
+    });
+    const std::string asked =
+        fmt::format("{} CUSUM scheme with k = {} and P(CARL >= {}) = {} in control (mu0 = {}), {}{}",
+                    sides_name(r.sides), r.k, r.arl0, 1 - r.p, r.mu0, phase1_words(o.m, o.n, o.sigma_known),
+                    r.start > 0 ? fmt::format(", from the head start {}", r.start) : "");
+    const auto* g = std::get_if<mobrelva_designer::GuaranteedDesign>(&found);
+    // The command line has checked the arguments, so the engine's refusal
+    // says that no h up to its limit gives the guarantee: no scheme (exit 1),
+    // as for design --k without a guarantee.
+    const int failed_code = exit_no_scheme;
+    const bool unresolved = g != nullptr && !(g->h_error_estimate <= shown_tolerance * g->h);
+    if (format == OutputFormat::json) {
+        json j;
+        if (unresolved) {
+            j = {{"k", r.k}, {"h", nullptr}, {"arl_mu0", nullptr},
+                 {"error", fmt::format("h is not resolved to 1e-6 relative (its error estimate is {:.1e})",
+                                       g->h_error_estimate)}};
+            return {j.dump() + "\n", exit_failure_status};
+        }
+        if (g != nullptr) {
+            const EngineAnswer<mobrelva_designer::ArlValue> known = engine_arl({r.sides, r.k, g->h}, r.mu0, r.start);
+            const auto* a = std::get_if<mobrelva_designer::ArlValue>(&known);
+            json phase1 = phase1_head(o.m, o.n, o.sigma_known);
+            phase1["guarantee"] = r.p;
+            phase1["prob_at_least"] = number(g->prob_at_least.value);
+            phase1["prob_at_least_error"] = number(g->prob_at_least.error_estimate);
+            j = {{"k", r.k}, {"h", g->h}, {"h_error_estimate", number(g->h_error_estimate)},
+                 {"arl_mu0", a != nullptr ? number(a->arl) : json(nullptr)}, {"phase1", phase1}};
+        } else {
+            j = {{"k", r.k}, {"h", nullptr}, {"arl_mu0", nullptr}, {"error", std::get<std::string>(found)}};
+        }
+        return {raw != nullptr ? with_raw_units_json(j.dump(), *raw) : j.dump() + "\n",
+                g != nullptr ? exit_designed : failed_code};
+    }
+    if (g == nullptr) return {asked + ":\nno scheme: " + std::get<std::string>(found) + "\n", failed_code};
+    if (!(g->h_error_estimate <= shown_tolerance * g->h))
+        return {asked + fmt::format(":\nh is not resolved to 1e-6 relative (its error estimate is {:.1e})\n",
+                                    g->h_error_estimate),
+                exit_failure_status};
+    const EngineAnswer<mobrelva_designer::ArlValue> known = engine_arl({r.sides, r.k, g->h}, r.mu0, r.start);
+    const auto* a = std::get_if<mobrelva_designer::ArlValue>(&known);
+    return {fmt::format("{}:\n  h = {} (+-{:.1e})\n  P(CARL >= {}) = {:.10f} (+-{:.1e})\n  ARL at mu0 with known "
+                        "parameters: {}\n",
+                        asked, g->h, g->h_error_estimate, r.arl0, g->prob_at_least.value,
+                        g->prob_at_least.error_estimate,
+                        a != nullptr ? fmt::format("{:.12g}", a->arl) : std::get<std::string>(known)) +
+                (raw != nullptr ? raw_units_text(*raw, {{r.sides, r.k, g->h}}) : ""),
+            exit_designed};
+}
+
+CommandReport phase1_size_report(const Phase1SizeRequest& r, OutputFormat format, const RawUnits* raw) {
+    const auto found = engine_answer([&] {
+        return mobrelva_designer::phase1_size(r.scheme, r.arl0, r.shortfall, r.p, r.n, r.sigma_known);
+    });
+    const auto* size = std::get_if<mobrelva_designer::PhaseOneSize>(&found);
+    if (format == OutputFormat::json) {
+        json j;
+        if (size != nullptr)
+            j = {{"m", size->m},
+                 {"prob_at_least", number(size->prob_at_least.value)},
+                 {"prob_at_least_error", number(size->prob_at_least.error_estimate)}};
+        else
+            j = {{"m", nullptr}, {"prob_at_least", nullptr}, {"error", std::get<std::string>(found)}};
+        if (raw != nullptr) j["raw"] = {{"k", r.scheme.k * raw->scale()}, {"h", r.scheme.h * raw->scale()}};
+        return {j.dump() + "\n", size != nullptr ? exit_designed : exit_no_scheme};
+    }
+    const std::string asked = fmt::format(
+        "Phase I size for the {} CUSUM scheme k = {}, h = {} with P(CARL >= (1 - {}) {}) >= {} in control, {}",
+        sides_name(r.scheme.sides), r.scheme.k, r.scheme.h, r.shortfall, r.arl0, 1 - r.p,
+        r.n == 1 ? std::string("individual observations") : fmt::format("subgroups of {}", r.n));
+    if (size == nullptr) return {asked + ":\nno Phase I size: " + std::get<std::string>(found) + "\n", exit_no_scheme};
+    return {fmt::format("{}{}:\n  m = {}\n  P(CARL >= {}) = {:.10f} (+-{:.1e})\n", asked,
+                        r.sigma_known ? ", sigma known" : "", size->m, (1 - r.shortfall) * r.arl0,
+                        size->prob_at_least.value, size->prob_at_least.error_estimate) +
+                (raw != nullptr ? raw_units_text(*raw, {r.scheme}) : ""),
+            exit_designed};
+}
+
+}  // namespace mobrelva_cli

@@ -1,0 +1,142 @@
+// The CSV files of the batch command: reading one design request from a
+// line and writing one result row.  Pure functions of their arguments that
+// accept any bytes: malformed input gives an error text, never a crash.
+//
+// Fields follow RFC 4180: separated by commas; a field in double quotes may
+// hold commas and doubled quotes ("") standing for one.  A record is one
+// line; a CR before the line end is dropped.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "cli/bridge/engine.h"
+#include "cli/bridge/scheme.h"
+#include "designer/estimated_parameters.h"
+#include "host/call.h"
+
+namespace mobrelva_cli {
+
+// The line's fields, or why it is not a valid CSV record (a quote inside an
+// unquoted field, text after a closing quote, an unterminated quote).
+std::variant<std::vector<std::string>, std::string> split_csv_line(std::string_view line);
+
+// The header sides,mu0,mu1,arl0,arl1[,h0]: the names in any order and letter
+// case, blanks around them ignored, a UTF-8 byte-order mark before the first
+// one too.  Other columns are the user's own and are carried to the results
+// unchanged, except names that the results add themselves (row, status, h,
+// k, arl_mu0, arl_mu1, message), which would make the output ambiguous.
+// position[c] is the field index of column c (-1: h0 absent); names holds
+// every column's name as read, without the blanks around it.
+// The optional columns phase1_m, subgroup_size and guarantee ask for the
+// guaranteed h of the engine's first scheme as well.
+enum BatchColumn {
+    column_sides,
+    column_mu0,
+    column_mu1,
+    column_arl0,
+    column_arl1,
+    column_h0,
+    column_phase1_m,
+    column_subgroup_size,
+    column_guarantee,
+    batch_column_count
+};
+inline constexpr const char* batch_column_names[batch_column_count] = {
+    "sides", "mu0", "mu1", "arl0", "arl1", "h0", "phase1_m", "subgroup_size", "guarantee"};
+struct BatchHeader {
+    std::array<int, batch_column_count> position{};
+    int field_count = 0;
+    std::vector<std::string> names;
+    // The results carry batch_guarantee_header too.
+    bool has_phase1() const { return position[column_phase1_m] >= 0; }
+};
+std::variant<BatchHeader, std::string> parse_batch_header(std::string_view line);
+
+// A line with nothing but blanks (and a CR): no request, skipped.
+bool is_blank_line(std::string_view line);
+
+// One request: its fields by the header's columns, blanks around each
+// ignored.  sides is one or two (or ONESIDED, TWOSIDED, O, T; any case); the
+// numbers are strict (finite, the whole rest of the field); an empty h0
+// means the module's default start.
+// The request must make sense as check_design_request says.
+std::variant<ModuleRequest, std::string> parse_batch_request(std::string_view line, const BatchHeader& header);
+
+// The row's optional Phase I columns: the guaranteed h of the engine's
+// first scheme for mu0 and sigma estimated from m subgroups of n, with
+// P(CARL0 >= arl0) = 1 - p.  Absent when phase1_m is absent or empty;
+// phase1_m is a whole number from 2, subgroup_size from 1 (default 1), and
+// guarantee, needed with phase1_m, a probability.  (parse_batch_request
+// refuses a row whose Phase I fields this refuses.)
+struct BatchPhase1 {
+    long long m = 0;
+    int n = 1;
+    double p = 0;
+};
+std::variant<std::optional<BatchPhase1>, std::string> parse_batch_phase1(std::string_view line,
+                                                                         const BatchHeader& header);
+
+enum class BatchStatus { designed, no_scheme, invalid, failure, fault, timeout };
+inline constexpr int batch_status_count = 6;
+const char* batch_status_name(BatchStatus status);  // "designed", "no_scheme", ...
+
+// One request's result: the module's XCUSUMHK (status to message) and the
+// engine's design.
+struct BatchResult {
+    BatchStatus status = BatchStatus::invalid;
+    std::optional<double> h, k, arl_mu0, arl_mu1;  // empty fields when absent
+    std::string message;
+    std::optional<mobrelva_host::CallResult> call;  // the module's call, when it was made
+    double timeout_seconds = 0;      // its time limit
+    double start_h = 0;              // its start h
+    std::optional<EngineAnswer<mobrelva_designer::DesignResult>> engine;  // absent for an invalid row
+    // With phase1_m: the h with P(CARL0 >= arl0) = 1 - guarantee for the k of
+    // the engine's first scheme, and that probability, or why there is none.
+    std::optional<EngineAnswer<mobrelva_designer::GuaranteedDesign>> guaranteed;
+};
+
+inline constexpr char batch_result_header[] = "status,h,k,arl_mu0,arl_mu1,message";
+inline constexpr char batch_engine_header[] = "schemes,h1,k1,h2,k2,min_arl_mu1,min_h,min_k";
+inline constexpr char batch_guarantee_header[] = "guaranteed_h1,guaranteed_prob";
+inline constexpr const char* batch_added_columns[] = {"row",     "status", "h",  "k",  "arl_mu0",     "arl_mu1",
+                                                      "message", "schemes", "h1", "k1", "h2",          "k2",
+                                                      "min_arl_mu1", "min_h", "min_k", "guaranteed_h1",
+                                                      "guaranteed_prob"};
+
+// A field as written: in double quotes (inner quotes doubled) when it holds
+// a comma, a quote, a CR or LF, or starts or ends with a blank.
+std::string csv_field(std::string_view text);
+
+// The module's part of a result row, without a line end: h and k with 17
+// significant digits (they read back as the same doubles), the ARLs with 12.
+std::string format_batch_result(const BatchResult& result);
+
+// The engine's part (batch_engine_header): the number of schemes, h and k
+// of the first two (by h), the least ARL at mu1 with its h and k, each
+// number as the shortest text that reads back as the same double; empty
+// fields for an invalid row, and an engine that could not design has its
+// reason in the message.
+std::string format_engine_result(const BatchResult& result);
+
+// The output's header: row, the input's columns, batch_result_header, then
+// batch_engine_header (and batch_guarantee_header with phase1_m).
+
+// The guaranteed h1 and its probability (empty fields when there is none).
+std::string format_guarantee_result(const BatchResult& result);
+std::string format_batch_header(const BatchHeader& header);
+
+// The request's fields as read, one per header column (missing ones empty,
+// surplus ones dropped).
+std::vector<std::string> echoed_fields(std::string_view line, const BatchHeader& header);
+
+// One output row, without a line end: the request's line number in the
+// input (the header is line 1), its fields as read, then the result.
+std::string format_batch_row(std::size_t line_number, const std::string_view line, const BatchHeader& header,
+                             const BatchResult& result);
+
+}  // namespace mobrelva_cli

@@ -1,0 +1,251 @@
+#include "cli/io/output_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "cli/io/text_util.h"
+
+namespace mobrelva_cli {
+
+namespace {
+
+// The temporary file that a signal must remove, and the process that owns
+// it (worker processes forked meanwhile inherit the handler, not the file).
+char g_pending[PATH_MAX];
+volatile sig_atomic_t g_pending_set = 0;
+volatile pid_t g_owner = 0;
+constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The errno of the first write that failed on each stream since it was last
+// checked.
+std::map<std::FILE*, int> g_first_errors;
+
+void remove_pending_and_end(int signal_number) {
+    if (g_pending_set && getpid() == g_owner) unlink(g_pending);
+    std::signal(signal_number, SIG_DFL);
+    raise(signal_number);
+}
+
+void set_pending(const std::string& path) {
+    if (path.size() >= sizeof g_pending) return;
+    std::memcpy(g_pending, path.c_str(), path.size() + 1);
+    g_owner = getpid();
+    g_pending_set = 1;
+    for (int s : cleanup_signals) {
+        struct sigaction action {};
+        action.sa_handler = remove_pending_and_end;
+        sigemptyset(&action.sa_mask);
+        sigaction(s, &action, nullptr);
+    }
+}
+
+void clear_pending() { g_pending_set = 0; }
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string base_name(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The temporary file of NAME is NAME.incomplete-XXXXXX.
+constexpr char incomplete_marker[] = ".incomplete-";
+constexpr std::size_t mkstemp_letters = 6;
+
+// Where a chain of symbolic links ends (the name itself when it is not a
+// link; a relative link is read from the link's folder), and whether the
+// chain passes through a link of /proc, such as /dev/stdout's
+// /proc/self/fd/1: the file at its end is one this process already has
+// open, which is written into, not replaced.
+struct LinkEnd {
+    std::string path;
+    bool through_proc = false;
+};
+LinkEnd after_links(std::string path) {
+    LinkEnd end;
+    constexpr int max_links = 40;  // as the kernel's limit on a chain
+    for (int depth = 0; depth < max_links; ++depth) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0) break;
+        target.resize(static_cast<std::size_t>(n));
+        if (path.rfind("/proc/", 0) == 0) end.through_proc = true;
+        path = target.front() == '/' ? target : folder_of(path) + "/" + target;
+    }
+    end.path = path;
+    return end;
+}
+
+// Removes the temporary files of `path` that earlier runs left (killed by
+// SIGKILL, or by a power cut): those that no writer holds locked.
+void remove_leftovers(const std::string& path) {
+    const std::string folder = folder_of(path), prefix = base_name(path) + incomplete_marker;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + mkstemp_letters || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string leftover = folder + "/" + name;
+        const int fd = ::open(leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(leftover.c_str());
+        close(fd);
+    }
+    closedir(dir);
+}
+
+}  // namespace
+
+std::string write_failure_message(const WriteFailure& failure) {
+    if (!failure || failure.error == EPIPE) return {};
+    return "cannot write " + shown_name(failure.name) + ": " +
+           (failure.reason.empty() ? std::strerror(failure.error) : failure.reason);
+}
+
+void put(std::FILE* file, std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), file) != text.size() && g_first_errors.count(file) == 0)
+        g_first_errors[file] = errno;
+}
+
+bool flush_kept(std::FILE* file) {
+    if (std::fflush(file) != 0 && g_first_errors.count(file) == 0) g_first_errors[file] = errno;
+    return std::ferror(file) == 0;
+}
+
+WriteFailure check_written(std::FILE* file, const std::string& name) {
+    errno = 0;
+    const bool flushed = std::fflush(file) == 0;
+    const int flush_error = errno;
+    const auto first = g_first_errors.find(file);
+    const int earlier = first == g_first_errors.end() ? 0 : first->second;
+    if (first != g_first_errors.end()) g_first_errors.erase(first);
+    if (flushed && std::ferror(file) == 0) return {};
+    // EIO stands in when the failed write's errno is not known.
+    if (earlier != 0) return {earlier, name, {}};
+    return {!flushed && flush_error != 0 ? flush_error : EIO, name, {}};
+}
+
+OutputFile::~OutputFile() { discard(); }
+
+bool OutputFile::open(const std::string& path, WriteFailure& failure) {
+    path_ = path;
+    if (path == "-") {
+        file_ = stdout;
+        return true;
+    }
+    struct stat existing {};
+    const bool exists = stat(path.c_str(), &existing) == 0;
+    if (!exists && errno != ENOENT) {
+        failure = {errno, path, {}};
+        return false;
+    }
+    if (exists && S_ISDIR(existing.st_mode)) {
+        failure = {EISDIR, path, "it is a folder; name a file in it"};
+        return false;
+    }
+    const LinkEnd end = after_links(path);
+    if (exists && (!S_ISREG(existing.st_mode) || end.through_proc)) {
+        // A device, a pipe, a socket, or a file this process has open:
+        // written into as it is (appended to, for an open file, as a shell's
+        // >> expects).
+        const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | (end.through_proc ? O_APPEND : 0);
+        const int fd = ::open(path.c_str(), flags);
+        file_ = fd < 0 ? nullptr : fdopen(fd, "w");
+        if (file_ == nullptr) {
+            failure = {errno, path, {}};
+            if (fd >= 0) close(fd);
+            return false;
+        }
+        return true;
+    }
+    if (exists && existing.st_nlink > 1) {
+        failure = {EMLINK, path,
+                   fmt::format("it has {} hard links, and a new file under this name would part it from the others; "
+                               "write the results elsewhere and copy them in",
+                               existing.st_nlink)};
+        return false;
+    }
+    final_ = end.path;
+    remove_leftovers(final_);
+    std::string pattern = final_ + incomplete_marker + std::string(mkstemp_letters, 'X');
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+        failure = {errno, path, {}};
+        return false;
+    }
+    // Held while this process (and its workers) live: the mark of a
+    // temporary file in use, which remove_leftovers leaves alone.
+    flock(fd, LOCK_EX);
+    if (exists) {
+        // The old file's owner first (a change of owner clears the set-id
+        // bits), then its permission bits.
+        if (fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+            // Not the owner's to give: the file stays this process's.
+        }
+        fchmod(fd, existing.st_mode & 07777);
+    } else {
+        // mkstemp creates the file for its owner only; give it the mode a
+        // new file gets from fopen.
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
+    file_ = fdopen(fd, "w");
+    if (file_ == nullptr) {
+        failure = {errno, path, {}};
+        close(fd);
+        unlink(pattern.c_str());
+        return false;
+    }
+    temporary_ = pattern;
+    set_pending(temporary_);
+    return true;
+}
+
+WriteFailure OutputFile::commit() {
+    if (file_ == nullptr) return {};
+    if (file_ == stdout) {
+        file_ = nullptr;
+        return check_written(stdout, "the standard output");
+    }
+    WriteFailure failure = check_written(file_, path_);
+    if (std::fclose(file_) != 0 && !failure) failure = {errno, path_, {}};
+    file_ = nullptr;
+    if (temporary_.empty()) return failure;  // written directly
+    if (!failure && std::rename(temporary_.c_str(), final_.c_str()) != 0) failure = {errno, path_, {}};
+    if (failure) unlink(temporary_.c_str());
+    clear_pending();
+    temporary_.clear();
+    return failure;
+}
+
+void OutputFile::discard() {
+    if (file_ != nullptr && file_ != stdout) std::fclose(file_);
+    file_ = nullptr;
+    if (!temporary_.empty()) {
+        unlink(temporary_.c_str());
+        clear_pending();
+        temporary_.clear();
+    }
+}
+
+}  // namespace mobrelva_cli

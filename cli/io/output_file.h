@@ -1,0 +1,85 @@
+// Output that is written in full or not at all, and write errors that are
+// noticed.
+//
+// A regular output file (or a name that does not exist yet) is written to a
+// temporary file in the same folder and renamed to its name once complete,
+// so that a command that fails, is interrupted or is killed never leaves a
+// partial file under the name, and the file that was there before stays as
+// it was until the new one replaces it whole.  What the name stood for is
+// kept:
+//   - a symbolic link is followed, and the file it leads to is replaced (a
+//     link to a name that does not exist creates it), the link stays;
+//   - the new file takes the old one's permission bits, and its owner and
+//     group where the process may give them;
+//   - a file with more than one hard link is refused: a new file under one
+//     name would part it from the others;
+//   - anything else that is not a directory (a device such as /dev/null or
+//     /dev/full, a pipe, /dev/stdout) is written straight into, as a
+//     device cannot be replaced and a pipe's reader waits for the text.
+// SIGINT, SIGTERM and SIGHUP remove the temporary file before they end the
+// program.  SIGKILL cannot be caught: it leaves the temporary file, named
+// "NAME.incomplete-XXXXXX" so that a user can tell what it is, and never a
+// partial one under the final name.  The next output to the same name
+// removes such leftovers: each writer holds a lock on its temporary file
+// while it lives, so a leftover is one that nobody holds.  The name "-"
+// stands for the standard output, which is written directly.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace mobrelva_cli {
+
+// What went wrong with an output: errno of the failed write, and its name.
+struct WriteFailure {
+    int error = 0;  // 0: none
+    std::string name;
+    std::string reason;  // instead of errno's text, when set
+    explicit operator bool() const { return error != 0; }
+};
+
+// A one-line message for the failure ("cannot write results.csv: No space
+// left on device", the name shown as shown_name does); empty for a closed pipe (EPIPE), which ends the
+// command quietly, as a reader such as `head` expects.
+std::string write_failure_message(const WriteFailure& failure);
+
+// Writes `text` to `file`; a write that fails keeps its errno for
+// check_written (by the time the stream is checked, errno may tell of
+// something else).
+void put(std::FILE* file, std::string_view text);
+
+// Flushes `file` on the way, keeping a failure's errno as put does; false
+// when anything written to it so far is lost.
+bool flush_kept(std::FILE* file);
+
+// Flushes `file` and reports whether anything written to it was lost.
+WriteFailure check_written(std::FILE* file, const std::string& name);
+
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();  // removes the temporary file unless committed
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Opens the temporary file for `path` (or the device or pipe itself,
+    // or the standard output for "-"); false with `failure` set when it
+    // cannot be created or `path` is a directory or a hard-linked file.
+    bool open(const std::string& path, WriteFailure& failure);
+    std::FILE* file() const { return file_; }
+    bool is_standard_output() const { return file_ == stdout; }
+
+    // Flushes, closes and renames the temporary file to the final name (or
+    // flushes and closes the device, or flushes the standard output).  Any failure of the writes so far or of
+    // the rename is reported, and the temporary file is removed.
+    WriteFailure commit();
+
+private:
+    void discard();
+
+    std::FILE* file_ = nullptr;
+    std::string path_, final_, temporary_;  // as given; after the links; empty: written directly
+};
+
+}  // namespace mobrelva_cli

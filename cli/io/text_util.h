@@ -1,0 +1,30 @@
+// Small text helpers of the command's reports.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mobrelva_cli {
+
+// Messages as captured from the module, one line each without its line end
+// and trailing blanks.  A line the module printed more than once (the
+// run-length evaluation can print the same diagnostic thousands of times in
+// one call) is shown once, where it first came, followed by
+// " (printed N times)".
+std::vector<std::string> message_lines(const std::vector<std::string>& messages);
+
+// ASCII letters upper-cased; every other byte as it is.
+std::string ascii_upper(std::string_view text);
+
+// The text with every byte outside printable ASCII, and every byte in
+// `also`, written as \xHH, so that it shows as one readable line.
+std::string printable(std::string_view text, std::string_view also = {});
+
+// A file name for a message: as it is when every byte is printable ASCII,
+// otherwise in single quotes with the other bytes (and quotes) as \xHH, so
+// that a name holding a line break or an escape sequence can neither break
+// the message's line nor drive the terminal.
+std::string shown_name(std::string_view name);
+
+}  // namespace mobrelva_cli
