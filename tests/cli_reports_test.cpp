@@ -6,11 +6,16 @@
 #include <cstdio>
 #include <sstream>
 
+#include "cli/app/command_line.h"
 #include "cli/commands/arl.h"
+#include "cli/commands/arl_command.h"
+#include "cli/commands/command_table.h"
 
 #include <cfenv>
 #include "cli/commands/design.h"
+#include "cli/commands/design_command.h"
 #include "cli/commands/profile.h"
+#include "cli/commands/profile_command.h"
 #include "cli/io/svg_plot.h"
 #include "cli/io/text_util.h"
 #include "designer/run_length.h"
@@ -117,13 +122,15 @@ std::vector<int> polyline_points(const std::string& svg) {
 
 class Reports : public mobrelva::testing::LoadedModuleTest {
 protected:
-    // The command line `args` (after the program name) as parsed.
-    CommandLine parsed(std::vector<std::string> args) {
-        CommandLine line;
+    // The options of command C on the command line `args` (after the
+    // program name), as parsed and checked.
+    template <class C>
+    auto parsed(std::vector<std::string> args) {
         std::vector<const char*> argv = {"mobrelva-host"};
         for (const std::string& a : args_ = std::move(args)) argv.push_back(a.c_str());
-        EXPECT_EQ(parse_command_line(static_cast<int>(argv.size()), argv.data(), line), "");
-        return line;
+        Outcome<ParsedLine> line = parse_command_line(static_cast<int>(argv.size()), argv.data(), make_commands());
+        if (!line) ADD_FAILURE() << line.failure().message;
+        return dynamic_cast<const C&>(*line.value().command).options();
     }
 
     ModuleArlEvaluator evaluator_{services_, 60};
@@ -155,7 +162,7 @@ TEST_F(Reports, ArlRowsAreTheEnginesWithTheModulesBeside) {
     const Case cases[] = {
         {{Sides::one, 0.5, 4}, {0, 1}}, {{Sides::two, 0.5, 5}, {0, -1, 1.5}}, {{Sides::one, 1, 2.5}, {1.5}}};
     for (const Case& c : cases) {
-        CommandLine line;
+        ArlOptions line;
         line.schemes = {c.scheme};
         line.means = c.means;
         const std::vector<ArlRow> rows = arl_rows(evaluator_, line);
@@ -186,7 +193,7 @@ TEST_F(Reports, ArlRowsAreTheEnginesWithTheModulesBeside) {
 // exit code is 0, unless the engine's ARL itself lies beyond the double
 // range (mean -40), which exits 3.
 TEST_F(Reports, ArlFlagsTheModulesFailuresAndErrors) {
-    CommandLine line = parsed({"arl", "--sides", "one", "--k", "0.5", "--h", "40", "0"});
+    ArlOptions line = parsed<ArlCommand>({"arl", "--sides", "one", "--k", "0.5", "--h", "40", "0"});
     CommandReport r = arl_report(evaluator_, line);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_TRUE(contains(r.text, "flagged: at mean 0 the module's ARL -26188.97")) << r.text;
@@ -194,12 +201,12 @@ TEST_F(Reports, ArlFlagsTheModulesFailuresAndErrors) {
     EXPECT_GT(row_numbers(r.text, "0").at(0), 1e18) << r.text;
 
     // An ARL beyond the double range is said to be so, not printed as inf.
-    line = parsed({"arl", "--sides", "one", "--k", "0.5", "--h", "1000", "0"});
+    line = parsed<ArlCommand>({"arl", "--sides", "one", "--k", "0.5", "--h", "1000", "0"});
     r = arl_report(evaluator_, line);
     EXPECT_TRUE(contains(r.text, "beyond the double range")) << r.text;
     EXPECT_FALSE(contains(r.text, "inf") || contains(r.text, "nan")) << r.text;
 
-    line = parsed({"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--", "-40", "1"});
+    line = parsed<ArlCommand>({"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--", "-40", "1"});
     r = arl_report(evaluator_, line);
     EXPECT_EQ(r.exit_code, 3);
     EXPECT_TRUE(contains(r.text, "-40   beyond the double range")) << r.text;
@@ -237,7 +244,7 @@ class Profiles : public Reports {
 protected:
     ProfileReport profile(std::vector<std::string> args) {
         args.insert(args.begin(), "profile");
-        return profile_report(evaluator_, parsed(std::move(args)));
+        return profile_report(evaluator_, parsed<ProfileCommand>(std::move(args)));
     }
 };
 
@@ -354,7 +361,7 @@ TEST_F(Profiles, NoSchemeSaysWhichWayTheRequirementIsMissed) {
         EXPECT_EQ(p.report.exit_code, 1);
         EXPECT_TRUE(contains(p.report.text, c.reason)) << p.report.text;
         args.insert(args.begin(), "design");
-        const CommandReport d = design_report(module_, *parsed(args).design, {}, OutputFormat::text);
+        const CommandReport d = design_report(module_, *parsed<DesignCommand>(args).design, {}, OutputFormat::text);
         EXPECT_EQ(d.exit_code, 1);
         EXPECT_TRUE(contains(d.text, c.reason)) << d.text;
     }

@@ -60,7 +60,7 @@ std::string difference_cell(const ArlPoint& p) {
     return fmt::format("{:.1e}{}", p.relative_difference, p.flagged() ? " flagged" : "");
 }
 
-std::string heading(const CommandLine& line) {
+std::string heading(const ArlOptions& line) {
     const Scheme& s = line.schemes.front();
     std::string text = fmt::format("{} CUSUM scheme {}\n", sides_name(s.sides), scheme_parameters(s));
     if (line.start != 0)
@@ -75,7 +75,7 @@ std::string heading(const CommandLine& line) {
 }
 
 // D_tau by tau (rows) and mean (columns), after the main table.
-std::string delay_table(const CommandLine& line, const std::vector<ArlRow>& rows) {
+std::string delay_table(const ArlOptions& line, const std::vector<ArlRow>& rows) {
     if (line.delay_count == 0) return {};
     std::vector<std::string> header = {"tau"};
     for (const ArlRow& r : rows) header.push_back(fmt::format("D at {:g}", r.point.mean));
@@ -98,7 +98,7 @@ std::string delay_table(const CommandLine& line, const std::vector<ArlRow>& rows
            table.render() + notes;
 }
 
-std::string text_report(const CommandLine& line, const std::vector<ArlRow>& rows) {
+std::string text_report(const ArlOptions& line, const std::vector<ArlRow>& rows) {
     const bool with_module = module_compared(line.schemes.front(), line.start);
     std::vector<std::string> header = {"mean", "ARL", "error estimate"};
     if (with_module) header.insert(header.end(), {"module", "rel. difference"});
@@ -142,7 +142,7 @@ std::string text_report(const CommandLine& line, const std::vector<ArlRow>& rows
 
 }  // namespace
 
-std::vector<ArlRow> arl_rows(ModuleArlEvaluator& evaluator, const CommandLine& line) {
+std::vector<ArlRow> arl_rows(ModuleArlEvaluator& evaluator, const ArlOptions& line) {
     const Scheme& scheme = line.schemes.front();
     std::vector<ArlRow> rows;
     for (double mean : line.means) {
@@ -158,7 +158,7 @@ std::vector<ArlRow> arl_rows(ModuleArlEvaluator& evaluator, const CommandLine& l
     return rows;
 }
 
-CommandReport arl_report(ModuleArlEvaluator& evaluator, const CommandLine& line) {
+CommandReport arl_report(ModuleArlEvaluator& evaluator, const ArlOptions& line) {
     const std::vector<ArlRow> rows = arl_rows(evaluator, line);
     int code = exit_designed;
     for (const ArlRow& r : rows) {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "cli/app/command_line.h"
+#include "cli/commands/arl_options.h"
 #include "cli/app/command_report.h"
 #include "cli/bridge/arl_comparison.h"
 #include "cli/commands/phase1_report.h"
@@ -22,13 +22,13 @@ struct ArlRow {
 };
 
 // One row per mean of line.means for the scheme line.schemes.front().
-std::vector<ArlRow> arl_rows(ModuleArlEvaluator& evaluator, const CommandLine& line);
+std::vector<ArlRow> arl_rows(ModuleArlEvaluator& evaluator, const ArlOptions& line);
 
 // The table (or the JSON document of --format json) with a note for each
 // flagged module value.  Exit code 0 when the engine evaluated everything
 // asked for, 3 when it could not evaluate something or a value lies beyond
 // what it resolves (an ARL beyond the double range, a quantile above
 // 2^63 - 1); the module's failures are flagged and do not change it.
-CommandReport arl_report(ModuleArlEvaluator& evaluator, const CommandLine& line);
+CommandReport arl_report(ModuleArlEvaluator& evaluator, const ArlOptions& line);
 
 }  // namespace mobrelva_cli

@@ -398,7 +398,7 @@ int run_batch(const mobrelva_host::Module& module, ModuleArlEvaluator& evaluator
     return code;
 }
 
-int run_batch_command(const mobrelva_host::Module& module, ModuleArlEvaluator& evaluator, const CommandLine& line) {
+int run_batch_command(const mobrelva_host::Module& module, ModuleArlEvaluator& evaluator, const BatchOptions& line) {
     const bool from_stdin = line.batch_input == "-";
     const std::string input_name = from_stdin ? "the standard input" : shown_name(line.batch_input);
     const std::string out_path = line.out_path.empty() ? "-" : line.out_path;

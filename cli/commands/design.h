@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/app/command_line.h"
+#include "cli/commands/design_options.h"
 #include "cli/app/command_report.h"
 #include "cli/bridge/engine.h"
 #include "cli/bridge/module_design.h"

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/app/command_line.h"
+#include "cli/commands/design_options.h"
 #include "cli/app/command_report.h"
 #include "cli/bridge/engine.h"
 #include "cli/commands/phase1_options.h"

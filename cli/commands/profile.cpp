@@ -16,7 +16,7 @@ namespace {
 
 // The schemes the engine designs for line.design.  When there are none,
 // `failure` says why, with the least ARL at mu1 that can be reached.
-std::vector<Scheme> designed_schemes(const CommandLine& line, CommandReport& failure) {
+std::vector<Scheme> designed_schemes(const ProfileOptions& line, CommandReport& failure) {
     const ModuleRequest& request = *line.design;
     const EngineAnswer<mobrelva_designer::DesignResult> designed = engine_design(request);
     std::vector<Scheme> schemes;
@@ -137,7 +137,7 @@ Plot profile_plot(const Profile& profile) {
     return plot;
 }
 
-ProfileReport profile_report(ModuleArlEvaluator& evaluator, const CommandLine& line) {
+ProfileReport profile_report(ModuleArlEvaluator& evaluator, const ProfileOptions& line) {
     ProfileReport out;
     std::vector<Scheme> schemes = line.schemes;
     MeanRange range = line.range;

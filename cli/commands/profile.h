@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "cli/app/command_line.h"
+#include "cli/commands/profile_options.h"
 #include "cli/app/command_report.h"
 #include "cli/bridge/module_arl.h"
 #include "cli/commands/profile_table.h"
@@ -24,6 +24,6 @@ struct ProfileReport {
 
 // The profile that `line` asks for: of line.schemes, or of the schemes the
 // engine designs for line.design.
-ProfileReport profile_report(ModuleArlEvaluator& evaluator, const CommandLine& line);
+ProfileReport profile_report(ModuleArlEvaluator& evaluator, const ProfileOptions& line);
 
 }  // namespace mobrelva_cli

@@ -88,7 +88,7 @@ void add_engine_design(json& j, const EngineAnswer<DesignResult>& engine) {
 
 }  // namespace
 
-std::string arl_json(const CommandLine& line, const std::vector<ArlRow>& rows) {
+std::string arl_json(const ArlOptions& line, const std::vector<ArlRow>& rows) {
     json j = {{"scheme", scheme_json(line.schemes.front())}, {"start", line.start}, {"points", json::array()}};
     for (const ArlRow& r : rows) {
         json p = point_json(r.point);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/app/command_line.h"
+#include "cli/commands/arl_options.h"
 #include "cli/commands/arl.h"
 #include "cli/commands/design.h"
 #include "cli/commands/profile_table.h"
@@ -18,7 +18,7 @@ namespace mobrelva_cli {
 
 // {"scheme": {...}, "start": S, "points": [{"mean", "arl", "error_estimate",
 // "arl_module", "module_flagged", ["steady_state_arl"], ["quantiles"]}...]}
-std::string arl_json(const CommandLine& line, const std::vector<ArlRow>& rows);
+std::string arl_json(const ArlOptions& line, const std::vector<ArlRow>& rows);
 
 // {"request": {...}, "schemes": [{"k", "h", "arl_mu0", "arl_mu1"}...],
 // "minimum": {"k", "h", "arl_mu1"}, "module": {"status", "h", "k", "fault",

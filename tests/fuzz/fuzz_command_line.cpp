@@ -4,8 +4,7 @@
 // argument is copied into a heap block of exactly its length plus the
 // terminator.  The parser must not crash, and what it accepts must be
 // usable: a call with finite numbers, a time limit within 0 to 1e6 s, and
-// (where the parser has a profile command) finite means and a bounded
-// range.  An error is one line whenever no argument contains a line break.
+// finite means and a bounded range.  An error is one line whenever no argument contains a line break.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +16,10 @@
 #include <vector>
 
 #include "cli/app/command_line.h"
+#include "cli/commands/arl_command.h"
+#include "cli/commands/call_command.h"
+#include "cli/commands/command_table.h"
+#include "cli/commands/profile_command.h"
 #include "cli/io/strict_number.h"
 
 namespace {
@@ -26,21 +29,20 @@ namespace {
     std::abort();
 }
 
-// The profile command's means, where the parser has one (found through its
-// range type, so this file builds with parsers that have none): the means it
-// accepts are finite, and any range expands to a bounded list.
+// The means that arl and profile accept are finite, and a profile's range
+// expands to a bounded list of finite means.
 constexpr std::size_t means_bound = 1000000;
-constexpr auto check_profile = [](const auto& line) {
-    if constexpr (requires { range_means(line.range); }) {
-        for (double m : line.means)
+void check_means(const mobrelva_cli::Command& command) {
+    if (const auto* arl = dynamic_cast<const mobrelva_cli::ArlCommand*>(&command))
+        for (double m : arl->options().means)
             if (!std::isfinite(m)) fail("accepted a mean that is not finite", "");
-        const auto means = range_means(line.range);
+    if (const auto* profile = dynamic_cast<const mobrelva_cli::ProfileCommand*>(&command)) {
+        const auto means = mobrelva_cli::range_means(profile->options().range);
         if (means.size() > means_bound) fail("range_means gave an unbounded list", std::to_string(means.size()));
-        if (line.command == decltype(line.command)::profile)
-            for (double m : means)
-                if (!std::isfinite(m)) fail("profile range with a mean that is not finite", "");
+        for (double m : means)
+            if (!std::isfinite(m)) fail("profile range with a mean that is not finite", "");
     }
-};
+}
 
 }  // namespace
 
@@ -71,24 +73,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     for (int i = 1; i < argc; ++i) {
         double value = 0;
-        if (mobrelva_host::parse_number(argv[i], value) && !std::isfinite(value))
+        if (mobrelva_cli::parse_number(argv[i], value) && !std::isfinite(value))
             fail("parse_number accepted a number that is not finite", argv[i]);
     }
 
-    mobrelva_host::CommandLine line;
-    const std::string error = mobrelva_host::parse_command_line(argc, argv.data(), line);
-    if (!error.empty()) {
+    auto parsed = mobrelva_cli::parse_command_line(argc, argv.data(), mobrelva_cli::make_commands());
+    if (!parsed) {
+        const std::string& error = parsed.failure().message;
         if (!line_break && error.find_first_of("\n\r") != std::string::npos) fail("error of more than one line", error);
         return 0;
     }
-    if (line.command == mobrelva_host::Command::none) fail("accepted without a command", "");
-    if (!(line.timeout_seconds >= 0 && line.timeout_seconds <= 1e6)) fail("time limit out of range", "");
-    if (line.command == mobrelva_host::Command::call) {
-        const auto& in = line.inputs;
+    const mobrelva_cli::ParsedLine& line = parsed.value();
+    if (line.action == mobrelva_cli::ParsedLine::Action::run && !line.command) fail("accepted without a command", "");
+    if (!(line.global.timeout_seconds >= 0 && line.global.timeout_seconds <= 1e6)) fail("time limit out of range", "");
+    if (!line.command) return 0;
+    if (const auto* call = dynamic_cast<const mobrelva_cli::CallCommand*>(line.command.get())) {
+        const auto& in = call->inputs();
         if (!std::isfinite(in.mean1) || !std::isfinite(in.mean2) || !std::isfinite(in.arl1) ||
             !std::isfinite(in.arl2) || (in.h0 && !std::isfinite(*in.h0)))
             fail("call accepted with a number that is not finite", in.type);
     }
-    check_profile(line);
+    check_means(*line.command);
     return 0;
 }

@@ -1,0 +1,149 @@
+#include "cli/commands/arl_command.h"
+
+#include <cmath>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/commands/arl.h"
+#include "designer/arguments.h"
+
+namespace mobrelva_cli {
+
+ArlCommand::ArlCommand()
+    : Command("arl",
+              "arl --sides one|two|crosier --k K --h H [--start S] [--steady-state M0] [--quantiles P,...] [--phase1 M "
+              "[--subgroup-size N] [--sigma estimated|known] [--carl-quantiles P,...] [--at-least A,...]] [--format "
+              "text|json] MEAN...",
+              std::string("The ARL of the scheme at each MEAN by the design engine, with its error estimate, and "
+                          "beside it the module's own run-length evaluation (24 quadrature nodes), flagged where it "
+                          "differs from the engine's by more than 1e-6 (relative) or fails.  --start S: the ARL "
+                          "from the head start S (0 <= S < h; Crosier's: -h < S < h; the module evaluates one- and "
+                          "two-sided schemes from 0 only, so its column is left out from a head start and for "
+                          "Crosier's).  --steady-state M0: also the conditional steady-state ARL, the chart "
+                          "having run long at the in-control mean M0 before the mean changed.  --quantiles P,...: "
+                          "also the run-length quantiles, the smallest n with P(RL <= n) >= P (\"unresolved\", "
+                          "null in JSON and exit 3 beyond 2^63 - 1 steps or what the engine resolves).  Steady "
+                          "state and quantiles are for every kind of scheme.  An ARL beyond the double range is "
+                          "shown as such (null in JSON) and exits 3.  --format json: {\"points\": [{\"mean\", \"arl\", "
+                          "\"error_estimate\", \"arl_module\" (null when the module fails or from a head start), "
+                          "\"steady_state_arl\", \"quantiles\" (each P as written: its run length)}...]}.  "
+                          "--phase1 M: the chart runs on mu0 (and sigma) estimated from a Phase I sample of M "
+                          "subgroups of N (--subgroup-size, default 1; --sigma known: only mu0 estimated), so each "
+                          "sample gives it another conditional ARL (CARL); each MEAN (the true shift, in units of "
+                          "sigma / sqrt N) then has the CARL's quantiles (--carl-quantiles, default 0.1,0.5,0.9), "
+                          "P(CARL >= A) for each A of --at-least, its mean and SDARL, under \"phase1\" in JSON "
+                          "({\"m\", \"n\", \"sigma\", \"carl_quantiles\", \"prob_at_least\", \"mean_carl\", "
+                          "\"sdarl\"}, null with a \"note\" when not computable).  ") +
+                  scheme_words) {}
+
+void ArlCommand::declare(CLI::App& app) {
+    scheme_.declare_sides(app);
+    scheme_.declare_pair(app, "");
+    scheme_.declare_sides_of_their_own(app);
+    add_value(app, "--start", start_, "S", "the head start: the ARL from S instead of 0 (0 <= S < h; Crosier's: -h < S < h)");
+    add_value(app, "--steady-state", steady_state_, "M0", "also the steady-state ARL after a long run at mean M0");
+    add_value(app, "--quantiles", quantiles_, "P,...", "also the run-length quantiles at these probabilities");
+    add_value(app, "--delay-profile", delay_profile_, "T",
+              "also the conditional expected delays D(tau) = E(RL - tau + 1 | RL >= tau), tau = 1..T, after a change "
+              "at observation tau (JSON \"delays\")");
+    add_value(app, "--in-control", in_control_, "M0", "the mean before the change of --delay-profile (default 0)");
+    add_value(app, "--phase1", phase1_.phase1, "M",
+              "also the CARL's distribution when mu0 (and sigma) are estimated from M subgroups");
+    add_value(app, "--subgroup-size", phase1_.subgroup_size, "N", "with --phase1: the subgroup size (default 1)");
+    add_value(app, "--sigma", phase1_.sigma, "estimated|known", "with --phase1: sigma estimated (default) or known");
+    add_value(app, "--carl-quantiles", carl_quantiles_, "P,...",
+              "with --phase1: the CARL quantiles at these probabilities (default 0.1,0.5,0.9)");
+    add_value(app, "--at-least", at_least_, "A,...", "with --phase1: P(CARL >= A) for each A");
+    add_value(app, "--format", format_, "text|json", "the report as text (default) or JSON");
+    app.add_option("MEAN", means_, "the process means")->type_name("");
+}
+
+Status ArlCommand::check(const std::vector<std::string>& after_dashes, int) {
+    means_.insert(means_.end(), after_dashes.begin(), after_dashes.end());
+    return usage_check(check_values());
+}
+
+std::string ArlCommand::check_values() {
+    Sides sides = Sides::one;
+    if (std::string e = check_sides(scheme_, "arl", sides); !e.empty()) return e;
+    if (scheme_.any_side_option()) {
+        if (std::string e = check_sides_of_their_own(scheme_, sides, options_.schemes); !e.empty()) return e;
+    } else {
+        if (scheme_.k.size() != 1 || scheme_.h.size() != 1)
+            return "arl takes one scheme: --k K --h H (profile compares several)";
+        if (std::string e = check_pairs(scheme_, sides, options_.schemes); !e.empty()) return e;
+    }
+    if (std::string e = check_start(start_, sides, start_limit(options_.schemes.front()), options_.start); !e.empty())
+        return e;
+    if (std::string e = check_run_length_options(); !e.empty()) return e;
+    if (std::string e = check_phase1(); !e.empty()) return e;
+    if (std::string e = check_format(format_, false, options_.format); !e.empty()) return e;
+    if (means_.empty()) return "arl needs at least one MEAN: arl --sides one|two|crosier --k K --h H MEAN...";
+    for (const std::string& token : means_) {
+        double mean = 0;
+        if (std::string e = bounded_number(token, "MEAN", mean, mobrelva_designer::max_moderate_magnitude); !e.empty())
+            return e;
+        options_.means.push_back(mean);
+    }
+    return {};
+}
+
+// --delay-profile T [--in-control M0]: D_tau for tau = 1..T.
+std::string ArlCommand::check_delays() {
+    if (delay_profile_.empty()) {
+        if (!in_control_.empty()) return "--in-control goes with --delay-profile";
+        return {};
+    }
+    double count = 0;
+    if (std::string e = number_option(delay_profile_, "--delay-profile", count); !e.empty()) return e;
+    if (!(count >= 1 && count <= 100000) || count != std::floor(count))
+        return "invalid count " + in_quotes(delay_profile_.front()) +
+               " for --delay-profile (a whole number, 1 to 100000)";
+    options_.delay_count = static_cast<int>(count);
+    return number_option(in_control_, "--in-control", options_.delay_in_control_mean);
+}
+
+// --delay-profile, --steady-state M0 and --quantiles P1,P2,...: every kind
+// of scheme.
+std::string ArlCommand::check_run_length_options() {
+    if (std::string e = check_delays(); !e.empty()) return e;
+    if (!steady_state_.empty()) {
+        double m0 = 0;
+        if (std::string e =
+                number_option(steady_state_, "--steady-state", m0, mobrelva_designer::max_moderate_magnitude);
+            !e.empty())
+            return e;
+        options_.steady_state_mean = m0;
+    }
+    return probability_list(quantiles_, "--quantiles", options_.quantiles, options_.quantile_texts);
+}
+
+// --phase1 M [--subgroup-size N] [--sigma ...] [--carl-quantiles P,...] [--at-least A,...]
+std::string ArlCommand::check_phase1() {
+    if (phase1_.phase1.empty()) {
+        if (!phase1_.subgroup_size.empty()) return "--subgroup-size goes with --phase1 M (arl)";
+        const std::pair<const Given*, const char*> alone[] = {
+            {&phase1_.sigma, "--sigma"}, {&carl_quantiles_, "--carl-quantiles"}, {&at_least_, "--at-least"}};
+        for (const auto& [values, name] : alone)
+            if (!values->empty()) return std::string(name) + " goes with --phase1 M (arl)";
+        return {};
+    }
+    const Scheme& scheme = options_.schemes.front();
+    if (std::string e = check_phase1_sides(scheme.sides); !e.empty()) return e;
+    if (scheme.asymmetric) return "--phase1 evaluates schemes with the same k and h on both sides (--k, --h)";
+    Phase1Options o;
+    if (std::string e = check_phase1_sample(phase1_, o); !e.empty()) return e;
+    if (std::string e = probability_list(carl_quantiles_, "--carl-quantiles", o.quantiles, o.quantile_texts);
+        !e.empty())
+        return e;
+    if (std::string e = number_list(at_least_, "--at-least", [](double a) { return a > 1 && std::isfinite(a); },
+                                    "ARL", "each finite and above 1", o.at_least, o.at_least_texts);
+        !e.empty())
+        return e;
+    options_.phase1 = o;
+    return {};
+}
+
+CommandReport ArlCommand::run(const RunContext& context) { return arl_report(context.evaluator, options_); }
+
+}  // namespace mobrelva_cli

@@ -1,0 +1,34 @@
+// The arl command's options, their checks and its run (cli/commands/arl.h
+// makes its report).
+#pragma once
+
+#include "cli/app/command.h"
+#include "cli/commands/arl_options.h"
+#include "cli/commands/scheme_options.h"
+
+namespace mobrelva_cli {
+
+class ArlCommand : public Command {
+public:
+    ArlCommand();
+    void declare(CLI::App& app) override;
+    Status check(const std::vector<std::string>& after_dashes, int cores) override;
+    bool needs_module() const override { return false; }
+    CommandReport run(const RunContext& context) override;
+
+    const ArlOptions& options() const { return options_; }
+
+private:
+    std::string check_values();
+    std::string check_run_length_options();
+    std::string check_delays();
+    std::string check_phase1();
+
+    SchemeGiven scheme_;
+    Phase1Given phase1_;
+    Given start_, steady_state_, quantiles_, delay_profile_, in_control_, carl_quantiles_, at_least_, format_;
+    Given means_;
+    ArlOptions options_;
+};
+
+}  // namespace mobrelva_cli

@@ -1,0 +1,24 @@
+// The batch command's options, their checks and its run (cli/commands/
+// batch.h designs the rows).
+#pragma once
+
+#include "cli/app/command.h"
+#include "cli/commands/batch_options.h"
+
+namespace mobrelva_cli {
+
+class BatchCommand : public Command {
+public:
+    BatchCommand();
+    void declare(CLI::App& app) override;
+    Status check(const std::vector<std::string>& after_dashes, int cores) override;
+    CommandReport run(const RunContext& context) override;
+
+private:
+    std::string check_values(int cores);
+
+    Given input_, out_, jobs_, format_;
+    BatchOptions options_;
+};
+
+}  // namespace mobrelva_cli

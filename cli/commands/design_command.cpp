@@ -1,0 +1,255 @@
+#include "cli/commands/design_command.h"
+
+#include <cmath>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include "cli/commands/design.h"
+#include "cli/commands/phase1_report.h"
+#include "designer/arguments.h"
+#include "designer/design.h"
+
+namespace mobrelva_cli {
+
+DesignCommand::DesignCommand()
+    : Command("design",
+              "design --sides one|two|crosier [--mu0 M0] --mu1 M1 --arl0 A0 --arl1 A1 [--h0 H0] | [--mu0 M0] --arl0 A0 "
+              "(--k K | --h H) [--start S] | [--mu0 M0] --k K --arl0 A0 --phase1 M --guarantee P [--subgroup-size N] "
+              "[--sigma estimated|known] [--start S] | --k K --h H --arl0 A0 --phase1-size --shortfall E --guarantee P "
+              "[--subgroup-size N] [--sigma estimated|known] [--format text|json]",
+              std::string("Design schemes by the engine for ARL A0 at the in-control mean M0 (default 0) and "
+                          "the smaller ARL A1 at the shifted mean M1.  It requires mu0 < mu1 (for a decrease, "
+                          "negate both means) and ARL0 > ARL1 > 1, and refuses a request that pairs them the "
+                          "other way.  With the ARL at M0 held at A0, the ARL at M1 is U-shaped along the "
+                          "schemes, so a request usually has two schemes (a small h with a large k and a large h "
+                          "with a small k): every one with h up to 200 is listed, with the least ARL at M1 any "
+                          "scheme with ARL A0 at M0 reaches.  Beside them, the module's XCUSUMHK for the same "
+                          "request (from its start h, --h0, default 4): its status, h and k, its messages or "
+                          "fault, and the engine's scheme it matches.  Exit code 0 when the engine finds a "
+                          "scheme, 1 when none meets the requirements; the module's result does not change it.  "
+                          "With --k K instead of --mu1 and --arl1: the h with ARL A0 at M0; with --h H: the k; "
+                          "either from the head start S with --start S (below h for --h).  Crosier's schemes "
+                          "(--sides crosier) have k >= 0 and no module beside them.  --format json: {\"schemes\": "
+                          "[{\"k\", \"h\", "
+                          "\"arl_mu0\", \"arl_mu1\"}...], \"minimum\": {\"k\", \"h\", \"arl_mu1\"}, \"module\": "
+                          "{\"status\", \"h\", \"k\", \"fault\", \"messages\", \"matches\"}}, or {\"k\", \"h\", "
+                          "\"arl_mu0\"} for one requirement, {\"k_upper\", \"h_upper\", \"k_lower\", \"h_lower\", "
+                          "\"arl_mu0\", \"side_arl\"} for the sides' h.  "
+                          "With mu0 and sigma estimated from a Phase I sample of "
+                          "M subgroups of N (--phase1 M, --subgroup-size N, default 1; --sigma known: sigma is "
+                          "known and only mu0 estimated), each sample gives the chart its own conditional ARL "
+                          "(CARL): --k K --arl0 A0 --phase1 M --guarantee P finds the h with P(CARL >= A0) = 1 - P "
+                          "at the in-control mean ({\"k\", \"h\", \"arl_mu0\" (with known parameters), \"phase1\": "
+                          "{\"m\", \"n\", \"sigma\", \"guarantee\", \"prob_at_least\"}}), and --k K --h H --arl0 A0 "
+                          "--phase1-size --shortfall E --guarantee P the least M with P(CARL >= (1 - E) A0) >= 1 - P "
+                          "({\"m\", \"prob_at_least\"}); exit code 1 when none does.  ") +
+                  scheme_words) {}
+
+void DesignCommand::declare(CLI::App& app) {
+    scheme_.declare_sides(app);
+    requirements_.declare(app);
+    add_value(app, "--phase1", phase1_.phase1, "M", "the Phase I size: mu0 (and sigma) estimated from M subgroups");
+    add_value(app, "--subgroup-size", phase1_.subgroup_size, "N", "the Phase I subgroup size (default 1)");
+    add_value(app, "--sigma", phase1_.sigma, "estimated|known", "sigma estimated (default) or known");
+    add_value(app, "--sigma-value", sigma_value_, "S",
+              "means (--mu0, --mu1) in the process's units, whose sigma is S; with --subgroup-size N");
+    add_value(app, "--guarantee", guarantee_, "P", "with --phase1 or --phase1-size: P(CARL >= A0) is to be 1 - P");
+    app.add_flag("--phase1-size", phase1_size_, "find the least Phase I size for the guarantee")
+        ->disable_flag_override();
+    add_value(app, "--shortfall", shortfall_, "E", "with --phase1-size: the CARL is to reach (1 - E) A0 (0 <= E < 1)");
+    add_value(app, "--k", scheme_.k, "K", "the reference value: find h for ARL A0 at M0");
+    add_value(app, "--h", scheme_.h, "H", "the decision interval: find k for ARL A0 at M0");
+    add_value(app, "--start", start_, "S", "with --k or --h: the head start S that the ARL A0 is from");
+    add_value(app, "--k-upper", scheme_.k_upper, "K",
+              "two-sided, sides of their own: the upper side's k (with --k-lower and --arl0: h+ and h- with the same "
+              "ARL of each side alone at M0)");
+    add_value(app, "--k-lower", scheme_.k_lower, "K", "the lower side's k (with --k-upper)");
+    add_value(app, "--format", format_, "text|json", "the report as text (default) or JSON");
+}
+
+Status DesignCommand::check(const std::vector<std::string>& after_dashes, int) {
+    if (std::string e = no_arguments(after_dashes, "design"); !e.empty()) return usage_check(e);
+    Sides sides = Sides::one;
+    if (std::string e = check_sides(scheme_, "design", sides); !e.empty()) return usage_check(e);
+    if (std::string e = check_values(sides); !e.empty()) return usage_check(e);
+    if (std::string e = check_format(format_, false, options_.format); !e.empty()) return usage_check(e);
+    return usage_check(apply_raw_units());
+}
+
+// Which design the options ask for, by the options that only one takes.
+std::string DesignCommand::check_values(Sides sides) {
+    if (phase1_size_) return check_phase1_size(sides);
+    if (!phase1_.phase1.empty()) return check_guarantee(sides);
+    if (!phase1_.subgroup_size.empty() && sigma_value_.empty())
+        return "--subgroup-size goes with --phase1 M, --phase1-size or --sigma-value S (design)";
+    const std::pair<const Given*, const char*> alone[] = {
+        {&phase1_.sigma, "--sigma"}, {&guarantee_, "--guarantee"}, {&shortfall_, "--shortfall"}};
+    for (const auto& [values, name] : alone)
+        if (!values->empty()) return std::string(name) + " goes with --phase1 M (design)";
+    if (scheme_.any_side_option()) return check_sides_h(sides);
+    if (scheme_.k.empty() && scheme_.h.empty())
+        return check_requirements(requirements_, start_, "design", sides, options_.design);
+    return check_single(sides);
+}
+
+// design --k K --arl0 A0 [--start S] (h for k) or --h H --arl0 A0 [--start S]
+// (k for h).
+std::string DesignCommand::check_single(Sides sides) {
+    const RequirementsGiven& g = requirements_;
+    if (!scheme_.k.empty() && !scheme_.h.empty())
+        return "design takes --k or --h, not both (arl evaluates a given scheme)";
+    if (!g.mu1.empty() || !g.arl1.empty() || !g.h0.empty())
+        return "design with --k or --h meets one requirement (--arl0 at --mu0): leave out --mu1, --arl1 and --h0";
+    if (g.arl0.empty()) return "design with --k or --h needs --arl0";
+    SingleRequirement r;
+    r.sides = sides;
+    if (std::string e = check_mu0(g.mu0, r.mu0); !e.empty()) return e;
+    if (std::string e = check_arl0(g.arl0, r.arl0); !e.empty()) return e;
+    double value = 0;
+    if (!scheme_.k.empty()) {
+        if (std::string e = number_option(scheme_.k, "--k", value, mobrelva_designer::max_moderate_magnitude);
+            !e.empty())
+            return e;
+        if (std::string e = check_crosier_k(sides, value); !e.empty()) return e;
+        r.k = value;
+        if (std::string e = number_option(start_, "--start", r.start); !e.empty()) return e;
+        // h is searched up to design_max_h; a Crosier start may lie below 0.
+        const double largest = mobrelva_designer::design_max_h;
+        if (sides == Sides::crosier ? !(std::fabs(r.start) < largest) : !(r.start >= 0 && r.start < largest))
+            return fmt::format("invalid head start {} for --start ({}below {:g}, the largest h searched)",
+                               in_quotes(start_.front()), sides == Sides::crosier ? "in magnitude " : "0 or more, ",
+                               largest);
+    } else {
+        if (std::string e = number_option(scheme_.h, "--h", value); !e.empty()) return e;
+        if (std::string e = check_h(scheme_.h.front(), value); !e.empty()) return e;
+        if (std::string e = check_start(start_, sides, value, r.start); !e.empty()) return e;
+        r.h = value;
+    }
+    options_.single = r;
+    return {};
+}
+
+// design --sides two --k-upper K+ --k-lower K- --arl0 A0 [--mu0 M0]: the
+// h of each side, the sides alone having the same ARL at M0.
+std::string DesignCommand::check_sides_h(Sides sides) {
+    const RequirementsGiven& g = requirements_;
+    if (sides != Sides::two) return "--k-upper and --k-lower give the sides of a two-sided scheme";
+    if (!scheme_.k.empty() || !scheme_.h.empty())
+        return "design with --k-upper and --k-lower finds h+ and h-: leave out --h-upper, --h-lower, --k and --h";
+    if (scheme_.k_upper.empty() || scheme_.k_lower.empty()) return "design of the sides' h needs --k-upper and --k-lower";
+    if (!g.mu1.empty() || !g.arl1.empty() || !g.h0.empty() || !start_.empty())
+        return "design with --k-upper and --k-lower meets one requirement (--arl0 at --mu0) from 0: leave out --mu1, "
+               "--arl1, --h0 and --start";
+    if (g.arl0.empty()) return "design with --k-upper and --k-lower needs --arl0";
+    SingleRequirement r;
+    r.sides = Sides::two;
+    double k_upper = 0, k_lower = 0;
+    if (std::string e = number_option(scheme_.k_upper, "--k-upper", k_upper); !e.empty()) return e;
+    if (std::string e = number_option(scheme_.k_lower, "--k-lower", k_lower); !e.empty()) return e;
+    if (std::string e = check_mu0(g.mu0, r.mu0); !e.empty()) return e;
+    if (std::string e = check_arl0(g.arl0, r.arl0); !e.empty()) return e;
+    r.k = k_upper;
+    r.k_lower = k_lower;
+    options_.single = r;
+    return {};
+}
+
+// The guarantee p: above 0 and below 1.
+std::string DesignCommand::check_guarantee_p(double& p) const {
+    if (guarantee_.empty()) return "design with estimated parameters needs --guarantee P (0 < P < 1)";
+    if (std::string e = number_option(guarantee_, "--guarantee", p); !e.empty()) return e;
+    if (!(p > 0 && p < 1))
+        return "invalid probability " + in_quotes(guarantee_.front()) + " for --guarantee (above 0 and below 1)";
+    return {};
+}
+
+// design --k K --arl0 A0 --phase1 M --guarantee P [--subgroup-size N] [--sigma ...] [--start S] [--mu0 M0]
+std::string DesignCommand::check_guarantee(Sides sides) {
+    const RequirementsGiven& g = requirements_;
+    if (scheme_.k.empty() || !scheme_.h.empty()) return "design --phase1 M finds h for --k K: give --k and not --h";
+    if (!g.mu1.empty() || !g.arl1.empty() || !g.h0.empty())
+        return "design --phase1 meets one requirement (--arl0): leave out --mu1, --arl1 and --h0";
+    if (!shortfall_.empty())
+        return "design --phase1 takes --guarantee P; --carl-quantiles and --at-least belong to arl, --shortfall to "
+               "--phase1-size";
+    if (g.arl0.empty()) return "design --phase1 needs --arl0";
+    if (std::string e = check_phase1_sides(sides); !e.empty()) return e;
+    GuaranteeRequest r;
+    r.sides = sides;
+    if (std::string e = check_phase1_sample(phase1_, r.phase1); !e.empty()) return e;
+    if (std::string e = number_option(scheme_.k, "--k", r.k); !e.empty()) return e;
+    if (sides == Sides::two && r.k < 0)
+        return "two-sided schemes with k < 0 are not evaluated with estimated parameters (--k)";
+    if (std::string e = check_mu0(g.mu0, r.mu0); !e.empty()) return e;
+    if (std::string e = check_arl0(g.arl0, r.arl0); !e.empty()) return e;
+    if (std::string e = number_option(start_, "--start", r.start); !e.empty()) return e;
+    if (!(r.start >= 0)) return "the head start --start must be 0 or more";
+    if (std::string e = check_guarantee_p(r.p); !e.empty()) return e;
+    options_.guarantee = r;
+    return {};
+}
+
+// design --k K --h H --arl0 A0 --phase1-size --shortfall E --guarantee P [--subgroup-size N] [--sigma ...]
+std::string DesignCommand::check_phase1_size(Sides sides) {
+    const RequirementsGiven& g = requirements_;
+    if (!phase1_.phase1.empty()) return "--phase1-size finds the Phase I size: leave out --phase1";
+    if (scheme_.k.size() != 1 || scheme_.h.size() != 1) return "--phase1-size needs the scheme: --k K --h H";
+    if (!g.mu1.empty() || !g.arl1.empty() || !g.h0.empty() || !start_.empty())
+        return "--phase1-size takes --arl0, --shortfall and --guarantee: leave out --mu1, --arl1, --h0 and --start";
+    if (g.arl0.empty()) return "--phase1-size needs --arl0";
+    if (std::string e = check_phase1_sides(sides); !e.empty()) return e;
+    Phase1SizeRequest r;
+    std::vector<Scheme> schemes;
+    if (std::string e = check_pairs(scheme_, sides, schemes); !e.empty()) return e;
+    r.scheme = schemes.front();
+    if (std::string e = check_mu0(g.mu0, r.mu0); !e.empty()) return e;
+    if (std::string e = check_arl0(g.arl0, r.arl0); !e.empty()) return e;
+    if (std::string e = number_option(shortfall_, "--shortfall", r.shortfall); !e.empty()) return e;
+    if (!(r.shortfall >= 0 && r.shortfall < 1))
+        return "invalid shortfall " + in_quotes(shortfall_.empty() ? "" : shortfall_.front()) +
+               " for --shortfall (0 or more and below 1)";
+    if (std::string e = check_guarantee_p(r.p); !e.empty()) return e;
+    Phase1Options sample;
+    Phase1Given with_m = phase1_;
+    with_m.phase1 = {"2"};
+    if (std::string e = check_phase1_sample(with_m, sample); !e.empty()) return e;
+    r.n = sample.n;
+    r.sigma_known = sample.sigma_known;
+    options_.phase1_size = r;
+    return {};
+}
+
+// --sigma-value S [--mu0 M0] [--subgroup-size N]: the means given become
+// standard ones, (mean - M0) / (S / sqrt N); the one-requirement designs are
+// then for the in-control mean M0, standard 0.
+std::string DesignCommand::apply_raw_units() {
+    if (std::string e = check_raw_units(sigma_value_, phase1_.subgroup_size, requirements_.mu0, options_.raw,
+                                        options_.design);
+        !e.empty() || !options_.raw)
+        return e;
+    if (options_.single) options_.single->mu0 = 0;
+    if (options_.guarantee) options_.guarantee->mu0 = 0;
+    if (options_.phase1_size) options_.phase1_size->mu0 = 0;
+    return {};
+}
+
+// Design with one requirement and of Crosier's schemes needs only the
+// engine, linked into this program; the module designs for two
+// requirements.
+bool DesignCommand::needs_module() const {
+    return !(options_.single || options_.guarantee || options_.phase1_size ||
+             (options_.design && options_.design->sides == Sides::crosier));
+}
+
+CommandReport DesignCommand::run(const RunContext& context) {
+    const RawUnits* raw = options_.raw ? &*options_.raw : nullptr;
+    if (options_.guarantee) return guarantee_report(*options_.guarantee, options_.format, raw);
+    if (options_.phase1_size) return phase1_size_report(*options_.phase1_size, options_.format, raw);
+    if (options_.single) return single_requirement_report(*options_.single, options_.format, raw);
+    mobrelva_host::CallOptions call;
+    call.timeout_seconds = context.global.timeout_seconds;
+    return design_report(context.module, *options_.design, call, options_.format, raw);
+}
+
+}  // namespace mobrelva_cli

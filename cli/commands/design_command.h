@@ -1,0 +1,38 @@
+// The design command's options, their checks and its run (cli/commands/
+// design.h and phase1_report.h make its reports).
+#pragma once
+
+#include "cli/app/command.h"
+#include "cli/commands/design_options.h"
+#include "cli/commands/scheme_options.h"
+
+namespace mobrelva_cli {
+
+class DesignCommand : public Command {
+public:
+    DesignCommand();
+    void declare(CLI::App& app) override;
+    Status check(const std::vector<std::string>& after_dashes, int cores) override;
+    bool needs_module() const override;
+    CommandReport run(const RunContext& context) override;
+
+    const DesignOptions& options() const { return options_; }
+
+private:
+    std::string check_values(Sides sides);
+    std::string check_single(Sides sides);
+    std::string check_sides_h(Sides sides);
+    std::string check_guarantee(Sides sides);
+    std::string check_phase1_size(Sides sides);
+    std::string check_guarantee_p(double& p) const;
+    std::string apply_raw_units();
+
+    SchemeGiven scheme_;
+    RequirementsGiven requirements_;
+    Phase1Given phase1_;
+    Given start_, guarantee_, shortfall_, sigma_value_, format_;
+    bool phase1_size_ = false;
+    DesignOptions options_;
+};
+
+}  // namespace mobrelva_cli

@@ -1,0 +1,37 @@
+// What the design command designs: the schemes for two requirements, h for
+// k or k for h (one requirement), h or k when the sides have their own, the
+// guaranteed h or the Phase I size when the parameters are estimated.
+#pragma once
+
+#include <optional>
+
+#include "cli/bridge/scheme.h"
+#include "cli/commands/phase1_options.h"
+#include "cli/commands/raw_units.h"
+#include "cli/io/output_format.h"
+
+namespace mobrelva_cli {
+
+// design with one requirement: h for the given k (from a head start), or k
+// for the given h, with ARL arl0 at mu0.
+struct SingleRequirement {
+    Sides sides = Sides::one;
+    double mu0 = 0, arl0 = 0;
+    std::optional<double> k, h;     // exactly one
+    std::optional<double> k_lower;  // two-sided, sides of their own: k is the upper side's, h of each is found
+    double start = 0;               // with k only
+};
+
+// Exactly one of design, single, guarantee and phase1_size.
+struct DesignOptions {
+    OutputFormat format = OutputFormat::text;
+    std::optional<ModuleRequest> design;  // two requirements
+    std::optional<SingleRequirement> single;
+    std::optional<GuaranteeRequest> guarantee;
+    std::optional<Phase1SizeRequest> phase1_size;
+    // --sigma-value S (with --mu0, --subgroup-size): means in the process's
+    // units, turned into standard ones before the engine sees them.
+    std::optional<RawUnits> raw;
+};
+
+}  // namespace mobrelva_cli

@@ -1,0 +1,168 @@
+#include "cli/commands/profile_command.h"
+
+#include <cstdio>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include "cli/commands/profile.h"
+#include "cli/io/output_file.h"
+#include "cli/io/svg_plot.h"
+#include "cli/io/text_util.h"
+#include "designer/arguments.h"
+
+namespace mobrelva_cli {
+
+ProfileCommand::ProfileCommand()
+    : Command("profile",
+              "profile --sides one|two|crosier (--k K --h H)...|DESIGN [--from F] [--to T] [--step S] [--start S] "
+              "[--each-side] [--phase1 M [--subgroup-size N] [--sigma estimated|known]] [--svg FILE] [--format "
+              "text|json]",
+              "The ARL curve by the design engine as a table over the means F, F+S, ... up to T (default 0 to 3 in "
+              "steps of 0.25), the module's 24-node ARL beside it and flagged where it differs by more than 1e-6 "
+              "(relative) or fails (one- and two-sided schemes): of one or more schemes (one --k/--h pair each, to "
+              "compare them), or of the "
+              "schemes the engine designs (DESIGN: the options of design with two requirements; the default range "
+              "then widens to take in M0 and M1).  --start S: the ARL from the head start S (no module column).  "
+              "The exit code reflects the engine's main curves; a side curve's point that fails is noted.  "
+              "--format json: {\"curves\": [{\"label\", \"k\", \"h\", \"points\": [{\"mean\", \"arl\", "
+              "\"error_estimate\", \"arl_module\", \"upper_arl\", \"lower_arl\"}...]}...]}.  --svg FILE also "
+              "draws the curves as an SVG picture (ARL on a log scale against the mean, the requirements of a "
+              "design marked, points that failed or are off the scale marked too); --svg - writes the picture to "
+              "standard output and the table to standard error.  --phase1 M: with mu0 (and sigma) estimated from M "
+              "subgroups of N (--subgroup-size), the 10%, 50% and 90% quantiles of the conditional ARL over Phase I "
+              "samples at each mean, drawn as a band and a dashed median around each curve (\"phase1\" in each JSON "
+              "point).") {}
+
+void ProfileCommand::declare(CLI::App& app) {
+    scheme_.declare_sides(app);
+    scheme_.declare_pair(app, "; repeat --k and --h to compare schemes");
+    scheme_.declare_sides_of_their_own(app);
+    requirements_.declare(app);
+    add_value(app, "--from", from_, "F", "the first mean");
+    add_value(app, "--to", to_, "T", "the last mean");
+    add_value(app, "--step", step_, "S", "the step between means");
+    app.add_flag("--each-side", each_side_, "add the ARLs of the upper and the lower side of a two-sided scheme")
+        ->disable_flag_override();
+    add_value(app, "--svg", svg_, "FILE", "also draw the curves into FILE (- for standard output)");
+    add_value(app, "--phase1", phase1_.phase1, "M",
+              "also the CARL's 10/50/90% quantiles when mu0 (and sigma) are estimated from M subgroups");
+    add_value(app, "--subgroup-size", phase1_.subgroup_size, "N", "with --phase1: the subgroup size (default 1)");
+    add_value(app, "--sigma", phase1_.sigma, "estimated|known", "with --phase1: sigma estimated (default) or known");
+    add_value(app, "--sigma-value", sigma_value_, "S",
+              "means (--mu0, --mu1, --from, --to, --step) in the process's units, whose sigma is S");
+    add_value(app, "--start", start_, "S", "the head start: the ARLs from S instead of 0 (0 <= S < h)");
+    add_value(app, "--format", format_, "text|json", "the report as text (default) or JSON");
+}
+
+Status ProfileCommand::check(const std::vector<std::string>& after_dashes, int) {
+    if (std::string e = no_arguments(after_dashes, "profile"); !e.empty()) return usage_check(e);
+    Sides sides = Sides::one;
+    if (std::string e = check_sides(scheme_, "profile", sides); !e.empty()) return usage_check(e);
+    return usage_check(check_values(sides));
+}
+
+std::string ProfileCommand::check_values(Sides sides) {
+    if (std::string e = check_curves(sides); !e.empty()) return e;
+    for (const Scheme& scheme : options_.schemes)
+        if (std::string e = check_start(start_, sides, start_limit(scheme), options_.start); !e.empty()) return e;
+    if (std::string e = check_format(format_, false, options_.format); !e.empty()) return e;
+    if (std::string e = check_phase1(sides); !e.empty()) return e;
+    options_.each_side = each_side_;
+    if (options_.each_side && sides != Sides::two) return "--each-side shows the two sides of a two-sided scheme";
+    if (std::string e = single(svg_, "--svg", options_.svg_path); !e.empty()) return e;
+    if (!svg_.empty() && options_.svg_path.empty()) return "option --svg needs a file name (or - for standard output)";
+    if (std::string e = check_range(); !e.empty()) return e;
+    return apply_raw_units();
+}
+
+// Given schemes, or a design's.
+std::string ProfileCommand::check_curves(Sides sides) {
+    const bool has_schemes = !scheme_.k.empty() || !scheme_.h.empty() || scheme_.any_side_option();
+    // With --sigma-value, --mu0 is the process's in-control mean, not a design's.
+    const RequirementsGiven& r = requirements_;
+    const bool mu0_alone = r.mu1.empty() && r.arl0.empty() && r.arl1.empty() && r.h0.empty();
+    const bool has_design = !sigma_value_.empty() && mu0_alone ? false : r.any();
+    if (has_schemes && has_design)
+        return "profile takes schemes (--k, --h) or a design (--mu0, --mu1, --arl0, --arl1), not both";
+    if (!has_schemes && !has_design)
+        return "profile needs a scheme (--k K --h H, repeated to compare) or a design (--mu0 --mu1 --arl0 --arl1)";
+    if (!has_schemes) return check_requirements(requirements_, start_, "profile", sides, options_.design);
+    if (scheme_.any_side_option()) return check_sides_of_their_own(scheme_, sides, options_.schemes);
+    return check_pairs(scheme_, sides, options_.schemes);
+}
+
+std::string ProfileCommand::check_phase1(Sides sides) {
+    if (phase1_.phase1.empty()) {
+        if (!phase1_.sigma.empty()) return "--sigma goes with --phase1 M (profile)";
+        if (!phase1_.subgroup_size.empty() && sigma_value_.empty())
+            return "--subgroup-size goes with --phase1 M or --sigma-value S (profile)";
+        return {};
+    }
+    if (std::string e = check_phase1_sides(sides); !e.empty()) return e;
+    Phase1Options o;
+    if (std::string e = check_phase1_sample(phase1_, o); !e.empty()) return e;
+    for (const Scheme& s : options_.schemes) {
+        if (s.asymmetric) return "--phase1 evaluates schemes with the same k and h on both sides (--k, --h)";
+        if (sides == Sides::two && s.k < 0)
+            return "two-sided schemes with k < 0 are not evaluated with estimated parameters (--k)";
+    }
+    options_.phase1 = o;
+    return {};
+}
+
+std::string ProfileCommand::check_range() {
+    MeanRange& range = options_.range;
+    const double moderate = mobrelva_designer::max_moderate_magnitude;
+    if (std::string e = number_option(from_, "--from", range.from, moderate); !e.empty()) return e;
+    if (std::string e = number_option(to_, "--to", range.to, moderate); !e.empty()) return e;
+    if (std::string e = number_option(step_, "--step", range.step); !e.empty()) return e;
+    range.from_given = !from_.empty();
+    range.to_given = !to_.empty();
+    if (!(range.step > 0)) return "the step --step must be positive";
+    if (range.to < range.from) return "the range is empty: --to is below --from";
+    if ((range.to - range.from) / range.step >= max_profile_means)
+        return fmt::format("the range has too many means (at most {}): take a larger --step", max_profile_means);
+    return {};
+}
+
+// --sigma-value S [--mu0 M0] [--subgroup-size N]: the means given become
+// standard ones, (mean - M0) / (S / sqrt N), and the steps S / sqrt N times
+// smaller.
+std::string ProfileCommand::apply_raw_units() {
+    if (std::string e = check_raw_units(sigma_value_, phase1_.subgroup_size, requirements_.mu0, options_.raw,
+                                        options_.design);
+        !e.empty() || !options_.raw)
+        return e;
+    const RawUnits& u = *options_.raw;
+    MeanRange& range = options_.range;
+    if (range.from_given) range.from = u.standard(range.from);
+    if (range.to_given) range.to = u.standard(range.to);
+    if (!step_.empty()) range.step /= u.scale();
+    return {};
+}
+
+// The table to standard output and the picture to --svg; with --svg -, the
+// picture alone goes to standard output and the table to standard error.
+CommandReport ProfileCommand::run(const RunContext& context) {
+    ProfileReport profile = profile_report(context.evaluator, options_);
+    if (!profile.profile || options_.svg_path.empty()) return profile.report;
+    OutputFile svg;
+    WriteFailure failure;
+    if (svg.open(options_.svg_path, failure)) {
+        if (svg.is_standard_output()) {
+            std::fputs(profile.report.text.c_str(), stderr);
+            profile.report.text.clear();
+        }
+        put(svg.file(), render_svg(profile_plot(*profile.profile)));
+        failure = svg.commit();
+    }
+    if (failure) {
+        if (const std::string message = write_failure_message(failure); !message.empty())
+            fmt::print(stderr, "mobrelva-host: {}\n", message);
+        profile.report.exit_code = exit_output;
+    }
+    return profile.report;
+}
+
+}  // namespace mobrelva_cli

@@ -1,0 +1,37 @@
+// The profile command's options, their checks and its run: the table to
+// standard output and the picture to --svg (cli/commands/profile.h makes
+// both).
+#pragma once
+
+#include "cli/app/command.h"
+#include "cli/commands/profile_options.h"
+#include "cli/commands/scheme_options.h"
+
+namespace mobrelva_cli {
+
+class ProfileCommand : public Command {
+public:
+    ProfileCommand();
+    void declare(CLI::App& app) override;
+    Status check(const std::vector<std::string>& after_dashes, int cores) override;
+    bool needs_module() const override { return false; }
+    CommandReport run(const RunContext& context) override;
+
+    const ProfileOptions& options() const { return options_; }
+
+private:
+    std::string check_values(Sides sides);
+    std::string check_curves(Sides sides);
+    std::string check_phase1(Sides sides);
+    std::string check_range();
+    std::string apply_raw_units();
+
+    SchemeGiven scheme_;
+    RequirementsGiven requirements_;
+    Phase1Given phase1_;
+    Given from_, to_, step_, svg_, sigma_value_, start_, format_;
+    bool each_side_ = false;
+    ProfileOptions options_;
+};
+
+}  // namespace mobrelva_cli
