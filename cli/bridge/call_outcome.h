@@ -19,13 +19,6 @@ enum class CallOutcome {
 
 CallOutcome outcome_of(const mobrelva_host::CallResult& call);
 
-// The exit code of a command whose result is this outcome.
-int exit_code(CallOutcome outcome);
-
-// The exit code of a run-length evaluation that ended with `fault`, or
-// failed: exit_fault, exit_timeout or exit_failure_status.
-int evaluation_exit_code(mobrelva_host::FaultKind fault);
-
 // What ended a call or an evaluation, without the routine's name:
 // "floating-point division by zero", "did not finish within 60 s".
 std::string fault_text(mobrelva_host::FaultKind kind, double timeout_seconds);

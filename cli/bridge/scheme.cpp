@@ -4,18 +4,9 @@
 
 #include <cmath>
 
-#include "cli/io/text_util.h"
 #include "designer/design.h"
 
 namespace mobrelva_cli {
-
-std::optional<Sides> parse_sides(std::string_view text) {
-    const std::string word = ascii_upper(text);
-    if (word == "ONE" || word == "O" || word == "ONESIDED") return Sides::one;
-    if (word == "TWO" || word == "T" || word == "TWOSIDED") return Sides::two;
-    if (word == "CROSIER") return Sides::crosier;
-    return std::nullopt;
-}
 
 namespace {
 

@@ -15,9 +15,6 @@ namespace mobrelva_cli {
 using mobrelva_designer::Scheme;
 using mobrelva_designer::Sides;
 
-// "one", "two" or "crosier", and the module's own words ONESIDED,
-// TWOSIDED, O and T, in any letter case.
-std::optional<Sides> parse_sides(std::string_view text);
 const char* sides_name(Sides sides);  // "one-sided" / "two-sided" / "Crosier"
 const char* sides_word(Sides sides);  // "one" / "two" / "crosier", as --sides takes it
 // "ONESIDED" / "TWOSIDED"; the module designs no Crosier schemes.

@@ -17,6 +17,19 @@ std::string output_line(const char* name, double value, bool missing) {
     return missing ? fmt::format("{} = missing\n", name) : fmt::format("{} = {:.17g}\n", name, value);
 }
 
+// The exit code of the call command, by how the call ended.
+int exit_code(CallOutcome outcome) {
+    switch (outcome) {
+    case CallOutcome::not_called: return exit_usage;
+    case CallOutcome::fault: return exit_fault;
+    case CallOutcome::timeout: return exit_timeout;
+    case CallOutcome::failure_status: return exit_failure_status;
+    case CallOutcome::no_scheme: return exit_no_scheme;
+    case CallOutcome::designed: return exit_designed;
+    }
+    return exit_usage;
+}
+
 }  // namespace
 
 CallCommand::CallCommand()

@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
+
+#include "cli/io/text_util.h"
 
 namespace mobrelva_cli {
 
@@ -14,6 +17,15 @@ bool parse_number(std::string_view token, double& value) {
     if (error != std::errc() || end != token.data() + token.size() || !std::isfinite(v)) return false;
     value = v;
     return true;
+}
+
+std::optional<mobrelva_designer::Sides> parse_sides(std::string_view text) {
+    using mobrelva_designer::Sides;
+    const std::string word = ascii_upper(text);
+    if (word == "ONE" || word == "O" || word == "ONESIDED") return Sides::one;
+    if (word == "TWO" || word == "T" || word == "TWOSIDED") return Sides::two;
+    if (word == "CROSIER") return Sides::crosier;
+    return std::nullopt;
 }
 
 }  // namespace mobrelva_cli

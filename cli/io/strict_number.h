@@ -1,7 +1,11 @@
-// Strict reading of a number from a command-line argument or a CSV field.
+// Strict reading of a number, or of a kind of scheme, from a command-line
+// argument or a CSV field.
 #pragma once
 
+#include <optional>
 #include <string_view>
+
+#include "designer/scheme.h"
 
 namespace mobrelva_cli {
 
@@ -9,5 +13,9 @@ namespace mobrelva_cli {
 // in general format, an optional leading '+'); no blanks, no hexadecimal
 // floats, nothing left over.
 bool parse_number(std::string_view token, double& value);
+
+// "one", "two" or "crosier", and the module's own words ONESIDED,
+// TWOSIDED, O and T, in any letter case.
+std::optional<mobrelva_designer::Sides> parse_sides(std::string_view text);
 
 }  // namespace mobrelva_cli
