@@ -47,14 +47,11 @@ void ArlCommand::declare(CLI::App& app) {
               "also the conditional expected delays D(tau) = E(RL - tau + 1 | RL >= tau), tau = 1..T, after a change "
               "at observation tau (JSON \"delays\")");
     add_value(app, "--in-control", in_control_, "M0", "the mean before the change of --delay-profile (default 0)");
-    add_value(app, "--phase1", phase1_.phase1, "M",
-              "also the CARL's distribution when mu0 (and sigma) are estimated from M subgroups");
-    add_value(app, "--subgroup-size", phase1_.subgroup_size, "N", "with --phase1: the subgroup size (default 1)");
-    add_value(app, "--sigma", phase1_.sigma, "estimated|known", "with --phase1: sigma estimated (default) or known");
+    phase1_.declare_with_phase1(app, "also the CARL's distribution when mu0 (and sigma) are estimated from M subgroups");
     add_value(app, "--carl-quantiles", carl_quantiles_, "P,...",
               "with --phase1: the CARL quantiles at these probabilities (default 0.1,0.5,0.9)");
     add_value(app, "--at-least", at_least_, "A,...", "with --phase1: P(CARL >= A) for each A");
-    add_value(app, "--format", format_, "text|json", "the report as text (default) or JSON");
+    declare_format(app, format_);
     app.add_option("MEAN", means_, "the process means")->type_name("");
 }
 

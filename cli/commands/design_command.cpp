@@ -65,7 +65,7 @@ void DesignCommand::declare(CLI::App& app) {
               "two-sided, sides of their own: the upper side's k (with --k-lower and --arl0: h+ and h- with the same "
               "ARL of each side alone at M0)");
     add_value(app, "--k-lower", scheme_.k_lower, "K", "the lower side's k (with --k-upper)");
-    add_value(app, "--format", format_, "text|json", "the report as text (default) or JSON");
+    declare_format(app, format_);
 }
 
 Status DesignCommand::check(const std::vector<std::string>& after_dashes, int) {

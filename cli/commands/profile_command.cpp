@@ -45,14 +45,12 @@ void ProfileCommand::declare(CLI::App& app) {
     app.add_flag("--each-side", each_side_, "add the ARLs of the upper and the lower side of a two-sided scheme")
         ->disable_flag_override();
     add_value(app, "--svg", svg_, "FILE", "also draw the curves into FILE (- for standard output)");
-    add_value(app, "--phase1", phase1_.phase1, "M",
-              "also the CARL's 10/50/90% quantiles when mu0 (and sigma) are estimated from M subgroups");
-    add_value(app, "--subgroup-size", phase1_.subgroup_size, "N", "with --phase1: the subgroup size (default 1)");
-    add_value(app, "--sigma", phase1_.sigma, "estimated|known", "with --phase1: sigma estimated (default) or known");
+    phase1_.declare_with_phase1(
+        app, "also the CARL's 10/50/90% quantiles when mu0 (and sigma) are estimated from M subgroups");
     add_value(app, "--sigma-value", sigma_value_, "S",
               "means (--mu0, --mu1, --from, --to, --step) in the process's units, whose sigma is S");
     add_value(app, "--start", start_, "S", "the head start: the ARLs from S instead of 0 (0 <= S < h)");
-    add_value(app, "--format", format_, "text|json", "the report as text (default) or JSON");
+    declare_format(app, format_);
 }
 
 Status ProfileCommand::check(const std::vector<std::string>& after_dashes, int) {

@@ -61,6 +61,16 @@ bool RequirementsGiven::any() const {
     return !mu0.empty() || !mu1.empty() || !arl0.empty() || !arl1.empty() || !h0.empty();
 }
 
+void Phase1Given::declare_with_phase1(CLI::App& app, const std::string& phase1_text) {
+    add_value(app, "--phase1", phase1, "M", phase1_text);
+    add_value(app, "--subgroup-size", subgroup_size, "N", "with --phase1: the subgroup size (default 1)");
+    add_value(app, "--sigma", sigma, "estimated|known", "with --phase1: sigma estimated (default) or known");
+}
+
+void declare_format(CLI::App& app, Given& format) {
+    add_value(app, "--format", format, "text|json", "the report as text (default) or JSON");
+}
+
 std::string check_h(std::string_view text, double h, std::string_view name) {
     if (!(h >= 0 && h <= mobrelva_designer::max_decision_interval))
         return fmt::format("invalid decision interval {} for {} (0 to {:g})", in_quotes(text), name,

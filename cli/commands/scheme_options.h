@@ -47,7 +47,13 @@ struct RequirementsGiven {
 // --phase1 M --subgroup-size N --sigma estimated|known.
 struct Phase1Given {
     Given phase1, subgroup_size, sigma;
+
+    // --phase1 with its help text, and the two options that go with it.
+    void declare_with_phase1(CLI::App& app, const std::string& phase1_text);
 };
+
+// --format text|json of arl, design and profile.
+void declare_format(CLI::App& app, Given& format);
 
 std::string check_sides(const SchemeGiven& g, std::string_view command, Sides& sides);
 // Crosier's shrinkage towards 0 needs k >= 0.
