@@ -16,6 +16,7 @@ constexpr double width = 820, height = 500;
 constexpr double left = 80, right = 610, top = 50, bottom = 430;  // the plot area
 constexpr double legend_x = 625;
 constexpr int max_dotted_points = 60;
+constexpr double marker_room = 8;  // a requirement's diamond reaches 6 from its point, its outline 0.5 more
 constexpr const char* palette[] = {"#1f77b4", "#2ca02c", "#9467bd", "#ff7f0e",
                                    "#8c564b", "#17becf", "#7f7f7f", "#bcbd22"};
 constexpr const char* marker_colour = "#d62728";
@@ -97,6 +98,19 @@ Axes axes_for(const Plot& plot) {
     if (x0 == x1) x0 -= 0.5, x1 += 0.5;
     Axes a{x0, x1, static_cast<int>(std::floor(std::log10(y0))), static_cast<int>(std::ceil(std::log10(y1)))};
     if (a.e1 <= a.e0) a.e1 = a.e0 + 1;
+    // A marker at an edge of the range (a requirement at the first or last
+    // mean, or at an ARL that is a power of ten) would be drawn half beyond
+    // the frame: the range widens on that side, x by enough to bring the
+    // diamond inside, y by a decade.
+    bool x_low = false, x_high = false, y_low = false, y_high = false;
+    for (const PlotMarker& m : plot.markers) {
+        if (!plottable(m.y) || !std::isfinite(m.x)) continue;
+        x_low |= a.px(m.x) < left + marker_room, x_high |= a.px(m.x) > right - marker_room;
+        y_low |= a.py(m.y) > bottom - marker_room, y_high |= a.py(m.y) < top + marker_room;
+    }
+    const double pad = (a.x1 - a.x0) * marker_room / (right - left - 2 * marker_room);
+    a.x0 -= x_low ? pad : 0, a.x1 += x_high ? pad : 0;
+    a.e0 -= y_low ? 1 : 0, a.e1 += y_high ? 1 : 0;
     return a;
 }
 
