@@ -36,7 +36,8 @@ struct Plot {
 };
 
 // The SVG text: axes with ticks and labels (y in powers of ten with minor
-// ticks; its range covers every series and marker), a light grid, one
+// ticks; its range covers every series and marker, and each marker's
+// diamond lies whole inside the frame), a light grid, one
 // <polyline class="curve"> per unbroken run of a series (with a dot at each
 // point when there are few), a cross (class "failed-point") on the x axis
 // for each point that failed and a triangle (class "off-scale") at the edge
