@@ -29,25 +29,15 @@
 #include "designer/run_length.h"
 #include "designer/run_length_distribution.h"
 #include "designer/steady_state.h"
+#include "tests/support/text.h"
 
 extern char** environ;
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-int count_lines(const std::string& text) {
-    int n = 0;
-    for (char c : text) n += c == '\n';
-    return n;
-}
+using mobrelva::testing::contains;
+using mobrelva::testing::count_lines;
+using mobrelva::testing::slurp;
 
 class Command : public ::testing::Test {
 protected:

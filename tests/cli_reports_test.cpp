@@ -23,13 +23,14 @@
 #include "runlength/rl_record.h"
 #include "runlength/run_length_eval.h"
 #include "tests/support/loaded_module.h"
+#include "tests/support/text.h"
 
 namespace {
 
+using mobrelva::testing::contains;
+
 using namespace mobrelva_host;
 using namespace mobrelva_cli;
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;

@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,29 +15,21 @@
 #include "host/call.h"
 #include "host/module_loader.h"
 #include "host/service_vector.h"
+#include "tests/support/text.h"
 
 extern char** environ;
 
 namespace {
+
+using mobrelva::testing::contains;
+using mobrelva::testing::count_lines;
+using mobrelva::testing::slurp;
 
 struct HostRun {
     bool exited = false;  // false: ended by a signal (a crash)
     int code = -1;
     std::string out, err;
 };
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-int count_lines(const std::string& text) {
-    int n = 0;
-    for (char c : text) n += c == '\n';
-    return n;
-}
 
 // Runs mobrelva-host with `args`; stdout and stderr go to temporary files.
 HostRun run_host(const std::vector<std::string>& args) {
@@ -74,8 +64,6 @@ HostRun run_host(const std::vector<std::string>& args) {
     unlink(err_name);
     return run;
 }
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(HostCommand, HelpDescribesEveryCommandAndOption) {
     const HostRun run = run_host({"--help"});
