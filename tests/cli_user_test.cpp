@@ -1,0 +1,252 @@
+// mobrelva-host as its users meet it: one table of command lines, each with
+// the exit code and the part of the answer that a user would see go wrong.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "tests/support/text.h"
+
+extern char** environ;
+
+namespace {
+
+using mobrelva::testing::contains;
+using mobrelva::testing::slurp;
+
+using nlohmann::json;
+
+// What a command left: its exit code, its output and the folder it ran in.
+struct Outcome {
+    int code = -1;  // -1: ended by a signal
+    std::string out, err, dir;
+};
+
+// A row's check: empty when the answer is right, otherwise what is wrong.
+using Check = std::function<std::string(const Outcome&)>;
+
+struct Row {
+    std::vector<std::string> args;  // "@/" in an argument stands for the row's own folder
+    std::string input;              // standard input (empty: /dev/null)
+    int code;
+    Check check;
+};
+
+Check out_has(std::string part) {
+    return [part](const Outcome& o) { return contains(o.out, part) ? "" : "standard output lacks '" + part + "'"; };
+}
+Check err_has(std::string part) {
+    return [part](const Outcome& o) { return contains(o.err, part) ? "" : "standard error lacks '" + part + "'"; };
+}
+
+// Checks the command's one JSON document (or its first JSON line).
+Check on_json(std::function<std::string(const json&)> check) {
+    return [check](const Outcome& o) {
+        const json document = json::parse(o.out.substr(0, o.out.find('\n')), nullptr, false);
+        return document.is_discarded() ? std::string("standard output is not JSON") : check(document);
+    };
+}
+
+// The means of the first curve of `profile --format json`.
+Check profile_means(std::vector<double> expected) {
+    return on_json([expected](const json& d) {
+        std::vector<double> means;
+        for (const json& p : d["curves"][0]["points"]) means.push_back(p["mean"].get<double>());
+        bool same = means.size() == expected.size();
+        for (std::size_t i = 0; same && i < means.size(); ++i) same = std::fabs(means[i] - expected[i]) < 1e-12;
+        return same ? "" : "the means are " + json(means).dump();
+    });
+}
+
+// The permissions of a file the command wrote in its folder.
+Check file_mode(std::string name, mode_t mode) {
+    return [name, mode](const Outcome& o) {
+        struct stat s {};
+        if (stat((o.dir + "/" + name).c_str(), &s) != 0) return name + " was not written";
+        char text[64];
+        std::snprintf(text, sizeof text, "%s has mode %04o", name.c_str(), static_cast<unsigned>(s.st_mode & 07777));
+        return (s.st_mode & 07777) == mode ? std::string() : std::string(text);
+    };
+}
+
+// Each requirement marker of an SVG (a diamond drawn from its top corner,
+// "M x y-6 l 6 6 l -6 6 l -6 -6 z") lies whole inside the frame of the plot.
+std::string markers_inside_frame(const Outcome& o) {
+    const std::regex frame_re(
+        R"re(<rect class="frame" x="([-0-9.]+)" y="([-0-9.]+)" width="([-0-9.]+)" height="([-0-9.]+)")re");
+    const std::regex marker_re(R"re(<path class="requirement" d="M ([-0-9.]+) ([-0-9.]+) l 6 6 l -6 6 l -6 -6 z")re");
+    std::smatch f;
+    if (!std::regex_search(o.out, f, frame_re)) return std::string("no plot frame");
+    const double left = std::stod(f[1]), top = std::stod(f[2]);
+    const double right = left + std::stod(f[3]), bottom = top + std::stod(f[4]);
+    int markers = 0;
+    std::string wrong;
+    for (auto m = std::sregex_iterator(o.out.begin(), o.out.end(), marker_re); m != std::sregex_iterator(); ++m) {
+        ++markers;
+        const double x = std::stod((*m)[1]), y = std::stod((*m)[2]) + 6;
+        if (!(x - 6 >= left && x + 6 <= right && y - 6 >= top && y + 6 <= bottom))
+            wrong += " (" + (*m)[1].str() + ", " + (*m)[2].str() + ")";
+    }
+    if (markers != 2) return "found " + std::to_string(markers) + " requirement markers, not 2";
+    return wrong.empty() ? "" : "markers beyond the frame at" + wrong;
+}
+
+// A batch's module starts its search from the row's h0, and from 4 where h0
+// is left empty: the two rows' start_h, and the schemes the module finds
+// from them (from 8 the one with the larger h, from 4 the other).
+std::string module_starts_from_h0(const Outcome& o) {
+    std::istringstream lines(o.out);
+    std::vector<json> rows;
+    for (std::string line; std::getline(lines, line);) rows.push_back(json::parse(line, nullptr, false));
+    if (rows.size() != 2 || rows[0].is_discarded() || rows[1].is_discarded()) return std::string("not two JSON lines");
+    const json &given = rows[0]["module"], &blank = rows[1]["module"];
+    if (given["start_h"] != 8 || blank["start_h"] != 4)
+        return "start_h " + given["start_h"].dump() + " and " + blank["start_h"].dump() + ", not 8 and 4";
+    if (!given["h"].is_number() || !blank["h"].is_number() || !(given["h"].get<double>() > 5) ||
+        !(blank["h"].get<double>() < 5))
+        return "the module found h " + given["h"].dump() + " from 8 and " + blank["h"].dump() + " from 4";
+    return "";
+}
+
+class UserCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/host_cli_user_XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir_ = name;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+    // Runs the host in a folder of the row's own under umask 022, with the
+    // row's standard input.
+    Outcome run(const Row& row, std::size_t index) const {
+        Outcome o;
+        o.dir = dir_ + "/" + std::to_string(index);
+        mkdir(o.dir.c_str(), 0755);
+        const std::string in = o.dir + "/stdin", out = o.dir + "/stdout", err = o.dir + "/stderr";
+        std::ofstream(in) << row.input;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, row.input.empty() ? "/dev/null" : in.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<std::string> words = {"/bin/sh", "-c", "umask 022 && cd \"$1\" && shift && exec \"$@\"", "sh",
+                                          o.dir, MOBRELVA_HOST_PATH};
+        for (const std::string& a : row.args) words.push_back(std::regex_replace(a, std::regex("@/"), o.dir + "/"));
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        int status = 0;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+        posix_spawn_file_actions_destroy(&actions);
+        o.code = pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        o.out = slurp(out);
+        o.err = slurp(err);
+        return o;
+    }
+
+    std::string dir_;
+};
+
+const std::string one_request = "sides,mu0,mu1,arl0,arl1\none,0,1,500,10\n";
+
+// Faults that a user of the commands notices and that the commands' other
+// tests let pass.
+TEST_F(UserCommand, AnswersWhatItsUsersExpect) {
+    const std::vector<Row> rows = {
+        // --jobs takes 1 to 1024.
+        {{"batch", "-", "--jobs", "1024"}, one_request, 0, out_has("\n2,one,0,1,500,10,designed,")},
+        // A range of one mean; a step that does not add up exactly to --to
+        // still ends on it.
+        {{"profile", "--sides", "one", "--k", "0.5", "--h", "4", "--from", "1", "--to", "1", "--format", "json"}, "", 0,
+         profile_means({1})},
+        {{"profile", "--sides", "one", "--k", "0.5", "--h", "4", "--from", "0", "--to", "0.3", "--step", "0.1",
+          "--format", "json"},
+         "",
+         0,
+         profile_means({0, 0.1, 0.2, 0.3})},
+        // A head start below 0 is refused, saying what it must be.
+        {{"design", "--sides", "one", "--k", "0.5", "--arl0", "500", "--start", "-1"}, "", 2,
+         err_has("must be 0 or more")},
+        // --timeout 0: no limit.
+        {{"--timeout", "0", "call", "XCUSUMHK", "O", "0", "1", "500", "10"}, "", 0, out_has("status = 0\n")},
+        // A global option given twice is refused, wherever it stands.
+        {{"--module", "X", "records", "--module", "Y"}, "", 2, err_has("option --module given twice")},
+        {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "+-1"}, "", 2, err_has("'+-1'")},
+        {{"batch", "-", "--format", "json"}, "h0,sides,mu0,mu1,arl0,arl1\n8,one,0,1,500,10\n,one,0,1,500,10\n", 0,
+         module_starts_from_h0},
+        // The user's own fields come back as read, blanks and all.
+        {{"batch", "-"}, "sides,mu0,mu1,arl0,arl1,note\none,0,1,500,10,  kept  \n", 0,
+         out_has("\n2,one,0,1,500,10,\"  kept  \",designed,")},
+        {{"design", "--sides", "one", "--mu0", "0", "--mu1", "1", "--arl0", "500", "--arl1", "10", "--format", "json"},
+         "",
+         0,
+         on_json([](const json& d) {
+             return d["module"].value("start_h", json()) == 4 ? "" : "module: " + d["module"].dump();
+         })},
+        {{"profile", "--sides", "one", "--mu0", "0", "--mu1", "1", "--arl0", "500", "--arl1", "10", "--format", "json"},
+         "",
+         0,
+         on_json([](const json& d) {
+             const json expected = {{"mean", 0}, {"arl", 500}};
+             return d["requirements"][0] == expected ? "" : "requirements: " + d["requirements"].dump();
+         })},
+        // A module call that timed out has no status (the engine finds no
+        // scheme here: exit 1).
+        {{"--timeout", "0.0001", "design", "--sides", "two", "--mu0", "0", "--mu1", "0.5", "--arl0", "100000", "--arl1",
+          "30", "--format", "json"},
+         "",
+         1,
+         on_json([](const json& d) {
+             const json& m = d["module"];
+             const bool timed_out = m["status"].is_null() && m["fault"].is_string() &&
+                                    m["fault"].get<std::string>().rfind("did not finish", 0) == 0;
+             return timed_out ? "" : "module: " + m.dump();
+         })},
+        // New output files get the mode that the umask leaves of 0666.
+        {{"batch", "-", "--out", "@/results.csv"}, one_request, 0, file_mode("results.csv", 0644)},
+        {{"profile", "--sides", "one", "--k", "0.5", "--h", "4", "--svg", "@/arl.svg"}, "", 0,
+         file_mode("arl.svg", 0644)},
+        // Means beyond 1e150 are an error of the command line; an ARL beyond
+        // the double range is not printed as a number.
+        {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "1e200"}, "", 2, err_has("magnitude at most 1e+150")},
+        {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--format", "json", "-1e100"}, "", 3,
+         on_json([](const json& d) {
+             return d["points"][0]["arl"].is_null() ? "" : "points: " + d["points"].dump();
+         })},
+        // A requirement at the edge of the means drawn, and at an ARL that is
+        // a power of ten, is drawn inside the plot.
+        {{"profile", "--sides", "one", "--mu1", "1", "--arl0", "500", "--arl1", "10", "--to", "0.5", "--svg", "-"},
+         "",
+         0,
+         markers_inside_frame},
+    };
+    std::string failures;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Outcome o = run(rows[i], i);
+        std::string wrong = o.code == rows[i].code ? rows[i].check(o) : "exit code " + std::to_string(o.code);
+        if (wrong.empty()) continue;
+        std::string command;
+        for (const std::string& a : rows[i].args) command += " " + a;
+        failures += "row " + std::to_string(i) + ":" + command + ": " + wrong + "\n  stderr: " + o.err.substr(0, 300);
+        failures += "\n";
+    }
+    std::printf("%zu command lines\n", rows.size());
+    EXPECT_TRUE(failures.empty()) << failures;
+}
+
+}  // namespace
