@@ -117,8 +117,8 @@ std::string DesignCommand::check_single(Sides sides) {
         // h is searched up to design_max_h; a Crosier start may lie below 0.
         const double largest = mobrelva_designer::design_max_h;
         if (sides == Sides::crosier ? !(std::fabs(r.start) < largest) : !(r.start >= 0 && r.start < largest))
-            return fmt::format("invalid head start {} for --start ({}below {:g}, the largest h searched)",
-                               in_quotes(start_.front()), sides == Sides::crosier ? "in magnitude " : "0 or more, ",
+            return fmt::format("invalid head start {} for --start (it must be {}below {:g}, the largest h searched)",
+                               in_quotes(start_.front()), sides == Sides::crosier ? "in magnitude " : "0 or more and ",
                                largest);
     } else {
         if (std::string e = number_option(scheme_.h, "--h", value); !e.empty()) return e;
