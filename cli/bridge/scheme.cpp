@@ -26,6 +26,13 @@ const char* sides_name(Sides sides) { return text_of(sides).name; }
 
 const char* sides_word(Sides sides) { return text_of(sides).word; }
 
+std::string scheme_label(std::size_t index) {
+    std::string label;
+    for (std::size_t n = index + 1; n > 0; n = (n - 1) / 26)
+        label.insert(label.begin(), static_cast<char>('A' + (n - 1) % 26));
+    return label;
+}
+
 std::string scheme_parameters(const Scheme& s) {
     if (s.asymmetric) return fmt::format("k+ = {}, h+ = {}, k- = {}, h- = {}", s.k, s.h, s.k_lower, s.h_lower);
     return fmt::format("k = {}, h = {}", s.k, s.h);

@@ -2,6 +2,7 @@
 // and a design request (two means, two ARL requirements, a start h).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,10 @@ const char* sides_name(Sides sides);  // "one-sided" / "two-sided" / "Crosier"
 const char* sides_word(Sides sides);  // "one" / "two" / "crosier", as --sides takes it
 // "ONESIDED" / "TWOSIDED"; the module designs no Crosier schemes.
 const char* module_type_text(Sides sides);
+
+// A, B, ..., Z, then AA, AB, ... as a spreadsheet names its columns: the
+// label of the scheme at `index` (from 0) where a report shows several.
+std::string scheme_label(std::size_t index);
 
 // "k = K, h = H", or for sides of their own "k+ = K, h+ = H, k- = K-, h- = H-".
 std::string scheme_parameters(const Scheme& scheme);

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "cli/app/exit_codes.h"
+#include "cli/io/arl_cells.h"
 #include "cli/io/json_report.h"
 #include "cli/io/text_table.h"
 #include "cli/io/text_util.h"
@@ -30,11 +31,6 @@ bool resolved(const EngineAnswer<std::vector<mobrelva_designer::ArlValue>>& a) {
     return true;
 }
 
-std::string arl_cell(const EngineAnswer<mobrelva_designer::ArlValue>& a) {
-    if (const auto* v = std::get_if<mobrelva_designer::ArlValue>(&a)) return arl_text(v->arl, 12);
-    return "failed";
-}
-
 std::string estimate_cell(const ArlPoint& p) {
     const mobrelva_designer::ArlValue* v = p.engine_value();
     return v != nullptr && std::isfinite(v->error_estimate) ? fmt::format("{:.1e}", v->error_estimate) : "";
@@ -46,12 +42,6 @@ std::string estimate_cell(const ArlPoint& p) {
 std::string quantile_cell(const EngineAnswer<Quantile>& q) {
     if (const auto* n = std::get_if<Quantile>(&q)) return *n ? fmt::format("{}", **n) : "unresolved";
     return "failed";
-}
-
-std::string module_cell(const ArlPoint& p) {
-    if (!p.module) return "";
-    if (!p.module->ok()) return p.module->fault != mobrelva_host::FaultKind::none ? "fault" : "failed";
-    return fmt::format("{:.12g}", p.module->arl);
 }
 
 std::string difference_cell(const ArlPoint& p) {
@@ -108,9 +98,9 @@ std::string text_report(const ArlOptions& line, const std::vector<ArlRow>& rows)
     std::string notes;
     for (const ArlRow& r : rows) {
         const ArlPoint& p = r.point;
-        std::vector<std::string> cells = {fmt::format("{:g}", p.mean), arl_cell(p.engine), estimate_cell(p)};
-        if (with_module) cells.insert(cells.end(), {module_cell(p), difference_cell(p)});
-        if (r.steady_state) cells.push_back(arl_cell(*r.steady_state));
+        std::vector<std::string> cells = {fmt::format("{:g}", p.mean), engine_arl_cell(p.engine, 12), estimate_cell(p)};
+        if (with_module) cells.insert(cells.end(), {module_arl_cell(p, 12), difference_cell(p)});
+        if (r.steady_state) cells.push_back(engine_arl_cell(*r.steady_state, 12));
         for (const EngineAnswer<Quantile>& q : r.quantiles) cells.push_back(quantile_cell(q));
         table.add_row(cells);
 

@@ -22,8 +22,6 @@ std::string searched_schemes(const ModuleRequest& request, const DesignResult& r
     return fmt::format("h up to {:g}{}", result.searched_to, request.sides == Sides::crosier ? ", k at least 0" : "");
 }
 
-std::string scheme_letter(std::size_t i) { return std::string(1, static_cast<char>('A' + i % 26)); }
-
 std::string schemes_text(const ModuleRequest& request, const DesignResult& result) {
     const std::size_t n = result.schemes.size();
     std::string text = n == 0   ? std::string()
@@ -34,7 +32,7 @@ std::string schemes_text(const ModuleRequest& request, const DesignResult& resul
         table.set_left_aligned(0);
         for (std::size_t i = 0; i < n; ++i) {
             const DesignPoint& p = result.schemes[i];
-            table.add_row({scheme_letter(i), fmt::format("{}", p.k), fmt::format("{}", p.h),
+            table.add_row({scheme_label(i), fmt::format("{}", p.k), fmt::format("{}", p.h),
                            fmt::format("{:.10g}", p.arl_mu0), fmt::format("{:.10g}", p.arl_mu1)});
         }
         text += table.render();
@@ -56,7 +54,7 @@ std::string schemes_text(const ModuleRequest& request, const DesignResult& resul
 // The ARLs of the schemes at a few means between and beyond mu0 and mu1.
 std::string comparison_text(const ModuleRequest& request, const DesignResult& result) {
     std::vector<std::string> header = {"mean"};
-    for (std::size_t i = 0; i < result.schemes.size(); ++i) header.push_back("ARL of " + scheme_letter(i));
+    for (std::size_t i = 0; i < result.schemes.size(); ++i) header.push_back("ARL of " + scheme_label(i));
     TextTable table(header);
     const double shift = request.mu1 - request.mu0;
     for (double f : {0.25, 0.5, 0.75, 1.5, 2.0, 3.0}) {
@@ -79,7 +77,7 @@ std::string module_text(const DesignOutcome& o) {
     std::string text = fmt::format("The module's XCUSUMHK (its search from h = {:g}): ", m.attempt.start_h) +
                        module_outcome_text(c, o.timeout_seconds);
     if (c.designed()) {
-        text += m.matches ? " (scheme " + scheme_letter(*m.matches) + ")" : std::string(" (none of the engine's schemes)");
+        text += m.matches ? " (scheme " + scheme_label(*m.matches) + ")" : std::string(" (none of the engine's schemes)");
         auto arl_of = [](const std::optional<EngineAnswer<ArlValue>>& a) {
             const ArlValue* v = a ? std::get_if<ArlValue>(&*a) : nullptr;
             return v != nullptr ? fmt::format("{:.10g}", v->arl) : std::string("not evaluated");

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "cli/app/exit_codes.h"
+#include "cli/io/arl_cells.h"
 #include "cli/io/text_table.h"
 #include "cli/io/text_util.h"
 
@@ -13,36 +14,9 @@ namespace mobrelva_cli {
 
 namespace {
 
-// A, B, ..., Z, then AA, AB, ... as a spreadsheet names its columns: one
-// label for each scheme, however many.
-std::string curve_label(std::size_t index) {
-    std::string label;
-    for (std::size_t n = index + 1; n > 0; n = (n - 1) / 26)
-        label.insert(label.begin(), static_cast<char>('A' + (n - 1) % 26));
-    return label;
-}
-
-}  // namespace
-
-namespace {
-
 using mobrelva_designer::ArlValue;
 
 constexpr std::size_t max_problem_notes = 10;
-
-// An ARL past the largest double is no number to print: the words say so
-// (as in the arl command's table).
-std::string cell(const EngineAnswer<ArlValue>& a) {
-    if (const ArlValue* v = std::get_if<ArlValue>(&a))
-        return std::isfinite(v->arl) ? fmt::format("{:.7g}", v->arl) : "beyond the double range";
-    return "failed";
-}
-
-std::string module_cell(const ArlPoint& p) {
-    if (!p.module) return "";
-    if (!p.module->ok()) return p.module->fault != mobrelva_host::FaultKind::none ? "fault" : "failed";
-    return fmt::format("{:.7g}{}", p.module->arl, p.flagged() ? "*" : "");
-}
 
 std::string scheme_text(const Scheme& s) { return scheme_parameters(s); }
 
@@ -62,7 +36,7 @@ Profile compute_profile(ModuleArlEvaluator& evaluator, const std::vector<Scheme>
     for (std::size_t s = 0; s < schemes.size(); ++s) {
         ProfileCurve curve;
         curve.scheme = schemes[s];
-        if (schemes.size() > 1) curve.label = curve_label(s);
+        if (schemes.size() > 1) curve.label = scheme_label(s);
         const Scheme side{Sides::one, curve.scheme.k, curve.scheme.h};
         const Scheme lower_side = curve.scheme.asymmetric ? Scheme{Sides::one, curve.scheme.k_lower, curve.scheme.h_lower}
                                                           : side;
@@ -118,11 +92,11 @@ std::string profile_text(const Profile& profile) {
     for (std::size_t i = 0; i < profile.means.size(); ++i) {
         std::vector<std::string> row = {fmt::format("{:g}", profile.means[i])};
         for (const ProfileCurve& c : profile.curves) {
-            row.push_back(cell(c.points[i].engine));
-            if (with_module) row.push_back(module_cell(c.points[i]));
+            row.push_back(engine_arl_cell(c.points[i].engine, 7));
+            if (with_module) row.push_back(module_arl_cell(c.points[i], 7, "*"));
             if (profile.each_side) {
-                row.push_back(cell(c.upper[i]));
-                row.push_back(cell(c.lower[i]));
+                row.push_back(engine_arl_cell(c.upper[i], 7));
+                row.push_back(engine_arl_cell(c.lower[i], 7));
             }
         }
         table.add_row(row);
