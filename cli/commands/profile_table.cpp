@@ -18,8 +18,6 @@ using mobrelva_designer::ArlValue;
 
 constexpr std::size_t max_problem_notes = 10;
 
-std::string scheme_text(const Scheme& s) { return scheme_parameters(s); }
-
 template <class T>
 std::size_t failures(const std::vector<EngineAnswer<T>>& values) {
     return std::count_if(values.begin(), values.end(), [](const auto& a) { return !std::holds_alternative<T>(a); });
@@ -57,16 +55,17 @@ Profile compute_profile(ModuleArlEvaluator& evaluator, const std::vector<Scheme>
     return profile;
 }
 
-std::string profile_text(const Profile& profile) {
+namespace {
+
+// The schemes, the requirements and what the table shows.
+std::string heading(const Profile& profile, bool with_module) {
+    const ProfileCurve& first = profile.curves.front();
     std::string text;
-    if (profile.curves.empty()) return text;
-    const Sides sides = profile.curves.front().scheme.sides;
-    const bool with_module = module_compared(profile.curves.front().scheme, profile.start);
     if (profile.curves.size() == 1) {
-        text += fmt::format("{} CUSUM scheme ", sides_name(sides)) + scheme_text(profile.curves.front().scheme) + "\n";
+        text += fmt::format("{} CUSUM scheme {}\n", sides_name(first.scheme.sides), scheme_parameters(first.scheme));
     } else {
-        text += fmt::format("{} CUSUM schemes\n", sides_name(sides));
-        for (const ProfileCurve& c : profile.curves) text += "  " + c.label + ": " + scheme_text(c.scheme) + "\n";
+        text += fmt::format("{} CUSUM schemes\n", sides_name(first.scheme.sides));
+        for (const ProfileCurve& c : profile.curves) text += "  " + c.label + ": " + scheme_parameters(c.scheme) + "\n";
     }
     for (std::size_t i = 0; i < profile.requirements.size(); ++i)
         text += (i == 0 ? "required: " : ", ") + profile.requirements[i].label;
@@ -76,8 +75,12 @@ std::string profile_text(const Profile& profile) {
     else
         text += with_module ? "ARL from 0 by the design engine, and by the module's evaluation (24 nodes; * flagged)"
                             : "ARL from 0 by the design engine";
-    text += profile.each_side ? ", with the upper and the lower side alone:\n" : ":\n";
+    return text + (profile.each_side ? ", with the upper and the lower side alone:\n" : ":\n");
+}
 
+// Each curve's columns: its ARL, the module's (where compared), and with
+// each_side the sides alone; "ARL A", "module A", ... where there are several.
+std::vector<std::string> table_header(const Profile& profile, bool with_module) {
     std::vector<std::string> header = {"mean"};
     for (const ProfileCurve& c : profile.curves) {
         const std::string suffix = c.label.empty() ? "" : " " + c.label;
@@ -88,62 +91,107 @@ std::string profile_text(const Profile& profile) {
             header.push_back("lower" + suffix);
         }
     }
-    TextTable table(header);
+    return header;
+}
+
+// One curve's cells at the mean of index i, in table_header's order.
+void add_curve_cells(std::vector<std::string>& row, const Profile& profile, const ProfileCurve& c, std::size_t i,
+                     bool with_module) {
+    row.push_back(engine_arl_cell(c.points[i].engine, 7));
+    if (with_module) row.push_back(module_arl_cell(c.points[i], 7, "*"));
+    if (profile.each_side) {
+        row.push_back(engine_arl_cell(c.upper[i], 7));
+        row.push_back(engine_arl_cell(c.lower[i], 7));
+    }
+}
+
+std::string table(const Profile& profile, bool with_module) {
+    TextTable table(table_header(profile, with_module));
     for (std::size_t i = 0; i < profile.means.size(); ++i) {
         std::vector<std::string> row = {fmt::format("{:g}", profile.means[i])};
-        for (const ProfileCurve& c : profile.curves) {
-            row.push_back(engine_arl_cell(c.points[i].engine, 7));
-            if (with_module) row.push_back(module_arl_cell(c.points[i], 7, "*"));
-            if (profile.each_side) {
-                row.push_back(engine_arl_cell(c.upper[i], 7));
-                row.push_back(engine_arl_cell(c.lower[i], 7));
-            }
-        }
+        for (const ProfileCurve& c : profile.curves) add_curve_cells(row, profile, c, i, with_module);
         table.add_row(row);
     }
-    text += table.render();
+    return table.render();
+}
 
-    std::size_t problems = 0;
-    std::string notes;
-    auto note = [&](const std::string& line) {
-        if (++problems <= max_problem_notes) notes += line + "\n";
-    };
-    for (const ProfileCurve& c : profile.curves) {
-        const std::string of = c.label.empty() ? "" : " of " + c.label;
-        std::size_t module_failures = 0;
-        for (std::size_t i = 0; i < c.points.size(); ++i) {
-            const ArlPoint& p = c.points[i];
-            if (const std::string* why = std::get_if<std::string>(&p.engine))
-                note(fmt::format("at mean {:g} the engine could not evaluate the ARL{}: {}", profile.means[i], of, *why));
-            if (p.module && !p.module->ok()) ++module_failures;
-        }
-        const std::pair<const std::vector<EngineAnswer<ArlValue>>*, const char*> sides_alone[] = {
-            {&c.upper, "upper"}, {&c.lower, "lower"}};
-        for (const auto& [values, name] : sides_alone)
-            for (std::size_t i = 0; i < values->size(); ++i)
-                if (const std::string* why = std::get_if<std::string>(&(*values)[i]))
-                    note(fmt::format("at mean {:g} the engine could not evaluate the {} side's ARL{}: {}",
-                                     profile.means[i], name, of, *why));
-        if (module_failures > 0)
-            notes += fmt::format("flagged: the module's evaluation{} did not succeed at {} mean{}\n", of,
-                                 module_failures, module_failures == 1 ? "" : "s");
-        if (c.worst.difference > module_flag_threshold) {
-            const std::string cause = accuracy_cause(c.scheme.h, c.worst.arl);
-            notes += fmt::format("flagged: the module's ARL{} differs from the engine's by up to {:.1e} (relative), "
-                                 "at mean {:g}",
-                                 of, c.worst.difference, c.worst.mean) +
-                     (cause.empty() ? "" : "; " + cause) + "\n";
-        }
+// The notes of evaluations that did not succeed, the first
+// max_problem_notes of them over all curves; a long profile could
+// otherwise print one for every mean.
+class ProblemNotes {
+public:
+    // The line and its line end while fewer than max_problem_notes came
+    // before it, otherwise "" (and counted).
+    std::string admit(const std::string& line) { return ++count_ <= max_problem_notes ? line + "\n" : ""; }
+    // How many were left out, when any were.
+    std::string left_out() const {
+        if (count_ <= max_problem_notes) return {};
+        return fmt::format("... and {} more evaluations that did not succeed\n", count_ - max_problem_notes);
     }
+
+private:
+    std::size_t count_ = 0;
+};
+
+// Where the engine could not evaluate one curve: its ARL, then its sides'.
+std::string engine_failures(ProblemNotes& problems, const std::vector<double>& means, const ProfileCurve& c) {
+    const std::string of = c.label.empty() ? "" : " of " + c.label;
+    std::string notes;
+    for (std::size_t i = 0; i < c.points.size(); ++i)
+        if (const std::string* why = std::get_if<std::string>(&c.points[i].engine))
+            notes += problems.admit(
+                fmt::format("at mean {:g} the engine could not evaluate the ARL{}: {}", means[i], of, *why));
+    const std::pair<const std::vector<EngineAnswer<ArlValue>>*, const char*> sides_alone[] = {{&c.upper, "upper"},
+                                                                                              {&c.lower, "lower"}};
+    for (const auto& [values, name] : sides_alone)
+        for (std::size_t i = 0; i < values->size(); ++i)
+            if (const std::string* why = std::get_if<std::string>(&(*values)[i]))
+                notes += problems.admit(fmt::format(
+                    "at mean {:g} the engine could not evaluate the {} side's ARL{}: {}", means[i], name, of, *why));
+    return notes;
+}
+
+// The flags of one curve whose module values failed or differ from the
+// engine's by more than module_flag_threshold somewhere (the largest
+// difference, with its likely cause).
+std::string module_flags(const ProfileCurve& c) {
+    const std::string of = c.label.empty() ? "" : " of " + c.label;
+    const auto module_failures = static_cast<std::size_t>(std::count_if(
+        c.points.begin(), c.points.end(), [](const ArlPoint& p) { return p.module && !p.module->ok(); }));
+    std::string flags;
+    if (module_failures > 0)
+        flags += fmt::format("flagged: the module's evaluation{} did not succeed at {} mean{}\n", of, module_failures,
+                             module_failures == 1 ? "" : "s");
+    if (c.worst.difference > module_flag_threshold) {
+        const std::string cause = accuracy_cause(c.scheme.h, c.worst.arl);
+        flags += fmt::format("flagged: the module's ARL{} differs from the engine's by up to {:.1e} (relative), "
+                             "at mean {:g}",
+                             of, c.worst.difference, c.worst.mean) +
+                 (cause.empty() ? "" : "; " + cause) + "\n";
+    }
+    return flags;
+}
+
+// The side curves do not count for the exit code: where only they failed,
+// the note says why it is 0 all the same.
+std::string side_curves_note(const Profile& profile) {
     std::size_t side_problems = 0;
     for (const ProfileCurve& c : profile.curves) side_problems += failures(c.upper) + failures(c.lower);
-    if (side_problems > 0 && profile_exit_code(profile) == exit_designed)
-        notes += fmt::format(
-            "note: {} point{} of the side curves did not evaluate; the main curve did, so the exit code is 0\n",
-            side_problems, side_problems == 1 ? "" : "s");
-    if (problems > max_problem_notes)
-        notes += fmt::format("... and {} more evaluations that did not succeed\n", problems - max_problem_notes);
-    return text + notes;
+    if (side_problems == 0 || profile_exit_code(profile) != exit_designed) return {};
+    return fmt::format(
+        "note: {} point{} of the side curves did not evaluate; the main curve did, so the exit code is 0\n",
+        side_problems, side_problems == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::string profile_text(const Profile& profile) {
+    if (profile.curves.empty()) return {};
+    const bool with_module = module_compared(profile.curves.front().scheme, profile.start);
+    std::string text = heading(profile, with_module) + table(profile, with_module);
+    ProblemNotes problems;
+    for (const ProfileCurve& c : profile.curves) text += engine_failures(problems, profile.means, c) + module_flags(c);
+    return text + side_curves_note(profile) + problems.left_out();
 }
 
 int profile_exit_code(const Profile& profile) {
