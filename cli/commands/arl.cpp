@@ -6,13 +6,15 @@
 
 #include "cli/app/exit_codes.h"
 #include "cli/io/arl_cells.h"
-#include "cli/io/json_report.h"
+#include "cli/io/json_number.h"
 #include "cli/io/text_table.h"
 #include "cli/io/text_util.h"
 
 namespace mobrelva_cli {
 
 namespace {
+
+using nlohmann::json;
 
 // A value the engine gave and resolved: a finite ARL, a quantile below 2^63.
 bool resolved(const EngineAnswer<mobrelva_designer::ArlValue>& a) {
@@ -130,6 +132,35 @@ std::string text_report(const ArlOptions& line, const std::vector<ArlRow>& rows)
     return heading(line) + table.render() + notes + delay_table(line, rows) + phase1;
 }
 
+// {"scheme": {...}, "start": S, "points": [{"mean", "arl", "error_estimate",
+// "arl_module", "module_flagged", ["steady_state_arl"], ["delays"],
+// ["quantiles"], ["phase1"]}...]}
+std::string json_report(const ArlOptions& line, const std::vector<ArlRow>& rows) {
+    json j = {{"scheme", scheme_json(line.schemes.front())}, {"start", line.start}, {"points", json::array()}};
+    for (const ArlRow& r : rows) {
+        json p = arl_point_json(r.point);
+        if (r.steady_state) p["steady_state_arl"] = engine_arl_json(*r.steady_state);
+        if (r.delays) {
+            const auto* d = std::get_if<std::vector<mobrelva_designer::ArlValue>>(&*r.delays);
+            json delays = json::array();
+            if (d != nullptr)
+                for (const mobrelva_designer::ArlValue& v : *d) delays.push_back(json_number(v.arl));
+            p["delays"] = d != nullptr ? delays : json(nullptr);
+        }
+        if (!line.quantiles.empty()) {
+            json q = json::object();
+            for (std::size_t i = 0; i < r.quantiles.size(); ++i) {
+                const Quantile* n = std::get_if<Quantile>(&r.quantiles[i]);
+                q[line.quantile_texts[i]] = n != nullptr && *n ? json(**n) : json(nullptr);
+            }
+            p["quantiles"] = q;
+        }
+        if (r.phase1) p["phase1"] = phase1_point_json(*line.phase1, *r.phase1);
+        j["points"].push_back(p);
+    }
+    return json_text(j);
+}
+
 }  // namespace
 
 std::vector<ArlRow> arl_rows(ModuleArlEvaluator& evaluator, const ArlOptions& line) {
@@ -158,8 +189,31 @@ CommandReport arl_report(ModuleArlEvaluator& evaluator, const ArlOptions& line) 
         if (r.phase1) all = all && r.phase1->answered();
         if (!all) code = exit_failure_status;
     }
-    if (line.format == OutputFormat::json) return {arl_json(line, rows) + "\n", code};
+    if (line.format == OutputFormat::json) return {json_report(line, rows) + "\n", code};
     return {text_report(line, rows), code};
+}
+
+json scheme_json(const Scheme& s) {
+    if (s.asymmetric)
+        return {{"sides", "two"}, {"k_upper", s.k}, {"h_upper", s.h}, {"k_lower", s.k_lower}, {"h_lower", s.h_lower}};
+    return {{"sides", sides_word(s.sides)}, {"k", s.k}, {"h", s.h}};
+}
+
+json arl_point_json(const ArlPoint& p) {
+    json j = {{"mean", p.mean}};
+    const mobrelva_designer::ArlValue* v = p.engine_value();
+    j["arl"] = v != nullptr ? json_number(v->arl) : json(nullptr);
+    j["error_estimate"] = v != nullptr ? json_number(v->error_estimate) : json(nullptr);
+    if (const std::string* why = std::get_if<std::string>(&p.engine)) j["engine_error"] = *why;
+    j["arl_module"] = p.module && p.module->ok() ? json_number(p.module->arl) : json(nullptr);
+    j["module_flagged"] = p.flagged();
+    if (p.module && !p.module->ok()) j["module_error"] = evaluation_problem(*p.module);
+    return j;
+}
+
+json engine_arl_json(const EngineAnswer<mobrelva_designer::ArlValue>& a) {
+    const auto* v = std::get_if<mobrelva_designer::ArlValue>(&a);
+    return v != nullptr ? json_number(v->arl) : json(nullptr);
 }
 
 }  // namespace mobrelva_cli

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/commands/arl_options.h"
 #include "cli/app/command_report.h"
 #include "cli/bridge/arl_comparison.h"
@@ -30,5 +32,16 @@ std::vector<ArlRow> arl_rows(ModuleArlEvaluator& evaluator, const ArlOptions& li
 // what it resolves (an ARL beyond the double range, a quantile above
 // 2^63 - 1); the module's failures are flagged and do not change it.
 CommandReport arl_report(ModuleArlEvaluator& evaluator, const ArlOptions& line);
+
+// The pieces of the arl document that profile's curves share.
+// {"sides", "k", "h"}, or {"sides": "two", "k_upper", "h_upper", "k_lower",
+// "h_lower"} for sides of their own.
+nlohmann::json scheme_json(const Scheme& scheme);
+// {"mean", "arl", "error_estimate", ["engine_error"], "arl_module",
+// "module_flagged", ["module_error"]}.
+nlohmann::json arl_point_json(const ArlPoint& point);
+// The engine's ARL; null where it could not evaluate or the ARL lies beyond
+// the double range.
+nlohmann::json engine_arl_json(const EngineAnswer<mobrelva_designer::ArlValue>& arl);
 
 }  // namespace mobrelva_cli

@@ -19,7 +19,8 @@
 #include "cli/bridge/arl_comparison.h"
 #include "cli/bridge/call_outcome.h"
 #include "cli/bridge/module_design.h"
-#include "cli/io/json_report.h"
+#include "cli/commands/design.h"
+#include "cli/io/json_number.h"
 #include "cli/io/output_file.h"
 #include "cli/io/text_util.h"
 #include "cli/io/worker_pool.h"
@@ -218,6 +219,36 @@ void add_guaranteed_h(const ModuleRequest& request, const BatchPhase1& phase1, B
     }
     if (const std::string* why = std::get_if<std::string>(&*result.guaranteed))
         result.message += "guarantee: " + *why + ". ";
+}
+
+// One row as a line of JSON (without the line end): {"row", "input":
+// {column: field as read...}, "status", "message", "module", "schemes",
+// "minimum", ["searched_to"], ["guaranteed"]}.
+std::string batch_row_json(std::size_t line_number, std::string_view line, const BatchHeader& header,
+                           const BatchResult& result) {
+    using nlohmann::json;
+    json input = json::object();
+    const std::vector<std::string> fields = echoed_fields(line, header);
+    for (std::size_t i = 0; i < fields.size() && i < header.names.size(); ++i) input[header.names[i]] = fields[i];
+    json j = {{"row", line_number}, {"input", input}, {"status", batch_status_name(result.status)},
+              {"message", result.message}};
+    j["module"] = result.call ? module_call_json(*result.call, result.timeout_seconds, result.start_h) : json(nullptr);
+    if (result.call) {
+        j["module"]["arl_mu0"] = result.arl_mu0 ? json(*result.arl_mu0) : json(nullptr);
+        j["module"]["arl_mu1"] = result.arl_mu1 ? json(*result.arl_mu1) : json(nullptr);
+    }
+    if (result.engine) {
+        add_engine_design_json(j, *result.engine);
+    } else {
+        j["schemes"] = json::array();
+        j["minimum"] = nullptr;
+    }
+    if (header.has_phase1()) {
+        const auto* g = result.guaranteed ? std::get_if<mobrelva_designer::GuaranteedDesign>(&*result.guaranteed)
+                                          : nullptr;
+        j["guaranteed"] = g != nullptr ? json{{"h1", g->h}, {"prob_at_least", g->prob_at_least.value}} : json(nullptr);
+    }
+    return json_text(j);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 #include "cli/app/exit_codes.h"
 #include "cli/bridge/arl_comparison.h"
 #include "cli/bridge/call_outcome.h"
-#include "cli/io/json_report.h"
+#include "cli/commands/arl.h"
+#include "cli/io/json_number.h"
 #include "cli/io/text_table.h"
 #include "cli/io/text_util.h"
 
@@ -16,6 +17,7 @@ namespace {
 using mobrelva_designer::ArlValue;
 using mobrelva_designer::DesignPoint;
 using mobrelva_designer::DesignResult;
+using nlohmann::json;
 
 // The schemes a design searched: "h up to 200", and k >= 0 for Crosier's.
 std::string searched_schemes(const ModuleRequest& request, const DesignResult& result) {
@@ -92,6 +94,31 @@ std::string module_text(const DesignOutcome& o) {
     return text;
 }
 
+// {"request": {...}, "schemes": [...], "minimum": {...}, "searched_to",
+// "module": {"status", "h", "k", "fault", "messages", "start_h", "matches",
+// "arl_mu0", "arl_mu1"}}; "engine_error" when the engine could not design,
+// a null module for Crosier's schemes.
+std::string design_json(const DesignOutcome& o) {
+    const ModuleRequest& r = o.request;
+    json j = {{"request",
+               {{"sides", sides_word(r.sides)},
+                {"mu0", r.mu0},
+                {"mu1", r.mu1},
+                {"arl0", r.arl0},
+                {"arl1", r.arl1}}}};
+    add_engine_design_json(j, o.engine);
+    if (!o.module_called) {
+        j["module"] = nullptr;
+        return json_text(j);
+    }
+    json module = module_call_json(o.module.attempt.call, o.timeout_seconds, o.module.attempt.start_h);
+    module["matches"] = o.module.matches ? json(*o.module.matches) : json(nullptr);
+    if (o.module.arl_mu0) module["arl_mu0"] = engine_arl_json(*o.module.arl_mu0);
+    if (o.module.arl_mu1) module["arl_mu1"] = engine_arl_json(*o.module.arl_mu1);
+    j["module"] = module;
+    return json_text(j);
+}
+
 }  // namespace
 
 DesignOutcome design_outcome(const mobrelva_host::Module& module, const ModuleRequest& request,
@@ -152,6 +179,38 @@ std::string module_outcome_text(const mobrelva_host::CallResult& c, double timeo
     return lines.empty() ? text : text + ")";
 }
 
+json module_call_json(const mobrelva_host::CallResult& c, double timeout_seconds, double start_h) {
+    const CallOutcome outcome = outcome_of(c);
+    const bool returned = outcome != CallOutcome::not_called && outcome != CallOutcome::fault &&
+                          outcome != CallOutcome::timeout;
+    json j;
+    j["status"] = returned ? json(c.status) : json(nullptr);
+    j["h"] = returned && !c.h_missing ? json_number(c.h) : json(nullptr);
+    j["k"] = returned && !c.k_missing ? json_number(c.k) : json(nullptr);
+    j["fault"] = outcome == CallOutcome::not_called ? json(c.error)
+                 : returned                         ? json(nullptr)
+                                                    : json(fault_text(c.fault, timeout_seconds));
+    json messages = json::array();
+    for (const std::string& m : message_lines(c.messages)) messages.push_back(m);
+    j["messages"] = messages;
+    j["start_h"] = start_h;
+    return j;
+}
+
+void add_engine_design_json(json& j, const EngineAnswer<DesignResult>& engine) {
+    j["schemes"] = json::array();
+    if (const DesignResult* r = std::get_if<DesignResult>(&engine)) {
+        for (const DesignPoint& p : r->schemes)
+            j["schemes"].push_back({{"k", p.k}, {"h", p.h}, {"arl_mu0", json_number(p.arl_mu0)},
+                                    {"arl_mu1", json_number(p.arl_mu1)}});
+        j["minimum"] = {{"k", r->minimum.k}, {"h", r->minimum.h}, {"arl_mu1", json_number(r->minimum.arl_mu1)}};
+        j["searched_to"] = r->searched_to;
+    } else {
+        j["minimum"] = nullptr;
+        j["engine_error"] = std::get<std::string>(engine);
+    }
+}
+
 CommandReport design_report(const mobrelva_host::Module& module, const ModuleRequest& request,
                             const mobrelva_host::CallOptions& options,
                             OutputFormat format, const RawUnits* raw) {
@@ -176,6 +235,36 @@ CommandReport design_report(const mobrelva_host::Module& module, const ModuleReq
 }
 
 namespace {
+
+// {"k", "h", "arl_mu0", "request": {...}}; "error" and null values when
+// there is no scheme.
+std::string single_requirement_json(const SingleRequirement& r, const std::optional<Scheme>& scheme,
+                                    const ArlValue* arl_mu0, const std::string& error) {
+    json j;
+    j["k"] = scheme ? json(scheme->k) : r.k ? json(*r.k) : json(nullptr);
+    j["h"] = scheme ? json(scheme->h) : r.h ? json(*r.h) : json(nullptr);
+    j["arl_mu0"] = arl_mu0 != nullptr ? json_number(arl_mu0->arl) : json(nullptr);
+    j["request"] = {{"sides", sides_word(r.sides)}, {"mu0", r.mu0}, {"arl0", r.arl0}, {"start", r.start}};
+    if (!error.empty()) j["error"] = error;
+    return json_text(j);
+}
+
+// {"k_upper", "h_upper", "k_lower", "h_lower", "arl_mu0", "side_arl",
+// "request": {...}} for the sides' own h; "error" and nulls when there is
+// none.
+std::string side_intervals_json(const SingleRequirement& r, const mobrelva_designer::SideIntervals* sides,
+                                const ArlValue* arl_mu0, const std::string& error) {
+    json j;
+    j["k_upper"] = *r.k;
+    j["h_upper"] = sides != nullptr ? json(sides->h_upper) : json(nullptr);
+    j["k_lower"] = *r.k_lower;
+    j["h_lower"] = sides != nullptr ? json(sides->h_lower) : json(nullptr);
+    j["arl_mu0"] = arl_mu0 != nullptr ? json_number(arl_mu0->arl) : json(nullptr);
+    j["side_arl"] = sides != nullptr ? json_number(sides->side_arl) : json(nullptr);
+    j["request"] = {{"sides", "two"}, {"mu0", r.mu0}, {"arl0", r.arl0}};
+    if (!error.empty()) j["error"] = error;
+    return json_text(j);
+}
 
 // h+ and h- for the sides' own k, each side alone with the same ARL.
 CommandReport side_intervals_report(const SingleRequirement& r, OutputFormat format) {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/commands/design_options.h"
 #include "cli/app/command_report.h"
 #include "cli/bridge/engine.h"
@@ -47,6 +49,16 @@ std::string no_scheme_sentence(const ModuleRequest& request, const mobrelva_desi
 // "no scheme (...)", "h = ..., k = ...", "failure status 120836", ...: how
 // the module's call ended, on one line.
 std::string module_outcome_text(const mobrelva_host::CallResult& call, double timeout_seconds);
+
+// The pieces of design's document that batch's rows share.
+// The module's XCUSUMHK call: {"status" (null when it did not return one),
+// "h", "k" (null when missing), "fault" (what ended it; null when it
+// returned), "messages", "start_h"}.
+nlohmann::json module_call_json(const mobrelva_host::CallResult& call, double timeout_seconds, double start_h);
+// Adds "schemes": [{"k", "h", "arl_mu0", "arl_mu1"}...], "minimum": {"k",
+// "h", "arl_mu1"} and "searched_to"; or no schemes, a null minimum and
+// "engine_error" when the engine could not design.
+void add_engine_design_json(nlohmann::json& document, const EngineAnswer<mobrelva_designer::DesignResult>& engine);
 
 // With `raw`, the schemes in the process's units too.
 CommandReport design_report(const mobrelva_host::Module& module, const ModuleRequest& request,

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "cli/app/exit_codes.h"
+#include "cli/io/json_number.h"
 #include "cli/io/text_table.h"
 
 namespace mobrelva_cli {
@@ -17,16 +18,14 @@ using nlohmann::json;
 
 mobrelva_designer::PhaseOne engine_phase1(const Phase1Options& o) { return {o.m, o.n, o.sigma_known}; }
 
-json number(double v) { return std::isfinite(v) ? json(v) : json(nullptr); }
-
 json estimate_value(const EngineAnswer<Estimate>& a) {
     const Estimate* e = std::get_if<Estimate>(&a);
-    return e != nullptr ? number(e->value) : json(nullptr);
+    return e != nullptr ? json_number(e->value) : json(nullptr);
 }
 
 json estimate_error(const EngineAnswer<Estimate>& a) {
     const Estimate* e = std::get_if<Estimate>(&a);
-    return e != nullptr ? number(e->error_estimate) : json(nullptr);
+    return e != nullptr ? json_number(e->error_estimate) : json(nullptr);
 }
 
 // The engine's value, or why it is not shown: an error estimate above
@@ -98,7 +97,7 @@ json profile_phase1_json(const Phase1Options& o, const EngineAnswer<std::vector<
     const auto* values = std::get_if<std::vector<Estimate>>(&band);
     const char* names[] = {"0.1", "0.5", "0.9"};
     for (std::size_t i = 0; i < band_quantiles.size(); ++i)
-        q[names[i]] = values != nullptr ? number((*values)[i].value) : json(nullptr);
+        q[names[i]] = values != nullptr ? json_number((*values)[i].value) : json(nullptr);
     j["carl_quantiles"] = q;
     if (values == nullptr) j["note"] = "not evaluated: " + std::get<std::string>(band);
     return j;
@@ -127,14 +126,14 @@ json phase1_point_json(const Phase1Options& o, const Phase1Point& point) {
     j["mean_carl"] = j["sdarl"] = nullptr;
     if (const CarlMoments* m = std::get_if<CarlMoments>(&point.moments)) {
         if (m->mean) {
-            j["mean_carl"] = number(m->mean->value);
-            errors["mean_carl"] = number(m->mean->error_estimate);
+            j["mean_carl"] = json_number(m->mean->value);
+            errors["mean_carl"] = json_number(m->mean->error_estimate);
         } else {
             j["mean_carl_note"] = m->mean_note;
         }
         if (m->sd) {
-            j["sdarl"] = number(m->sd->value);
-            errors["sdarl"] = number(m->sd->error_estimate);
+            j["sdarl"] = json_number(m->sd->value);
+            errors["sdarl"] = json_number(m->sd->error_estimate);
         } else {
             j["sdarl_note"] = m->sd_note;
         }
@@ -218,10 +217,10 @@ CommandReport guarantee_report(const GuaranteeRequest& r, OutputFormat format, c
             const auto* a = std::get_if<mobrelva_designer::ArlValue>(&known);
             json phase1 = phase1_head(o.m, o.n, o.sigma_known);
             phase1["guarantee"] = r.p;
-            phase1["prob_at_least"] = number(g->prob_at_least.value);
-            phase1["prob_at_least_error"] = number(g->prob_at_least.error_estimate);
-            j = {{"k", r.k}, {"h", g->h}, {"h_error_estimate", number(g->h_error_estimate)},
-                 {"arl_mu0", a != nullptr ? number(a->arl) : json(nullptr)}, {"phase1", phase1}};
+            phase1["prob_at_least"] = json_number(g->prob_at_least.value);
+            phase1["prob_at_least_error"] = json_number(g->prob_at_least.error_estimate);
+            j = {{"k", r.k}, {"h", g->h}, {"h_error_estimate", json_number(g->h_error_estimate)},
+                 {"arl_mu0", a != nullptr ? json_number(a->arl) : json(nullptr)}, {"phase1", phase1}};
         } else {
             j = {{"k", r.k}, {"h", nullptr}, {"arl_mu0", nullptr}, {"error", std::get<std::string>(found)}};
         }
@@ -253,8 +252,8 @@ CommandReport phase1_size_report(const Phase1SizeRequest& r, OutputFormat format
         json j;
         if (size != nullptr)
             j = {{"m", size->m},
-                 {"prob_at_least", number(size->prob_at_least.value)},
-                 {"prob_at_least_error", number(size->prob_at_least.error_estimate)}};
+                 {"prob_at_least", json_number(size->prob_at_least.value)},
+                 {"prob_at_least_error", json_number(size->prob_at_least.error_estimate)}};
         else
             j = {{"m", nullptr}, {"prob_at_least", nullptr}, {"error", std::get<std::string>(found)}};
         if (raw != nullptr) j["raw"] = {{"k", r.scheme.k * raw->scale()}, {"h", r.scheme.h * raw->scale()}};

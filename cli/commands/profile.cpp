@@ -8,7 +8,6 @@
 #include "cli/bridge/engine.h"
 #include "cli/commands/design.h"
 #include "cli/commands/phase1_report.h"
-#include "cli/io/json_report.h"
 
 namespace mobrelva_cli {
 

@@ -6,7 +6,10 @@
 #include <fmt/format.h>
 
 #include "cli/app/exit_codes.h"
+#include "cli/commands/arl.h"
+#include "cli/commands/phase1_report.h"
 #include "cli/io/arl_cells.h"
+#include "cli/io/json_number.h"
 #include "cli/io/text_table.h"
 #include "cli/io/text_util.h"
 
@@ -192,6 +195,29 @@ std::string profile_text(const Profile& profile) {
     ProblemNotes problems;
     for (const ProfileCurve& c : profile.curves) text += engine_failures(problems, profile.means, c) + module_flags(c);
     return text + side_curves_note(profile) + problems.left_out();
+}
+
+std::string profile_json(const Profile& profile) {
+    using nlohmann::json;
+    json j = {{"start", profile.start}, {"curves", json::array()}, {"requirements", json::array()}};
+    for (const ProfileCurve& c : profile.curves) {
+        json curve = scheme_json(c.scheme);
+        curve["label"] = c.label;
+        curve["points"] = json::array();
+        for (std::size_t i = 0; i < c.points.size(); ++i) {
+            json p = arl_point_json(c.points[i]);
+            if (profile.each_side) {
+                p["upper_arl"] = engine_arl_json(c.upper[i]);
+                p["lower_arl"] = engine_arl_json(c.lower[i]);
+            }
+            if (profile.phase1) p["phase1"] = profile_phase1_json(*profile.phase1, c.carl[i]);
+            curve["points"].push_back(p);
+        }
+        j["curves"].push_back(curve);
+    }
+    for (const RequirementPoint& r : profile.requirements)
+        j["requirements"].push_back({{"mean", r.mean}, {"arl", r.arl}});
+    return json_text(j);
 }
 
 int profile_exit_code(const Profile& profile) {

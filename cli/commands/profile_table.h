@@ -51,6 +51,12 @@ Profile compute_profile(ModuleArlEvaluator& evaluator, const std::vector<Scheme>
 // flag for each curve where the module's values differ from the engine's.
 std::string profile_text(const Profile& profile);
 
+// {"start", "curves": [{"label", "sides", "k", "h", "points": [{"mean",
+// "arl", "error_estimate", "arl_module", "module_flagged", ["upper_arl",
+// "lower_arl"], ["phase1"]}...]}...], "requirements": [{"mean", "arl"}...]},
+// on one line without its line end.
+std::string profile_json(const Profile& profile);
+
 // The exit code of the engine's main curves (the sides alone and the
 // module's values do not count): 0, or 3 when a point did not evaluate or
 // its ARL lies beyond the double range.

@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "cli/io/json_number.h"
+
 namespace mobrelva_cli {
 
 namespace {
@@ -36,7 +38,7 @@ std::string with_raw_units_json(const std::string& report, const RawUnits& units
     json j = json::parse(report);
     add_raw(j, units);
     j["units"] = {{"mu0", units.mu0}, {"sigma", units.sigma}, {"n", units.n}};
-    return j.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+    return json_text(j) + "\n";
 }
 
 std::string raw_units_text(const RawUnits& u, const std::vector<Scheme>& schemes) {
