@@ -107,18 +107,18 @@ json phase1_point_json(const Phase1Options& o, const Phase1Point& point) {
     json j = phase1_head(o.m, o.n, o.sigma_known);
     json q = json::object(), qe = json::object(), a = json::object(), ae = json::object();
     json missing = json::object();  // why a quantile or probability is null
-    for (std::size_t i = 0; i < o.quantiles.size(); ++i) {
-        q[o.quantile_texts[i]] = estimate_value(point.quantiles[i]);
-        qe[o.quantile_texts[i]] = estimate_error(point.quantiles[i]);
-        if (const auto* why = std::get_if<std::string>(&point.quantiles[i]))
-            missing["q(" + o.quantile_texts[i] + ")"] = *why;
-    }
-    for (std::size_t i = 0; i < o.at_least.size(); ++i) {
-        a[o.at_least_texts[i]] = estimate_value(point.at_least[i]);
-        ae[o.at_least_texts[i]] = estimate_error(point.at_least[i]);
-        if (const auto* why = std::get_if<std::string>(&point.at_least[i]))
-            missing["P(CARL >= " + o.at_least_texts[i] + ")"] = *why;
-    }
+    // Each value and its error estimate under its text; why it is null under
+    // its name ("q(0.1)", "P(CARL >= 300)").
+    auto add = [&](const std::vector<std::string>& texts, const std::vector<EngineAnswer<Estimate>>& answers,
+                   const std::string& before, json& values, json& errors) {
+        for (std::size_t i = 0; i < answers.size(); ++i) {
+            values[texts[i]] = estimate_value(answers[i]);
+            errors[texts[i]] = estimate_error(answers[i]);
+            if (const auto* why = std::get_if<std::string>(&answers[i])) missing[before + texts[i] + ")"] = *why;
+        }
+    };
+    add(o.quantile_texts, point.quantiles, "q(", q, qe);
+    add(o.at_least_texts, point.at_least, "P(CARL >= ", a, ae);
     if (!missing.empty()) j["not_evaluated"] = missing;
     j["carl_quantiles"] = q;
     j["prob_at_least"] = a;
