@@ -18,7 +18,7 @@ using namespace mobrelva_cli;
 
 // A table cell as Markdown writes it: a bar inside it escaped.
 std::string cell(std::string text) {
-    for (std::size_t at = text.find('|'); at != std::string::npos; at = text.find('|', at + 2)) text.insert(at, "\\");
+    for (std::size_t at = text.find('|'); at != std::string::npos; at = text.find('|', at + 2)) text.insert(at, 1, '\\');
     return text;
 }
 
@@ -37,7 +37,8 @@ TEST(ExitCodes, TheReadmeTableAndHelpSayWhatTheSourceSays) {
     }
     std::string wrong;
     for (const ExitCodeMeaning& e : exit_code_meanings) {
-        const std::string expected = "| " + std::to_string(e.code) + " | " + cell(e.meaning) + " |";
+        std::string expected = "| ";
+        expected.append(std::to_string(e.code)).append(" | ").append(cell(e.meaning)).append(" |");
         if (rows[e.code] != expected) wrong += "\n  README: " + rows[e.code] + "\n  source: " + expected;
         rows.erase(e.code);
     }

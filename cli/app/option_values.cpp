@@ -9,7 +9,13 @@
 
 namespace mobrelva_cli {
 
-std::string in_quotes(std::string_view token) { return "'" + std::string(token) + "'"; }
+std::string in_quotes(std::string_view token) {
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "'" + std::string(token) + "'".
+    std::string quoted;
+    quoted.reserve(token.size() + 2);
+    quoted.append(1, '\'').append(token).append(1, '\'');
+    return quoted;
+}
 
 std::string invalid_number(std::string_view value, std::string_view name) {
     return "invalid number " + in_quotes(value) + " for " + std::string(name);
