@@ -224,6 +224,9 @@ TEST_F(UserCommand, AnswersWhatItsUsersExpect) {
         // Means beyond 1e150 are an error of the command line; an ARL beyond
         // the double range is not printed as a number.
         {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "1e200"}, "", 2, err_has("magnitude at most 1e+150")},
+        // A delay beyond the double range is said to be so, not printed "inf".
+        {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--delay-profile", "1", "--", "-40"}, "", 3,
+         out_has("    1   beyond the double range\n")},
         {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--format", "json", "-1e100"}, "", 3,
          on_json([](const json& d) {
              return d["points"][0]["arl"].is_null() ? "" : "points: " + d["points"].dump();

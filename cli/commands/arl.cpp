@@ -77,7 +77,7 @@ std::string delay_table(const ArlOptions& line, const std::vector<ArlRow>& rows)
         std::vector<std::string> cells = {fmt::format("{}", tau)};
         for (const ArlRow& r : rows) {
             const auto* d = std::get_if<std::vector<mobrelva_designer::ArlValue>>(&*r.delays);
-            cells.push_back(d != nullptr ? fmt::format("{:.10g}", (*d)[tau - 1].arl) : "failed");
+            cells.push_back(d != nullptr ? arl_text((*d)[tau - 1].arl, 10) : "failed");
         }
         table.add_row(cells);
     }
