@@ -151,7 +151,7 @@ TEST(BatchCsv, ResultRowsQuoteWhatNeedsIt) {
     three.minimum = {0.5, 4.25, 500, 9.1};
     designed.engine = three;
     EXPECT_EQ(format_engine_result(designed), "3,2.5,0.9,0.3333333333333333,0.30000000000000004,9.1,4.25,0.5");
-    designed.engine = std::string("out of range");
+    designed.engine = EngineFailure{"out of range"};
     EXPECT_EQ(format_engine_result(designed), ",,,,,,,");
     // Every row reads back as six fields, the message and the numbers intact.
     for (const std::string message : {"mu0: invalid number '0,5'", "The \"bad\" line, twice, \"\"", "", " a "}) {

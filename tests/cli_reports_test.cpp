@@ -411,7 +411,7 @@ TEST_F(SvgPlot, GapsEscapesAndDecades) {
 // curve does; the module's failures are flagged and do not count.
 TEST(ProfileExitCode, FollowsTheEnginesMainCurves) {
     const EngineAnswer<mobrelva_designer::ArlValue> good = mobrelva_designer::ArlValue{100, 1e-12};
-    const EngineAnswer<mobrelva_designer::ArlValue> failed = std::string("no value");
+    const EngineAnswer<mobrelva_designer::ArlValue> failed = EngineFailure{"no value"};
     ModuleArl module_fault;
     module_fault.fault = FaultKind::divide_by_zero;
     Profile p;

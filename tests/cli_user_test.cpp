@@ -224,6 +224,12 @@ TEST_F(UserCommand, AnswersWhatItsUsersExpect) {
         // Means beyond 1e150 are an error of the command line; an ARL beyond
         // the double range is not printed as a number.
         {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "1e200"}, "", 2, err_has("magnitude at most 1e+150")},
+        // A search that finds no h says there is no scheme (exit 1); one the
+        // engine cannot carry out says so (exit 3), claiming nothing: k+ + k-
+        // = -1 bounds every run by h+ + h- + 1 steps, while k+ + k- = -0.1
+        // at h up to 200 needs a chain beyond what the engine evaluates.
+        {{"design", "--sides", "two", "--k", "-0.5", "--arl0", "1e5"}, "", 1, out_has("\nno scheme: no h in")},
+        {{"design", "--sides", "two", "--k", "-0.05", "--arl0", "1e4"}, "", 3, out_has("\nnot resolved: ")},
         // A delay beyond the double range is said to be so, not printed "inf".
         {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--delay-profile", "1", "--", "-40"}, "", 3,
          out_has("    1   beyond the double range\n")},

@@ -16,7 +16,7 @@ inline constexpr double module_flag_threshold = 1e-6;
 
 struct ArlPoint {
     double mean = 0;
-    EngineAnswer<mobrelva_designer::ArlValue> engine = std::string();
+    EngineAnswer<mobrelva_designer::ArlValue> engine = EngineFailure{};
     std::optional<ModuleArl> module;  // absent where !module_compared
     double relative_difference = 0;   // of the module's ARL from the engine's (when both are there)
 

@@ -46,7 +46,8 @@ std::vector<EngineAnswer<Quantile>> engine_quantiles(const Scheme& scheme, doubl
                                                       double start) {
     const auto all =
         answer([&] { return mobrelva_designer::run_length_quantiles(scheme, mean, ps, start); });
-    if (const auto* why = std::get_if<std::string>(&all)) return std::vector<EngineAnswer<Quantile>>(ps.size(), *why);
+    if (const auto* failure = std::get_if<EngineFailure>(&all))
+        return std::vector<EngineAnswer<Quantile>>(ps.size(), *failure);
     const std::vector<Quantile>& values = std::get<std::vector<Quantile>>(all);
     return {values.begin(), values.end()};
 }

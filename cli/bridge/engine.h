@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -17,21 +18,54 @@
 
 namespace mobrelva_cli {
 
-// A value, or why there is none (the engine's own words).
+// Why the engine gave no value: its own words, and which way it failed.
+struct EngineFailure {
+    enum class Kind {
+        // A search found nothing: no h (or k, or m) gives what was asked
+        // (the engine's refusal of arguments, std::logic_error; the
+        // command line has checked them, so a refusal is of this kind).
+        none_exists,
+        // The value lies beyond what the engine resolves
+        // (mobrelva_designer::UnresolvedError), or it could not evaluate.
+        unresolved,
+    };
+    std::string reason;
+    Kind kind = Kind::unresolved;
+};
+
+// A value, or why there is none.
 template <class T>
-using EngineAnswer = std::variant<T, std::string>;
+using EngineAnswer = std::variant<T, EngineFailure>;
+
+// The reason of an answer without a value; null when it has one.
+template <class T>
+const std::string* why_not(const EngineAnswer<T>& answer) {
+    const EngineFailure* failure = std::get_if<EngineFailure>(&answer);
+    return failure != nullptr ? &failure->reason : nullptr;
+}
+
+// The reason of an answer known to have no value.
+template <class T>
+const std::string& reason(const EngineAnswer<T>& answer) {
+    return std::get<EngineFailure>(answer).reason;
+}
 
 // The engine's reason without the name of its function ("h_for_k: no h
 // ..." reads "no h ..."): the user called a command, not the function.
 std::string engine_reason(std::string_view what);
 
-// f's value, or the engine's reason (the exception's message) for having none.
+// f's value, or the engine's reason (the exception's message) for having
+// none and its kind: std::logic_error (std::invalid_argument,
+// std::domain_error) for a search that found nothing, anything else for a
+// value the engine could not resolve.
 template <class F>
 auto engine_answer(F&& f) -> EngineAnswer<decltype(f())> {
     try {
         return f();
+    } catch (const std::logic_error& e) {
+        return EngineFailure{engine_reason(e.what()), EngineFailure::Kind::none_exists};
     } catch (const std::exception& e) {
-        return engine_reason(e.what());
+        return EngineFailure{engine_reason(e.what()), EngineFailure::Kind::unresolved};
     }
 }
 

@@ -82,7 +82,7 @@ std::string delay_table(const ArlOptions& line, const std::vector<ArlRow>& rows)
         table.add_row(cells);
     }
     for (const ArlRow& r : rows)
-        if (const auto* why = std::get_if<std::string>(&*r.delays))
+        if (const auto* why = why_not(*r.delays))
             notes += fmt::format("at mean {:g} the engine could not evaluate the delays: {}\n", r.point.mean, *why);
     return fmt::format("Conditional expected delay D(tau) = E(RL - tau + 1 | RL >= tau) after a change at observation "
                        "tau, the chart in control at mean {} before:\n",
@@ -109,10 +109,10 @@ std::string text_report(const ArlOptions& line, const std::vector<ArlRow>& rows)
         auto failed = [&](const std::string* why, const char* what) {
             if (why != nullptr) notes += fmt::format("at mean {:g} the engine could not evaluate the {}: {}\n", p.mean, what, *why);
         };
-        failed(std::get_if<std::string>(&p.engine), "ARL");
-        if (r.steady_state) failed(std::get_if<std::string>(&*r.steady_state), "steady-state ARL");
+        failed(why_not(p.engine), "ARL");
+        if (r.steady_state) failed(why_not(*r.steady_state), "steady-state ARL");
         for (std::size_t i = 0; i < r.quantiles.size(); ++i) {
-            failed(std::get_if<std::string>(&r.quantiles[i]), "quantile");
+            failed(why_not(r.quantiles[i]), "quantile");
             if (const auto* n = std::get_if<Quantile>(&r.quantiles[i]); n != nullptr && !*n)
                 notes += fmt::format("at mean {:g} q({}) lies beyond what the engine resolves (above 2^63 - 1 steps, "
                                      "or a distribution that does not settle to its tail within 2^20 steps)\n",
@@ -204,7 +204,7 @@ json arl_point_json(const ArlPoint& p) {
     const mobrelva_designer::ArlValue* v = p.engine_value();
     j["arl"] = v != nullptr ? json_number(v->arl) : json(nullptr);
     j["error_estimate"] = v != nullptr ? json_number(v->error_estimate) : json(nullptr);
-    if (const std::string* why = std::get_if<std::string>(&p.engine)) j["engine_error"] = *why;
+    if (const std::string* why = why_not(p.engine)) j["engine_error"] = *why;
     j["arl_module"] = p.module && p.module->ok() ? json_number(p.module->arl) : json(nullptr);
     j["module_flagged"] = p.flagged();
     if (p.module && !p.module->ok()) j["module_error"] = evaluation_problem(*p.module);

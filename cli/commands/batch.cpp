@@ -209,7 +209,8 @@ void add_guaranteed_h(const ModuleRequest& request, const BatchPhase1& phase1, B
     const auto* d = std::get_if<mobrelva_designer::DesignResult>(&*result.engine);
     if (d == nullptr || d->schemes.empty()) return;
     if (request.sides == Sides::two && request.mu0 != 0) {
-        result.guaranteed = std::string("a two-sided scheme is centred on 0: give mu0 = 0");
+        result.guaranteed =
+            EngineFailure{"a two-sided scheme is centred on 0: give mu0 = 0", EngineFailure::Kind::none_exists};
     } else {
         const mobrelva_designer::PhaseOne p{phase1.m, phase1.n, false};
         const double k = d->schemes.front().k - request.mu0;
@@ -217,7 +218,7 @@ void add_guaranteed_h(const ModuleRequest& request, const BatchPhase1& phase1, B
             return mobrelva_designer::guaranteed_h(request.sides, k, request.arl0, p, phase1.p);
         });
     }
-    if (const std::string* why = std::get_if<std::string>(&*result.guaranteed))
+    if (const std::string* why = why_not(*result.guaranteed))
         result.message += "guarantee: " + *why + ". ";
 }
 
@@ -258,7 +259,7 @@ BatchResult design_batch_row(const mobrelva_host::Module& module, ModuleArlEvalu
                              const mobrelva_host::CallOptions& options, const std::optional<BatchPhase1>& phase1) {
     BatchResult result;
     result.engine = engine_design(request);
-    if (const std::string* why = std::get_if<std::string>(&*result.engine)) result.message = "engine: " + *why + ". ";
+    if (const std::string* why = why_not(*result.engine)) result.message = "engine: " + *why + ". ";
     if (phase1) add_guaranteed_h(request, *phase1, result);
     const DesignAttempt attempt = attempt_design(module, request, options);
     const mobrelva_host::CallResult& c = attempt.call;
@@ -401,7 +402,7 @@ int run_batch(const mobrelva_host::Module& module, ModuleArlEvaluator& evaluator
         BatchResult result;
         result.status = BatchStatus::fault;
         result.message = crash_text(wait_status);
-        result.engine = std::string("not designed: ") + result.message;
+        result.engine = EngineFailure{"not designed: " + result.message, EngineFailure::Kind::unresolved};
         return encode(result, row_text(number, line, result));
     };
     bool lost = false;

@@ -6,6 +6,7 @@
 #include "cli/bridge/arl_comparison.h"
 #include "cli/bridge/call_outcome.h"
 #include "cli/commands/arl.h"
+#include "cli/commands/search_exit_code.h"
 #include "cli/io/json_number.h"
 #include "cli/io/text_table.h"
 #include "cli/io/text_util.h"
@@ -65,7 +66,7 @@ std::string comparison_text(const ModuleRequest& request, const DesignResult& re
         for (const DesignPoint& p : result.schemes) {
             const auto arl = engine_arl({request.sides, p.k, p.h}, mean);
             const ArlValue* v = std::get_if<ArlValue>(&arl);
-            row.push_back(v != nullptr ? fmt::format("{:.6g}", v->arl) : std::get<std::string>(arl));
+            row.push_back(v != nullptr ? fmt::format("{:.6g}", v->arl) : reason(arl));
         }
         table.add_row(row);
     }
@@ -207,7 +208,7 @@ void add_engine_design_json(json& j, const EngineAnswer<DesignResult>& engine) {
         j["searched_to"] = r->searched_to;
     } else {
         j["minimum"] = nullptr;
-        j["engine_error"] = std::get<std::string>(engine);
+        j["engine_error"] = reason(engine);
     }
 }
 
@@ -223,7 +224,7 @@ CommandReport design_report(const mobrelva_host::Module& module, const ModuleReq
         text += schemes_text(request, *r);
         if (r->schemes.size() > 1) text += comparison_text(request, *r);
     } else {
-        text += "The design engine could not design: " + std::get<std::string>(o.engine) + "\n";
+        text += "The design engine could not design: " + reason(o.engine) + "\n";
     }
     if (raw != nullptr) {
         std::vector<Scheme> schemes;
@@ -274,12 +275,12 @@ CommandReport side_intervals_report(const SingleRequirement& r, OutputFormat for
         *r.k, *r.k_lower, r.arl0, r.mu0);
     const auto* sides = std::get_if<mobrelva_designer::SideIntervals>(&found);
     if (sides == nullptr) {
-        const std::string why = std::get<std::string>(found);
+        const std::string why = reason(found);
         // No scheme when a side has no h for the ARL; otherwise the engine
         // could not evaluate (a joint chain beyond its size).
-        const int code = why.find("no h in") != std::string::npos ? exit_no_scheme : exit_failure_status;
+        const int code = search_exit_code(std::get<EngineFailure>(found));
         if (format == OutputFormat::json) return {side_intervals_json(r, nullptr, nullptr, why) + "\n", code};
-        return {asked + ":\nno scheme: " + why + "\n", code};
+        return {asked + ":\n" + search_failure_words(std::get<EngineFailure>(found)) + ": " + why + "\n", code};
     }
     const Scheme scheme{Sides::two, *r.k, sides->h_upper, true, *r.k_lower, sides->h_lower};
     const EngineAnswer<ArlValue> arl = engine_arl(scheme, r.mu0, 0);
@@ -288,7 +289,7 @@ CommandReport side_intervals_report(const SingleRequirement& r, OutputFormat for
     return {fmt::format("{}:\n  h+ = {}\n  h- = {}\n  ARL of each side alone at mu0: {:.12g}\n  ARL at mu0 by the "
                         "engine: {}\n",
                         asked, sides->h_upper, sides->h_lower, sides->side_arl,
-                        a != nullptr ? fmt::format("{:.12g}", a->arl) : std::get<std::string>(arl)),
+                        a != nullptr ? fmt::format("{:.12g}", a->arl) : reason(arl)),
             exit_designed};
 }
 
@@ -303,12 +304,10 @@ CommandReport single_requirement_report(const SingleRequirement& r, OutputFormat
                                           r.start != 0 ? fmt::format(" from the head start {}", r.start) : "");
     const double* value = std::get_if<double>(&found);
     if (value == nullptr) {
-        // Every h has its k, except Crosier's, whose k must not be negative:
-        // otherwise only an h for k can be missing.
-        const int code = r.k || r.sides == Sides::crosier ? exit_no_scheme : exit_failure_status;
-        const std::string why = std::get<std::string>(found);
+        const int code = search_exit_code(std::get<EngineFailure>(found));
+        const std::string why = reason(found);
         if (format == OutputFormat::json) return {single_requirement_json(r, std::nullopt, nullptr, why) + "\n", code};
-        return {asked + ":\nno scheme: " + why + "\n", code};
+        return {asked + ":\n" + search_failure_words(std::get<EngineFailure>(found)) + ": " + why + "\n", code};
     }
     const Scheme scheme{r.sides, r.k ? *r.k : *value, r.k ? *value : *r.h};
     const EngineAnswer<ArlValue> arl = engine_arl(scheme, r.mu0, r.start);
@@ -318,7 +317,7 @@ CommandReport single_requirement_report(const SingleRequirement& r, OutputFormat
         return {raw != nullptr ? with_raw_units_json(j, *raw) : j + "\n", exit_designed};
     }
     return {fmt::format("{}:\n  {} = {}\n  ARL at mu0 by the engine: {}\n", asked, r.k ? "h" : "k", *value,
-                        a != nullptr ? arl_text(a->arl, 12) : std::get<std::string>(arl)) +
+                        a != nullptr ? arl_text(a->arl, 12) : reason(arl)) +
                 (raw != nullptr ? raw_units_text(*raw, {scheme}) : ""),
             exit_designed};
 }

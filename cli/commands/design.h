@@ -25,7 +25,7 @@ struct ModuleDesign {
 
 struct DesignOutcome {
     ModuleRequest request;
-    EngineAnswer<mobrelva_designer::DesignResult> engine = std::string();
+    EngineAnswer<mobrelva_designer::DesignResult> engine = EngineFailure{};
     ModuleDesign module;
     bool module_called = true;   // false for Crosier's schemes, which the module does not design
     double timeout_seconds = 0;  // the module's time limit

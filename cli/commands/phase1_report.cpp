@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "cli/app/exit_codes.h"
+#include "cli/commands/search_exit_code.h"
 #include "cli/io/json_number.h"
 #include "cli/io/text_table.h"
 
@@ -35,8 +36,9 @@ constexpr double shown_tolerance = 1e-6;
 EngineAnswer<Estimate> resolved(const Estimate& e, bool relative) {
     const double allowed = relative ? shown_tolerance * std::fabs(e.value) : shown_tolerance;
     if (e.error_estimate <= allowed) return e;
-    return fmt::format("not resolved to 1e-6{} (its error estimate is {:.1e})", relative ? " relative" : "",
-                       e.error_estimate);
+    return EngineFailure{fmt::format("not resolved to 1e-6{} (its error estimate is {:.1e})", relative ? " relative" : "",
+                                     e.error_estimate),
+                         EngineFailure::Kind::unresolved};
 }
 
 const char* sigma_word(bool known) { return known ? "known" : "estimated"; }
@@ -67,7 +69,7 @@ Phase1Point phase1_point(const Scheme& scheme, double mean, double start, const 
     Phase1Point point;
     const auto all = engine_answer([&] { return mobrelva_designer::carl_quantiles(s, mean, start, p, o.quantiles); });
     for (std::size_t i = 0; i < o.quantiles.size(); ++i) {
-        if (const auto* why = std::get_if<std::string>(&all)) point.quantiles.emplace_back(*why);
+        if (const auto* failure = std::get_if<EngineFailure>(&all)) point.quantiles.emplace_back(*failure);
         else point.quantiles.push_back(resolved(std::get<std::vector<Estimate>>(all)[i], true));
     }
     for (double a : o.at_least) {
@@ -86,8 +88,7 @@ EngineAnswer<std::vector<Estimate>> band_point(const Scheme& scheme, double mean
     });
     if (const auto* q = std::get_if<std::vector<Estimate>>(&band))
         for (const Estimate& e : *q)
-            if (const auto r = resolved(e, true); std::holds_alternative<std::string>(r))
-                return std::get<std::string>(r);
+            if (const auto r = resolved(e, true); why_not(r) != nullptr) return std::get<EngineFailure>(r);
     return band;
 }
 
@@ -99,7 +100,7 @@ json profile_phase1_json(const Phase1Options& o, const EngineAnswer<std::vector<
     for (std::size_t i = 0; i < band_quantiles.size(); ++i)
         q[names[i]] = values != nullptr ? json_number((*values)[i].value) : json(nullptr);
     j["carl_quantiles"] = q;
-    if (values == nullptr) j["note"] = "not evaluated: " + std::get<std::string>(band);
+    if (values == nullptr) j["note"] = "not evaluated: " + reason(band);
     return j;
 }
 
@@ -114,7 +115,7 @@ json phase1_point_json(const Phase1Options& o, const Phase1Point& point) {
         for (std::size_t i = 0; i < answers.size(); ++i) {
             values[texts[i]] = estimate_value(answers[i]);
             errors[texts[i]] = estimate_error(answers[i]);
-            if (const auto* why = std::get_if<std::string>(&answers[i])) missing[before + texts[i] + ")"] = *why;
+            if (const auto* why = why_not(answers[i])) missing[before + texts[i] + ")"] = *why;
         }
     };
     add(o.quantile_texts, point.quantiles, "q(", q, qe);
@@ -138,7 +139,7 @@ json phase1_point_json(const Phase1Options& o, const Phase1Point& point) {
             j["sdarl_note"] = m->sd_note;
         }
     } else {
-        j["mean_carl_note"] = j["sdarl_note"] = "not evaluated: " + std::get<std::string>(point.moments);
+        j["mean_carl_note"] = j["sdarl_note"] = "not evaluated: " + reason(point.moments);
     }
     // One "note" for the pair, as the first reason either is absent.
     if (j.contains("mean_carl_note")) j["note"] = j["mean_carl_note"];
@@ -161,7 +162,7 @@ std::string phase1_text(const Phase1Options& o, const std::vector<double>& means
     std::string notes;
     auto cell = [&](const EngineAnswer<Estimate>& a, const char* format, double mean, const std::string& what) {
         if (const Estimate* e = std::get_if<Estimate>(&a)) return fmt::format(fmt::runtime(format), e->value);
-        notes += fmt::format("  at mean {:g}, {} not evaluated: {}\n", mean, what, std::get<std::string>(a));
+        notes += fmt::format("  at mean {:g}, {} not evaluated: {}\n", mean, what, reason(a));
         return std::string();
     };
     for (std::size_t i = 0; i < means.size(); ++i) {
@@ -179,7 +180,7 @@ std::string phase1_text(const Phase1Options& o, const std::vector<double>& means
         } else {
             cells.insert(cells.end(), {"", ""});
             notes += fmt::format("  at mean {:g}, the mean CARL and SDARL not evaluated: {}\n", means[i],
-                                 std::get<std::string>(p.moments));
+                                 reason(p.moments));
         }
         table.add_row(cells);
     }
@@ -199,10 +200,9 @@ CommandReport guarantee_report(const GuaranteeRequest& r, OutputFormat format, c
                     sides_name(r.sides), r.k, r.arl0, 1 - r.p, r.mu0, phase1_words(o.m, o.n, o.sigma_known),
                     r.start > 0 ? fmt::format(", from the head start {}", r.start) : "");
     const auto* g = std::get_if<mobrelva_designer::GuaranteedDesign>(&found);
-    // The command line has checked the arguments, so the engine's refusal
-    // says that no h up to its limit gives the guarantee: no scheme (exit 1),
-    // as for design --k without a guarantee.
-    const int failed_code = exit_no_scheme;
+    // No scheme (exit 1) when no h up to the engine's limit gives the
+    // guarantee, as for design --k without a guarantee.
+    const int failed_code = g != nullptr ? exit_designed : search_exit_code(std::get<EngineFailure>(found));
     const bool unresolved = g != nullptr && !(g->h_error_estimate <= shown_tolerance * g->h);
     if (format == OutputFormat::json) {
         json j;
@@ -222,12 +222,14 @@ CommandReport guarantee_report(const GuaranteeRequest& r, OutputFormat format, c
             j = {{"k", r.k}, {"h", g->h}, {"h_error_estimate", json_number(g->h_error_estimate)},
                  {"arl_mu0", a != nullptr ? json_number(a->arl) : json(nullptr)}, {"phase1", phase1}};
         } else {
-            j = {{"k", r.k}, {"h", nullptr}, {"arl_mu0", nullptr}, {"error", std::get<std::string>(found)}};
+            j = {{"k", r.k}, {"h", nullptr}, {"arl_mu0", nullptr}, {"error", reason(found)}};
         }
         return {raw != nullptr ? with_raw_units_json(j.dump(), *raw) : j.dump() + "\n",
                 g != nullptr ? exit_designed : failed_code};
     }
-    if (g == nullptr) return {asked + ":\nno scheme: " + std::get<std::string>(found) + "\n", failed_code};
+    if (g == nullptr)
+        return {asked + ":\n" + search_failure_words(std::get<EngineFailure>(found)) + ": " + reason(found) + "\n",
+                failed_code};
     if (!(g->h_error_estimate <= shown_tolerance * g->h))
         return {asked + fmt::format(":\nh is not resolved to 1e-6 relative (its error estimate is {:.1e})\n",
                                     g->h_error_estimate),
@@ -238,7 +240,7 @@ CommandReport guarantee_report(const GuaranteeRequest& r, OutputFormat format, c
                         "parameters: {}\n",
                         asked, g->h, g->h_error_estimate, r.arl0, g->prob_at_least.value,
                         g->prob_at_least.error_estimate,
-                        a != nullptr ? fmt::format("{:.12g}", a->arl) : std::get<std::string>(known)) +
+                        a != nullptr ? fmt::format("{:.12g}", a->arl) : reason(known)) +
                 (raw != nullptr ? raw_units_text(*raw, {{r.sides, r.k, g->h}}) : ""),
             exit_designed};
 }
@@ -255,15 +257,18 @@ CommandReport phase1_size_report(const Phase1SizeRequest& r, OutputFormat format
                  {"prob_at_least", json_number(size->prob_at_least.value)},
                  {"prob_at_least_error", json_number(size->prob_at_least.error_estimate)}};
         else
-            j = {{"m", nullptr}, {"prob_at_least", nullptr}, {"error", std::get<std::string>(found)}};
+            j = {{"m", nullptr}, {"prob_at_least", nullptr}, {"error", reason(found)}};
         if (raw != nullptr) j["raw"] = {{"k", r.scheme.k * raw->scale()}, {"h", r.scheme.h * raw->scale()}};
-        return {j.dump() + "\n", size != nullptr ? exit_designed : exit_no_scheme};
+        return {j.dump() + "\n", size != nullptr ? exit_designed : search_exit_code(std::get<EngineFailure>(found))};
     }
     const std::string asked = fmt::format(
         "Phase I size for the {} CUSUM scheme k = {}, h = {} with P(CARL >= (1 - {}) {}) >= {} in control, {}",
         sides_name(r.scheme.sides), r.scheme.k, r.scheme.h, r.shortfall, r.arl0, 1 - r.p,
         r.n == 1 ? std::string("individual observations") : fmt::format("subgroups of {}", r.n));
-    if (size == nullptr) return {asked + ":\nno Phase I size: " + std::get<std::string>(found) + "\n", exit_no_scheme};
+    if (size == nullptr)
+        return {asked + ":\n" + search_failure_words(std::get<EngineFailure>(found), "no Phase I size") + ": " +
+                    reason(found) + "\n",
+                search_exit_code(std::get<EngineFailure>(found))};
     return {fmt::format("{}{}:\n  m = {}\n  P(CARL >= {}) = {:.10f} (+-{:.1e})\n", asked,
                         r.sigma_known ? ", sigma known" : "", size->m, (1 - r.shortfall) * r.arl0,
                         size->prob_at_least.value, size->prob_at_least.error_estimate) +

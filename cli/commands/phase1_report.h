@@ -20,7 +20,7 @@ namespace mobrelva_cli {
 struct Phase1Point {
     std::vector<EngineAnswer<mobrelva_designer::Estimate>> quantiles;  // one per p
     std::vector<EngineAnswer<mobrelva_designer::Estimate>> at_least;   // one per A
-    EngineAnswer<mobrelva_designer::CarlMoments> moments = std::string();
+    EngineAnswer<mobrelva_designer::CarlMoments> moments = EngineFailure{};
     bool answered() const;  // every value evaluated (a moment's note counts)
 };
 

@@ -27,7 +27,7 @@ std::vector<Scheme> designed_schemes(const ProfileOptions& line, CommandReport& 
                                        result->minimum.k, result->minimum.h),
                        exit_no_scheme};
     } else {
-        failure = {request_line(request) + "The design engine could not design: " + std::get<std::string>(designed) +
+        failure = {request_line(request) + "The design engine could not design: " + reason(designed) +
                        "\n",
                    exit_failure_status};
     }
@@ -98,7 +98,7 @@ std::string band_text(const Profile& profile) {
             if (const auto* v = std::get_if<std::vector<mobrelva_designer::Estimate>>(&c.carl[i]))
                 text += fmt::format(" {:.8g}  {:.8g}  {:.8g}\n", (*v)[0].value, (*v)[1].value, (*v)[2].value);
             else
-                text += " not evaluated: " + std::get<std::string>(c.carl[i]) + "\n";
+                text += " not evaluated: " + reason(c.carl[i]) + "\n";
         }
     return text;
 }
@@ -157,7 +157,7 @@ ProfileReport profile_report(ModuleArlEvaluator& evaluator, const ProfileOptions
         for (ProfileCurve& c : profile.curves)
             for (double mean : profile.means) {
                 c.carl.push_back(band_point(c.scheme, mean, line.start, *line.phase1));
-                band_failed = band_failed || std::holds_alternative<std::string>(c.carl.back());
+                band_failed = band_failed || (why_not(c.carl.back()) != nullptr);
             }
     }
     out.report = {line.format == OutputFormat::json ? profile_json(profile) + "\n"

@@ -141,14 +141,14 @@ std::string engine_failures(ProblemNotes& problems, const std::vector<double>& m
     const std::string of = c.label.empty() ? "" : " of " + c.label;
     std::string notes;
     for (std::size_t i = 0; i < c.points.size(); ++i)
-        if (const std::string* why = std::get_if<std::string>(&c.points[i].engine))
+        if (const std::string* why = why_not(c.points[i].engine))
             notes += problems.admit(
                 fmt::format("at mean {:g} the engine could not evaluate the ARL{}: {}", means[i], of, *why));
     const std::pair<const std::vector<EngineAnswer<ArlValue>>*, const char*> sides_alone[] = {{&c.upper, "upper"},
                                                                                               {&c.lower, "lower"}};
     for (const auto& [values, name] : sides_alone)
         for (std::size_t i = 0; i < values->size(); ++i)
-            if (const std::string* why = std::get_if<std::string>(&(*values)[i]))
+            if (const std::string* why = why_not((*values)[i]))
                 notes += problems.admit(fmt::format(
                     "at mean {:g} the engine could not evaluate the {} side's ARL{}: {}", means[i], name, of, *why));
     return notes;
