@@ -420,7 +420,7 @@ int run_batch(const mobrelva_host::Module& module, ModuleArlEvaluator& evaluator
         if (!lost && due) report.report(rows, records.bytes_read());
         return !lost;
     };
-    if (!run_in_workers(tasks)) {
+    if (WorkerPool pool(tasks); !pool.run()) {
         error = fmt::format("the worker processes failed: {}", std::strerror(errno));
         return std::max(code, exit_usage);
     }

@@ -8,11 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <map>
-#include <optional>
-#include <vector>
+#include <utility>
 
 namespace mobrelva_cli {
 
@@ -38,14 +36,6 @@ bool write_all(int fd, const void* data, std::size_t size) {
 
 bool read_all(int fd, void* data, std::size_t size) { return whole(fd, static_cast<char*>(data), size, ::read); }
 
-struct Worker {
-    pid_t pid = -1;
-    int tasks = -1;    // parent writes {item, size, bytes}
-    int results = -1;  // parent reads {item, size, bytes}
-    std::optional<uint64_t> item;
-    std::string received;
-};
-
 constexpr std::size_t header_size = 2 * sizeof(uint64_t);
 
 bool send(int fd, uint64_t item, const std::string& bytes) {
@@ -54,9 +44,9 @@ bool send(int fd, uint64_t item, const std::string& bytes) {
 }
 
 // The worker's loop: an item in, its result out, until the parent closes
-// the task pipe.  _exit, so that nothing of the parent's (buffered output,
-// atexit handlers) runs twice.
-[[noreturn]] void serve(const WorkerTasks& tasks, int in, int out) {
+// the task pipe.  noexcept: an exception out of compute ends the worker
+// here, instead of unwinding into the parent's code that it was forked in.
+[[noreturn]] void serve(const WorkerTasks& tasks, int in, int out) noexcept {
     uint64_t header[2] = {};
     std::string item;
     while (read_all(in, header, sizeof header)) {
@@ -67,188 +57,26 @@ bool send(int fd, uint64_t item, const std::string& bytes) {
     _exit(0);
 }
 
-bool start(Worker& worker, const WorkerTasks& tasks) {
-    int to_worker[2], from_worker[2];
+// A pipe to the worker and one from it; false (with errno) when either
+// cannot be made.
+bool open_pipes(int (&to_worker)[2], int (&from_worker)[2]) {
     if (pipe(to_worker) != 0) return false;
-    if (pipe(from_worker) != 0) {
-        close(to_worker[0]);
-        close(to_worker[1]);
-        return false;
-    }
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) {
-        for (int fd : {to_worker[0], to_worker[1], from_worker[0], from_worker[1]}) close(fd);
-        return false;
-    }
-    if (pid == 0) {
-        // The worker keeps its two pipe ends and the standard streams only:
-        // the other workers' pipes would hide their ends of stream, and the
-        // output file's lock must end with the parent.
-        const unsigned a = static_cast<unsigned>(std::min(to_worker[0], from_worker[1]));
-        const unsigned b = static_cast<unsigned>(std::max(to_worker[0], from_worker[1]));
-        if (a > 3) close_range(3, a - 1, 0);
-        if (b > a + 1) close_range(a + 1, b - 1, 0);
-        close_range(b + 1, ~0U, 0);
-        serve(tasks, to_worker[0], from_worker[1]);
-    }
+    if (pipe(from_worker) == 0) return true;
     close(to_worker[0]);
-    close(from_worker[1]);
-    worker = Worker{pid, to_worker[1], from_worker[0], std::nullopt, {}};
-    return true;
+    close(to_worker[1]);
+    return false;
 }
 
-void stop(Worker& worker) {
-    if (worker.tasks >= 0) close(worker.tasks);
-    if (worker.results >= 0) close(worker.results);
-    worker.tasks = worker.results = -1;
+// In a new worker: every descriptor above the standard streams is closed
+// but its two pipe ends.  The other workers' pipes would hide their ends of
+// stream, and the output file's lock must end with the parent.
+void keep_only(int one, int other) {
+    const unsigned a = static_cast<unsigned>(std::min(one, other));
+    const unsigned b = static_cast<unsigned>(std::max(one, other));
+    if (a > 3) close_range(3, a - 1, 0);
+    if (b > a + 1) close_range(a + 1, b - 1, 0);
+    close_range(b + 1, ~0U, 0);
 }
-
-int wait_for(Worker& worker) {
-    int status = 0;
-    while (worker.pid > 0 && waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    worker.pid = -1;
-    return status;
-}
-
-// An item out with a worker or done, until its result is emitted.
-struct Pending {
-    std::string item;
-    std::optional<std::string> result;
-};
-
-class Pool {
-public:
-    explicit Pool(const WorkerTasks& tasks)
-        : tasks_(tasks), workers_(static_cast<std::size_t>(std::max(1, tasks.jobs))) {}
-
-    bool run() {
-        for (Worker& w : workers_)
-            if (!start(w, tasks_)) {
-                const int error = errno;
-                end_workers(false);
-                errno = error;
-                return false;
-            }
-        while (!stopped_) {
-            for (Worker& w : workers_)
-                if (!w.item) hand_out(w);
-            if (pending_.empty()) break;  // the input is done, and so is every item
-            if (!receive()) break;
-            emit_ready();
-        }
-        end_workers(stopped_);
-        return true;
-    }
-
-private:
-    bool may_hand_out() const { return !input_done_ && !stopped_ && buffered_ <= pool_buffer_bytes; }
-
-    void hand_out(Worker& w) {
-        if (!may_hand_out() || w.tasks < 0) return;
-        // With items out, waiting for the input would hold their results.
-        if (!pending_.empty() && tasks_.ready && !tasks_.ready()) return;
-        std::optional<std::string> item = tasks_.next();
-        if (!item) {
-            input_done_ = true;
-            return;
-        }
-        const uint64_t number = next_++;
-        buffered_ += item->size();
-        Pending& p = pending_[number];
-        p.item = std::move(*item);
-        w.item = number;
-        if (!send(w.tasks, number, p.item)) crashed(w);
-    }
-
-    // Reads what the busy workers have written, or waits for the input to
-    // have a line for a free worker; false when poll fails.
-    bool receive() {
-        std::vector<pollfd> polled;
-        std::vector<Worker*> owners;
-        bool any_free = false;
-        for (Worker& w : workers_) {
-            if (w.results >= 0 && w.item) {
-                polled.push_back({w.results, POLLIN, 0});
-                owners.push_back(&w);
-            }
-            any_free = any_free || (!w.item && w.tasks >= 0);
-        }
-        if (polled.empty()) return true;  // every item out is done: its result is next
-        if (any_free && tasks_.input_fd >= 0 && may_hand_out()) polled.push_back({tasks_.input_fd, POLLIN, 0});
-        if (poll(polled.data(), polled.size(), -1) < 0) return errno == EINTR;
-        for (std::size_t i = 0; i < owners.size(); ++i) {
-            if (polled[i].revents == 0) continue;
-            Worker& w = *owners[i];
-            char buffer[65536];
-            const ssize_t n = read(w.results, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n > 0) {
-                w.received.append(buffer, static_cast<std::size_t>(n));
-                take_results(w);
-            } else {
-                crashed(w);
-            }
-        }
-        return true;
-    }
-
-    // The results complete in the worker's bytes.
-    void take_results(Worker& w) {
-        while (w.received.size() >= header_size) {
-            uint64_t header[2];
-            std::memcpy(header, w.received.data(), header_size);
-            if (w.received.size() < header_size + header[1]) return;
-            buffered_ += header[1];
-            pending_[header[0]].result = w.received.substr(header_size, header[1]);
-            w.received.erase(0, header_size + header[1]);
-            w.item.reset();
-        }
-    }
-
-    // The worker ended with its item unfinished: record that, and carry on
-    // with a new worker.
-    void crashed(Worker& w) {
-        const uint64_t item = *w.item;
-        stop(w);
-        Pending& p = pending_[item];
-        p.result = tasks_.on_crash(p.item, wait_for(w));
-        buffered_ += p.result->size();
-        w.item.reset();
-        start(w, tasks_);
-    }
-
-    void emit_ready() {
-        while (!pending_.empty() && pending_.begin()->second.result) {
-            auto first = pending_.begin();
-            const bool kept = tasks_.emit(*first->second.result);
-            buffered_ -= first->second.item.size() + first->second.result->size();
-            pending_.erase(first);
-            if (!kept) {
-                stopped_ = true;
-                return;
-            }
-        }
-    }
-
-    // Stopped: the workers are killed where they are; otherwise each has
-    // finished and ends at the end of its task pipe.
-    void end_workers(bool kill_them) {
-        for (Worker& w : workers_) {
-            if (kill_them && w.pid > 0) kill(w.pid, SIGKILL);
-            stop(w);
-            wait_for(w);
-        }
-    }
-
-    const WorkerTasks& tasks_;
-    std::vector<Worker> workers_;
-    std::map<uint64_t, Pending> pending_;
-    uint64_t next_ = 0;
-    std::size_t buffered_ = 0;
-    bool input_done_ = false, stopped_ = false;
-};
 
 }  // namespace
 
@@ -259,13 +87,186 @@ int available_cores() {
     return online > 0 ? static_cast<int>(online) : 1;
 }
 
-bool run_in_workers(const WorkerTasks& tasks) {
-    if (tasks.jobs <= 1) {
-        while (std::optional<std::string> item = tasks.next())
-            if (!tasks.emit(tasks.compute(*item))) break;
+void WorkerPool::Worker::close_pipes() {
+    if (tasks >= 0) close(tasks);
+    if (results >= 0) close(results);
+    tasks = results = -1;
+}
+
+int WorkerPool::Worker::reap() {
+    int status = 0;
+    while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid = -1;
+    return status;
+}
+
+WorkerPool::WorkerPool(WorkerTasks tasks) : tasks_(std::move(tasks)) {}
+
+WorkerPool::~WorkerPool() { end_workers(true); }
+
+bool WorkerPool::run() {
+    if (tasks_.jobs <= 1) {
+        run_here();
         return true;
     }
-    return Pool(tasks).run();
+    if (!start_all()) return false;
+    while (!stopped_ && step()) {
+    }
+    end_workers(stopped_);
+    return true;
+}
+
+// Free workers get items, then what the busy ones wrote is read and the
+// results due are emitted; false when every item is done, or poll failed.
+bool WorkerPool::step() {
+    for (Worker& w : workers_)
+        if (!w.item) hand_out(w);
+    if (pending_.empty()) return false;  // the input is done, and so is every item
+    if (!receive()) return false;
+    emit_ready();
+    return true;
+}
+
+// One job: each item computed and emitted in turn, in this process.
+void WorkerPool::run_here() {
+    while (std::optional<std::string> item = tasks_.next())
+        if (!tasks_.emit(tasks_.compute(*item))) break;
+}
+
+// False (with errno) when a worker cannot be started; those that were
+// are ended.
+bool WorkerPool::start_all() {
+    workers_.resize(static_cast<std::size_t>(tasks_.jobs));
+    for (Worker& w : workers_) {
+        if (start(w)) continue;
+        const int error = errno;
+        end_workers(false);
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+bool WorkerPool::start(Worker& worker) {
+    int to_worker[2], from_worker[2];
+    if (!open_pipes(to_worker, from_worker)) return false;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        for (int fd : {to_worker[0], to_worker[1], from_worker[0], from_worker[1]}) close(fd);
+        return false;
+    }
+    if (pid == 0) {
+        keep_only(to_worker[0], from_worker[1]);
+        serve(tasks_, to_worker[0], from_worker[1]);
+    }
+    close(to_worker[0]);
+    close(from_worker[1]);
+    worker = Worker{pid, to_worker[1], from_worker[0], std::nullopt, {}};
+    return true;
+}
+
+bool WorkerPool::may_hand_out() const { return !input_done_ && !stopped_ && buffered_ <= pool_buffer_bytes; }
+
+bool WorkerPool::any_free() const {
+    return std::any_of(workers_.begin(), workers_.end(), [](const Worker& w) { return !w.item && w.tasks >= 0; });
+}
+
+void WorkerPool::hand_out(Worker& w) {
+    if (!may_hand_out() || w.tasks < 0) return;
+    // With items out, waiting for the input would hold their results.
+    if (!pending_.empty() && tasks_.ready && !tasks_.ready()) return;
+    std::optional<std::string> item = tasks_.next();
+    if (!item) {
+        input_done_ = true;
+        return;
+    }
+    const uint64_t number = next_++;
+    buffered_ += item->size();
+    Pending& p = pending_[number];
+    p.item = std::move(*item);
+    w.item = number;
+    if (!send(w.tasks, number, p.item)) crashed(w);
+}
+
+// Reads what the busy workers have written, or waits for the input to
+// have a line for a free worker; false when poll fails.
+bool WorkerPool::receive() {
+    std::vector<pollfd> polled;
+    std::vector<Worker*> busy;
+    for (Worker& w : workers_) {
+        if (w.results < 0 || !w.item) continue;
+        polled.push_back({w.results, POLLIN, 0});
+        busy.push_back(&w);
+    }
+    if (busy.empty()) return true;  // every item out is done: its result is next
+    if (tasks_.input_fd >= 0 && may_hand_out() && any_free()) polled.push_back({tasks_.input_fd, POLLIN, 0});
+    if (poll(polled.data(), polled.size(), -1) < 0) return errno == EINTR;
+    for (std::size_t i = 0; i < busy.size(); ++i)
+        if (polled[i].revents != 0) read_from(*busy[i]);
+    return true;
+}
+
+// What the worker has written; its end of stream is its death.
+void WorkerPool::read_from(Worker& w) {
+    char buffer[65536];
+    const ssize_t n = read(w.results, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) return;
+    if (n <= 0) {
+        crashed(w);
+        return;
+    }
+    w.received.append(buffer, static_cast<std::size_t>(n));
+    take_results(w);
+}
+
+// The results complete in the worker's bytes.
+void WorkerPool::take_results(Worker& w) {
+    while (w.received.size() >= header_size) {
+        uint64_t header[2];
+        std::memcpy(header, w.received.data(), header_size);
+        if (w.received.size() < header_size + header[1]) return;
+        buffered_ += header[1];
+        pending_[header[0]].result = w.received.substr(header_size, header[1]);
+        w.received.erase(0, header_size + header[1]);
+        w.item.reset();
+    }
+}
+
+// The worker ended with its item unfinished: record that, and carry on
+// with a new worker.
+void WorkerPool::crashed(Worker& w) {
+    const uint64_t item = *w.item;
+    w.close_pipes();
+    Pending& p = pending_[item];
+    p.result = tasks_.on_crash(p.item, w.reap());
+    buffered_ += p.result->size();
+    w.item.reset();
+    start(w);
+}
+
+void WorkerPool::emit_ready() {
+    while (!pending_.empty() && pending_.begin()->second.result) {
+        auto first = pending_.begin();
+        const bool kept = tasks_.emit(*first->second.result);
+        buffered_ -= first->second.item.size() + first->second.result->size();
+        pending_.erase(first);
+        if (!kept) {
+            stopped_ = true;
+            return;
+        }
+    }
+}
+
+// Stopped: the workers are killed where they are; otherwise each has
+// finished and ends at the end of its task pipe.
+void WorkerPool::end_workers(bool kill_them) {
+    for (Worker& w : workers_) {
+        if (kill_them && w.pid > 0) kill(w.pid, SIGKILL);
+        w.close_pipes();
+        w.reap();
+    }
 }
 
 }  // namespace mobrelva_cli

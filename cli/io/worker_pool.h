@@ -16,12 +16,25 @@
 // (the output is lost), the workers are ended at once and nothing more is
 // read.  A slow input (a pipe) is watched beside the workers, so each
 // result is passed on while the next line is still to come.
+//
+// Parent and worker talk through a pipe each way, a message being two
+// 64-bit words (the item's number and the size of its bytes) and the
+// bytes.  A worker keeps no descriptor but its two pipe ends and the
+// standard streams, and ends with _exit, so that nothing of the parent's
+// (buffered output, atexit handlers, an output file's lock) is run or held
+// twice.  The caller ignores SIGPIPE: a write to a worker that has died
+// then fails with EPIPE, and counts as the worker's death.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace mobrelva_cli {
 
@@ -44,7 +57,57 @@ struct WorkerTasks {
     std::function<std::string(const std::string& item, int wait_status)> on_crash;
 };
 
-// False (with errno) when the worker processes cannot be started.
-bool run_in_workers(const WorkerTasks& tasks);
+// Runs `tasks` once: run() starts the workers, hands out every item, emits
+// the results in order and ends the workers.  An exception out of compute
+// ends its worker (std::terminate), as a crash does.
+class WorkerPool {
+public:
+    explicit WorkerPool(WorkerTasks tasks);
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+    // Kills and reaps the workers still running (when next or emit threw).
+    ~WorkerPool();
+
+    // False (with errno) when the worker processes cannot be started.
+    bool run();
+
+private:
+    struct Worker {
+        pid_t pid = -1;
+        int tasks = -1;    // the parent writes items to it
+        int results = -1;  // and reads their results from it
+        std::optional<uint64_t> item;
+        std::string received;  // bytes of a result still incomplete
+
+        void close_pipes();
+        int reap();  // waits for the process to end: its wait status
+    };
+    // An item out with a worker or done, until its result is emitted.
+    struct Pending {
+        std::string item;
+        std::optional<std::string> result;
+    };
+
+    void run_here();
+    bool start_all();
+    bool start(Worker& worker);
+    bool step();
+    bool may_hand_out() const;
+    bool any_free() const;
+    void hand_out(Worker& worker);
+    bool receive();
+    void read_from(Worker& worker);
+    void take_results(Worker& worker);
+    void crashed(Worker& worker);
+    void emit_ready();
+    void end_workers(bool kill_them);
+
+    WorkerTasks tasks_;
+    std::vector<Worker> workers_;
+    std::map<uint64_t, Pending> pending_;
+    uint64_t next_ = 0;
+    std::size_t buffered_ = 0;
+    bool input_done_ = false, stopped_ = false;
+};
 
 }  // namespace mobrelva_cli
