@@ -5,7 +5,6 @@
 #include "cli/io/worker_pool.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,9 +37,10 @@ std::string placed(const std::string& result) {
     return result.substr(0, by) + (here ? " here" : " in a worker");
 }
 
-std::vector<std::string> placed_items(int from, int to, const char* where) {
+// The results of the items "0" to count - 1, computed where said.
+std::vector<std::string> placed_items(int count, const char* where) {
     std::vector<std::string> results;
-    for (int i = from; i < to; ++i) results.push_back(std::to_string(i) + where);
+    for (int i = 0; i < count; ++i) results.push_back(std::to_string(i) + where);
     return results;
 }
 
@@ -118,7 +118,7 @@ TEST_F(WorkerPoolTest, ResultsComeInTheItemsOrder) {
             return computed(item);
         };
         EXPECT_TRUE(t.run());
-        EXPECT_EQ(t.emitted, placed_items(0, c.items, c.jobs == 1 ? " here" : " in a worker"));
+        EXPECT_EQ(t.emitted, placed_items(c.items, c.jobs == 1 ? " here" : " in a worker"));
         EXPECT_TRUE(no_child_left());
     }
 }
@@ -154,7 +154,7 @@ TEST_F(WorkerPoolTest, ADeadWorkerIsReplacedAndItsItemReported) {
         const char* said = c.end == End::exit_3 ? " died with code 3"
                            : c.end == End::sigkill ? " died of signal 9"
                                                    : " died of signal 6";
-        std::vector<std::string> expected = placed_items(0, c.items, " in a worker");
+        std::vector<std::string> expected = placed_items(c.items, " in a worker");
         for (int i : c.dying) expected[i] = std::to_string(i) + said;
         EXPECT_TRUE(t.run());
         EXPECT_EQ(t.emitted, expected);
@@ -187,7 +187,7 @@ TEST_F(WorkerPoolTest, AConsumerThatStopsEndsEveryWorker) {
             return item;
         };
         EXPECT_TRUE(t.run());
-        EXPECT_EQ(t.emitted, placed_items(0, c.refused + 1, c.jobs == 1 ? " here" : " in a worker"));
+        EXPECT_EQ(t.emitted, placed_items(c.refused + 1, c.jobs == 1 ? " here" : " in a worker"));
         EXPECT_EQ(t.reads_after_stop, 0);
         EXPECT_TRUE(no_child_left());
         EXPECT_FALSE(has_mark("left running")) << "a worker was left running after the stop";
