@@ -5,6 +5,7 @@
 #include "cli/io/worker_pool.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <stdexcept>
 
@@ -54,6 +56,7 @@ struct Trial {
     int jobs, items;
     std::function<std::string(const std::string&)> compute = computed;
     int refused = -1;  // the item whose result emit refuses; -1: none
+    std::function<void()> on_result = [] {};  // in emit, before the result is kept
 
     std::vector<std::string> emitted;  // placed
     int reads_after_stop = 0;          // next() called after emit refused
@@ -70,6 +73,7 @@ struct Trial {
         };
         tasks.compute = compute;
         tasks.emit = [&](const std::string& result) {
+            on_result();
             emitted.push_back(placed(result));
             stopped = static_cast<int>(emitted.size()) == refused + 1;
             return !stopped;
@@ -160,6 +164,43 @@ TEST_F(WorkerPoolTest, ADeadWorkerIsReplacedAndItsItemReported) {
         EXPECT_EQ(t.emitted, expected);
         EXPECT_TRUE(no_child_left());
     }
+}
+
+// When no worker can be started in a dead one's place (here: no descriptor
+// is left for its pipes) and none is left, run() fails with errno, instead
+// of ending as if the input were done; what came before is emitted in order.
+TEST_F(WorkerPoolTest, NoWorkerLeftFailsTheRun) {
+    Trial t(2, 10);
+    t.compute = [](const std::string& item) {
+        if (item != "0") _exit(3);
+        return computed(item);
+    };
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    bool limited = false;
+    t.on_result = [&] {
+        if (limited) return;
+        // From the first result on, no descriptor but those in use: a new
+        // worker's pipes cannot be made.
+        const int lowest_free = dup(0);
+        close(lowest_free);
+        rlimit fewer = files;
+        fewer.rlim_cur = static_cast<rlim_t>(lowest_free);
+        limited = setrlimit(RLIMIT_NOFILE, &fewer) == 0;
+    };
+    errno = 0;
+    const bool ran = t.run();
+    const int error = errno;
+    setrlimit(RLIMIT_NOFILE, &files);
+    ASSERT_TRUE(limited);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(error, EMFILE) << std::strerror(error);
+    ASSERT_FALSE(t.emitted.empty());
+    EXPECT_EQ(t.emitted[0], "0 in a worker");
+    EXPECT_LT(t.emitted.size(), 10u) << "the input was not read to its end";
+    for (std::size_t i = 1; i < t.emitted.size(); ++i)
+        EXPECT_EQ(t.emitted[i], std::to_string(i) + " died with code 3");
+    EXPECT_TRUE(no_child_left());
 }
 
 // When emit refuses a result (the output is lost), the pool emits no more,

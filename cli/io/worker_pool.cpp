@@ -114,11 +114,14 @@ bool WorkerPool::run() {
     while (!stopped_ && step()) {
     }
     end_workers(stopped_);
-    return true;
+    if (stopped_ || (input_done_ && pending_.empty())) return true;
+    errno = failure_;
+    return false;
 }
 
 // Free workers get items, then what the busy ones wrote is read and the
-// results due are emitted; false when every item is done, or poll failed.
+// results due are emitted; false when every item is done, no worker is
+// left to take the next, or poll failed.
 bool WorkerPool::step() {
     for (Worker& w : workers_)
         if (!w.item) hand_out(w);
@@ -202,7 +205,11 @@ bool WorkerPool::receive() {
     }
     if (busy.empty()) return true;  // every item out is done: its result is next
     if (tasks_.input_fd >= 0 && may_hand_out() && any_free()) polled.push_back({tasks_.input_fd, POLLIN, 0});
-    if (poll(polled.data(), polled.size(), -1) < 0) return errno == EINTR;
+    if (poll(polled.data(), polled.size(), -1) < 0) {
+        if (errno == EINTR) return true;
+        failure_ = errno;
+        return false;
+    }
     for (std::size_t i = 0; i < busy.size(); ++i)
         if (polled[i].revents != 0) read_from(*busy[i]);
     return true;
@@ -243,7 +250,7 @@ void WorkerPool::crashed(Worker& w) {
     p.result = tasks_.on_crash(p.item, w.reap());
     buffered_ += p.result->size();
     w.item.reset();
-    start(w);
+    if (!start(w)) failure_ = errno;  // the others go on; with none left, run() fails
 }
 
 void WorkerPool::emit_ready() {

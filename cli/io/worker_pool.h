@@ -68,7 +68,9 @@ public:
     // Kills and reaps the workers still running (when next or emit threw).
     ~WorkerPool();
 
-    // False (with errno) when the worker processes cannot be started.
+    // False (with errno) when the worker processes cannot be started, or
+    // the pool cannot go on before the end of the input: no worker is left
+    // (none could be started in a dead one's place) or poll failed.
     bool run();
 
 private:
@@ -108,6 +110,7 @@ private:
     uint64_t next_ = 0;
     std::size_t buffered_ = 0;
     bool input_done_ = false, stopped_ = false;
+    int failure_ = 0;  // the errno of the failure that ended the pool
 };
 
 }  // namespace mobrelva_cli
