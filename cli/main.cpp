@@ -23,21 +23,22 @@ namespace {
 
 using namespace mobrelva_cli;
 
-// Writes the report's text; a write that fails turns the exit code into
-// exit_output, with a one-line message unless the pipe was closed.
+int fail(const Failure& failure) {
+    if (!failure.message.empty()) fmt::print(stderr, "mobrelva-host: {}\n", failure.message);
+    return failure.exit_code;
+}
+
+// Writes the report's text, then its error; a write that fails turns the
+// exit code into exit_output, with a one-line message unless the pipe was
+// closed.  A report that ends with exit_output has failed its own output.
 int finish(const CommandReport& report) {
-    if (report.exit_code == exit_output) return exit_output;  // reported where it happened
+    if (report.exit_code == exit_output || !report.error.empty()) return fail({report.error, report.exit_code});
     put(stdout, report.text);
     const WriteFailure failure = check_written(stdout, "the standard output");
     if (!failure) return report.exit_code;
     if (const std::string message = write_failure_message(failure); !message.empty())
         fmt::print(stderr, "mobrelva-host: {}\n", message);
     return exit_output;
-}
-
-int fail(const Failure& failure) {
-    fmt::print(stderr, "mobrelva-host: {}\n", failure.message);
-    return failure.exit_code;
 }
 
 }  // namespace

@@ -430,53 +430,38 @@ int run_batch(const mobrelva_host::Module& module, ModuleArlEvaluator& evaluator
     return code;
 }
 
-int run_batch_command(const mobrelva_host::Module& module, ModuleArlEvaluator& evaluator, const BatchOptions& line) {
+CommandReport run_batch_command(const mobrelva_host::Module& module, ModuleArlEvaluator& evaluator,
+                                const BatchOptions& line) {
     const bool from_stdin = line.batch_input == "-";
     const std::string input_name = from_stdin ? "the standard input" : shown_name(line.batch_input);
     const std::string out_path = line.out_path.empty() ? "-" : line.out_path;
-    if (!from_stdin && out_path != "-" && same_file(line.batch_input, out_path)) {
-        fmt::print(stderr, "mobrelva-host: --out {} is the input file itself; write the results elsewhere\n",
-                   shown_name(out_path));
-        return exit_usage;
-    }
+    if (!from_stdin && out_path != "-" && same_file(line.batch_input, out_path))
+        return {"", exit_usage,
+                fmt::format("--out {} is the input file itself; write the results elsewhere", shown_name(out_path))};
     std::FILE* in = from_stdin ? stdin : std::fopen(line.batch_input.c_str(), "rb");
-    if (in == nullptr) {
-        fmt::print(stderr, "mobrelva-host: cannot read {}: {}\n", input_name, std::strerror(errno));
-        return exit_usage;
-    }
+    if (in == nullptr) return {"", exit_usage, fmt::format("cannot read {}: {}", input_name, std::strerror(errno))};
     // Closes the input file on every way out.
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(from_stdin ? nullptr : in, std::fclose);
     struct stat input_stat {};
     const bool known = fstat(fileno(in), &input_stat) == 0;
-    if (known && S_ISDIR(input_stat.st_mode)) {
-        fmt::print(stderr, "mobrelva-host: cannot read {}: it is a folder; name a CSV file\n", input_name);
-        return exit_usage;
-    }
+    if (known && S_ISDIR(input_stat.st_mode))
+        return {"", exit_usage, fmt::format("cannot read {}: it is a folder; name a CSV file", input_name)};
     const std::size_t input_bytes = known && S_ISREG(input_stat.st_mode) ? static_cast<std::size_t>(input_stat.st_size) : 0;
 
     OutputFile output;
     WriteFailure failure;
-    if (!output.open(out_path, failure)) {
-        fmt::print(stderr, "mobrelva-host: {}\n", write_failure_message(failure));
-        return exit_output;
-    }
+    if (!output.open(out_path, failure)) return {"", exit_output, write_failure_message(failure)};
     BatchSettings settings;
     settings.options.timeout_seconds = line.timeout_seconds;
     settings.jobs = line.jobs;
     settings.format = line.format;
     std::string error;
     const int code = run_batch(module, evaluator, in, input_bytes, settings, output.file(), stderr, error);
-    if (!error.empty()) {
-        fmt::print(stderr, "mobrelva-host: {}: {}\n", input_name, error);
-        return code;  // the output file is not created; an old one stays
-    }
+    // On an error the output file is not created; an old one stays.
+    if (!error.empty()) return {"", code, input_name + ": " + error};
     failure = output.commit();
-    if (failure) {
-        if (const std::string message = write_failure_message(failure); !message.empty())
-            fmt::print(stderr, "mobrelva-host: {}\n", message);
-        return exit_output;
-    }
-    return code;
+    if (failure) return {"", exit_output, write_failure_message(failure)};
+    return {"", code};
 }
 
 }  // namespace mobrelva_cli

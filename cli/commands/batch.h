@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cli/commands/batch_options.h"
+#include "cli/app/command_report.h"
 #include "cli/bridge/module_arl.h"
 #include "cli/io/batch_csv.h"
 #include "host/module_loader.h"
@@ -51,6 +52,7 @@ int run_batch(const mobrelva_host::Module& module, ModuleArlEvaluator& evaluator
 
 // The command: reads the file (or standard input), writes to --out (a
 // temporary file renamed when complete; "-" or none: standard output).
-int run_batch_command(const mobrelva_host::Module& module, ModuleArlEvaluator& evaluator, const BatchOptions& line);
+CommandReport run_batch_command(const mobrelva_host::Module& module, ModuleArlEvaluator& evaluator,
+                                const BatchOptions& line);
 
 }  // namespace mobrelva_cli

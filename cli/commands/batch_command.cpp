@@ -78,7 +78,7 @@ std::string BatchCommand::check_values(int cores) {
 
 CommandReport BatchCommand::run(const RunContext& context) {
     options_.timeout_seconds = context.global.timeout_seconds;
-    return {"", run_batch_command(context.module, context.evaluator, options_)};
+    return run_batch_command(context.module, context.evaluator, options_);
 }
 
 }  // namespace mobrelva_cli

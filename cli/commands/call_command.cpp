@@ -75,8 +75,7 @@ CommandReport CallCommand::run(const RunContext& context) {
     const mobrelva_host::CallResult result = mobrelva_host::call_xcusumhk(context.module, inputs_, options);
     const CallOutcome outcome = outcome_of(result);
     if (outcome == CallOutcome::not_called) {
-        fmt::print(stderr, "mobrelva-host: {}\n", result.error);
-        return {"", exit_code(outcome)};
+        return {"", exit_code(outcome), result.error};
     }
     std::string text;
     for (const std::string& m : message_lines(result.messages)) text += m + "\n";

@@ -156,9 +156,8 @@ CommandReport ProfileCommand::run(const RunContext& context) {
         failure = svg.commit();
     }
     if (failure) {
-        if (const std::string message = write_failure_message(failure); !message.empty())
-            fmt::print(stderr, "mobrelva-host: {}\n", message);
         profile.report.exit_code = exit_output;
+        profile.report.error = write_failure_message(failure);
     }
     return profile.report;
 }
