@@ -190,50 +190,57 @@ std::string phase1_text(const Phase1Options& o, const std::vector<double>& means
            table.render() + notes;
 }
 
-CommandReport guarantee_report(const GuaranteeRequest& r, OutputFormat format, const RawUnits* raw) {
+namespace {
+
+using GuaranteeAnswer = EngineAnswer<mobrelva_designer::GuaranteedDesign>;
+
+// Why the guaranteed h is not shown although the engine found one: an
+// error estimate above 1e-6 relative; empty when it is shown.
+std::string unresolved_h(const mobrelva_designer::GuaranteedDesign& g) {
+    if (g.h_error_estimate <= shown_tolerance * g.h) return {};
+    return fmt::format("h is not resolved to 1e-6 relative (its error estimate is {:.1e})", g.h_error_estimate);
+}
+
+// No scheme (exit 1) when no h up to the engine's limit gives the
+// guarantee, as for design --k without a guarantee; 3 when the engine
+// could not tell.
+int guarantee_failed_code(const GuaranteeAnswer& found) { return search_exit_code(std::get<EngineFailure>(found)); }
+
+CommandReport guarantee_json(const GuaranteeRequest& r, const GuaranteeAnswer& found, const RawUnits* raw) {
     const Phase1Options& o = r.phase1;
-    const auto found = engine_answer([&] {
-        return mobrelva_designer::guaranteed_h(r.sides, r.k, r.arl0, engine_phase1(o), r.p, r.start);
-    });
+    const auto* g = std::get_if<mobrelva_designer::GuaranteedDesign>(&found);
+    json j;
+    if (g == nullptr) {
+        j = {{"k", r.k}, {"h", nullptr}, {"arl_mu0", nullptr}, {"error", reason(found)}};
+    } else if (const std::string why = unresolved_h(*g); !why.empty()) {
+        j = {{"k", r.k}, {"h", nullptr}, {"arl_mu0", nullptr}, {"error", why}};
+        return {j.dump() + "\n", exit_failure_status};
+    } else {
+        const EngineAnswer<mobrelva_designer::ArlValue> known = engine_arl({r.sides, r.k, g->h}, r.mu0, r.start);
+        const auto* a = std::get_if<mobrelva_designer::ArlValue>(&known);
+        json phase1 = phase1_head(o.m, o.n, o.sigma_known);
+        phase1["guarantee"] = r.p;
+        phase1["prob_at_least"] = json_number(g->prob_at_least.value);
+        phase1["prob_at_least_error"] = json_number(g->prob_at_least.error_estimate);
+        j = {{"k", r.k}, {"h", g->h}, {"h_error_estimate", json_number(g->h_error_estimate)},
+             {"arl_mu0", a != nullptr ? json_number(a->arl) : json(nullptr)}, {"phase1", phase1}};
+    }
+    return {raw != nullptr ? with_raw_units_json(j.dump(), *raw) : j.dump() + "\n",
+            g != nullptr ? exit_designed : guarantee_failed_code(found)};
+}
+
+CommandReport guarantee_text(const GuaranteeRequest& r, const GuaranteeAnswer& found, const RawUnits* raw) {
+    const Phase1Options& o = r.phase1;
     const std::string asked =
         fmt::format("{} CUSUM scheme with k = {} and P(CARL >= {}) = {} in control (mu0 = {}), {}{}",
                     sides_name(r.sides), r.k, r.arl0, 1 - r.p, r.mu0, phase1_words(o.m, o.n, o.sigma_known),
                     r.start > 0 ? fmt::format(", from the head start {}", r.start) : "");
     const auto* g = std::get_if<mobrelva_designer::GuaranteedDesign>(&found);
-    // No scheme (exit 1) when no h up to the engine's limit gives the
-    // guarantee, as for design --k without a guarantee.
-    const int failed_code = g != nullptr ? exit_designed : search_exit_code(std::get<EngineFailure>(found));
-    const bool unresolved = g != nullptr && !(g->h_error_estimate <= shown_tolerance * g->h);
-    if (format == OutputFormat::json) {
-        json j;
-        if (unresolved) {
-            j = {{"k", r.k}, {"h", nullptr}, {"arl_mu0", nullptr},
-                 {"error", fmt::format("h is not resolved to 1e-6 relative (its error estimate is {:.1e})",
-                                       g->h_error_estimate)}};
-            return {j.dump() + "\n", exit_failure_status};
-        }
-        if (g != nullptr) {
-            const EngineAnswer<mobrelva_designer::ArlValue> known = engine_arl({r.sides, r.k, g->h}, r.mu0, r.start);
-            const auto* a = std::get_if<mobrelva_designer::ArlValue>(&known);
-            json phase1 = phase1_head(o.m, o.n, o.sigma_known);
-            phase1["guarantee"] = r.p;
-            phase1["prob_at_least"] = json_number(g->prob_at_least.value);
-            phase1["prob_at_least_error"] = json_number(g->prob_at_least.error_estimate);
-            j = {{"k", r.k}, {"h", g->h}, {"h_error_estimate", json_number(g->h_error_estimate)},
-                 {"arl_mu0", a != nullptr ? json_number(a->arl) : json(nullptr)}, {"phase1", phase1}};
-        } else {
-            j = {{"k", r.k}, {"h", nullptr}, {"arl_mu0", nullptr}, {"error", reason(found)}};
-        }
-        return {raw != nullptr ? with_raw_units_json(j.dump(), *raw) : j.dump() + "\n",
-                g != nullptr ? exit_designed : failed_code};
-    }
     if (g == nullptr)
         return {asked + ":\n" + search_failure_words(std::get<EngineFailure>(found)) + ": " + reason(found) + "\n",
-                failed_code};
-    if (!(g->h_error_estimate <= shown_tolerance * g->h))
-        return {asked + fmt::format(":\nh is not resolved to 1e-6 relative (its error estimate is {:.1e})\n",
-                                    g->h_error_estimate),
-                exit_failure_status};
+                guarantee_failed_code(found)};
+    if (const std::string why = unresolved_h(*g); !why.empty())
+        return {asked + ":\n" + why + "\n", exit_failure_status};
     const EngineAnswer<mobrelva_designer::ArlValue> known = engine_arl({r.sides, r.k, g->h}, r.mu0, r.start);
     const auto* a = std::get_if<mobrelva_designer::ArlValue>(&known);
     return {fmt::format("{}:\n  h = {} (+-{:.1e})\n  P(CARL >= {}) = {:.10f} (+-{:.1e})\n  ARL at mu0 with known "
@@ -243,6 +250,15 @@ CommandReport guarantee_report(const GuaranteeRequest& r, OutputFormat format, c
                         a != nullptr ? fmt::format("{:.12g}", a->arl) : reason(known)) +
                 (raw != nullptr ? raw_units_text(*raw, {{r.sides, r.k, g->h}}) : ""),
             exit_designed};
+}
+
+}  // namespace
+
+CommandReport guarantee_report(const GuaranteeRequest& r, OutputFormat format, const RawUnits* raw) {
+    const GuaranteeAnswer found = engine_answer([&] {
+        return mobrelva_designer::guaranteed_h(r.sides, r.k, r.arl0, engine_phase1(r.phase1), r.p, r.start);
+    });
+    return format == OutputFormat::json ? guarantee_json(r, found, raw) : guarantee_text(r, found, raw);
 }
 
 CommandReport phase1_size_report(const Phase1SizeRequest& r, OutputFormat format, const RawUnits* raw) {

@@ -163,20 +163,9 @@ bool OutputFile::open(const std::string& path, WriteFailure& failure) {
         return false;
     }
     const LinkEnd end = after_links(path);
-    if (exists && (!S_ISREG(existing.st_mode) || end.through_proc)) {
-        // A device, a pipe, a socket, or a file this process has open:
-        // written into as it is (appended to, for an open file, as a shell's
-        // >> expects).
-        const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | (end.through_proc ? O_APPEND : 0);
-        const int fd = ::open(path.c_str(), flags);
-        file_ = fd < 0 ? nullptr : fdopen(fd, "w");
-        if (file_ == nullptr) {
-            failure = {errno, path, {}};
-            if (fd >= 0) close(fd);
-            return false;
-        }
-        return true;
-    }
+    // A device, a pipe, a socket, or a file this process has open: written
+    // into as it is (appended to, for an open file, as a shell's >> expects).
+    if (exists && (!S_ISREG(existing.st_mode) || end.through_proc)) return open_in_place(end.through_proc, failure);
     if (exists && existing.st_nlink > 1) {
         failure = {EMLINK, path,
                    fmt::format("it has {} hard links, and a new file under this name would part it from the others; "
@@ -184,24 +173,40 @@ bool OutputFile::open(const std::string& path, WriteFailure& failure) {
                                existing.st_nlink)};
         return false;
     }
-    final_ = end.path;
+    return open_beside(end.path, exists ? &existing : nullptr, failure);
+}
+
+bool OutputFile::open_in_place(bool append, WriteFailure& failure) {
+    const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : 0);
+    const int fd = ::open(path_.c_str(), flags);
+    file_ = fd < 0 ? nullptr : fdopen(fd, "w");
+    if (file_ == nullptr) {
+        failure = {errno, path_, {}};
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    return true;
+}
+
+bool OutputFile::open_beside(const std::string& final, const struct stat* existing, WriteFailure& failure) {
+    final_ = final;
     remove_leftovers(final_);
     std::string pattern = final_ + incomplete_marker + std::string(mkstemp_letters, 'X');
     const int fd = mkstemp(pattern.data());
     if (fd < 0) {
-        failure = {errno, path, {}};
+        failure = {errno, path_, {}};
         return false;
     }
     // Held while this process (and its workers) live: the mark of a
     // temporary file in use, which remove_leftovers leaves alone.
     flock(fd, LOCK_EX);
-    if (exists) {
+    if (existing != nullptr) {
         // The old file's owner first (a change of owner clears the set-id
         // bits), then its permission bits.
-        if (fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+        if (fchown(fd, existing->st_uid, existing->st_gid) != 0) {
             // Not the owner's to give: the file stays this process's.
         }
-        fchmod(fd, existing.st_mode & 07777);
+        fchmod(fd, existing->st_mode & 07777);
     } else {
         // mkstemp creates the file for its owner only; give it the mode a
         // new file gets from fopen.
@@ -211,7 +216,7 @@ bool OutputFile::open(const std::string& path, WriteFailure& failure) {
     }
     file_ = fdopen(fd, "w");
     if (file_ == nullptr) {
-        failure = {errno, path, {}};
+        failure = {errno, path_, {}};
         close(fd);
         unlink(pattern.c_str());
         return false;

@@ -25,6 +25,8 @@
 // stands for the standard output, which is written directly.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -76,6 +78,12 @@ public:
     WriteFailure commit();
 
 private:
+    // A device, a pipe, a socket or a file this process has open, written
+    // into as it is (appended to for an open file).
+    bool open_in_place(bool append, WriteFailure& failure);
+    // A temporary file beside `final`, renamed to it by commit(); with the
+    // mode (and owner) of the file it replaces, `existing` (null: none).
+    bool open_beside(const std::string& final, const struct stat* existing, WriteFailure& failure);
     void discard();
 
     std::FILE* file_ = nullptr;
