@@ -9,8 +9,9 @@ CLI::Option* add_value(CLI::App& app, const std::string& name, Given& to, const 
     return app.add_option(name, to, text)->type_name(type)->allow_extra_args(false);
 }
 
-std::string no_arguments(const std::vector<std::string>& arguments, std::string_view command) {
-    if (!arguments.empty()) return "unexpected argument " + in_quotes(arguments.front()) + " after " + std::string(command);
+Status no_arguments(const std::vector<std::string>& arguments, std::string_view command) {
+    if (!arguments.empty())
+        return usage("unexpected argument " + in_quotes(arguments.front()) + " after " + std::string(command));
     return {};
 }
 

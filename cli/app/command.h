@@ -76,6 +76,6 @@ CLI::Option* add_value(CLI::App& app, const std::string& name, Given& to, const 
                        const std::string& text);
 
 // The words of a command that takes none.
-std::string no_arguments(const std::vector<std::string>& arguments, std::string_view command);
+Status no_arguments(const std::vector<std::string>& arguments, std::string_view command);
 
 }  // namespace mobrelva_cli

@@ -24,22 +24,22 @@ struct GlobalGiven {
     Given topic;  // help COMMAND
 };
 
-std::string check_global(const GlobalGiven& g, GlobalOptions& global) {
+Status check_global(const GlobalGiven& g, GlobalOptions& global) {
     // Global options may come before and after the command, once each, as
     // every single-valued option.
     std::string module, timeout, upcase;
     for (const auto& [values, name, value] : {std::tuple{&g.module, "--module", &module},
                                               std::tuple{&g.timeout, "--timeout", &timeout},
                                               std::tuple{&g.upcase, "--upcase", &upcase}})
-        if (std::string e = single(*values, name, *value); !e.empty()) return e;
+        if (Status s = single(*values, name, *value); !s) return s;
     if (!g.module.empty()) {
-        if (module.empty()) return "option --module needs a file name";
+        if (module.empty()) return usage("option --module needs a file name");
         global.module_path = module;
     }
     if (!g.timeout.empty()) {
         double seconds = 0;
         if (!parse_number(timeout, seconds) || seconds < 0 || seconds > max_timeout_seconds)
-            return "invalid time limit " + in_quotes(timeout) + " for --timeout (seconds, 0 to 1e6; 0: none)";
+            return usage("invalid time limit " + in_quotes(timeout) + " for --timeout (seconds, 0 to 1e6; 0: none)");
         global.timeout_seconds = seconds;
     }
     if (!g.upcase.empty()) {
@@ -48,7 +48,7 @@ std::string check_global(const GlobalGiven& g, GlobalOptions& global) {
         else if (upcase == "table")
             global.upcase = UpcaseMode::table;
         else
-            return "invalid value " + in_quotes(upcase) + " for --upcase (service or table)";
+            return usage("invalid value " + in_quotes(upcase) + " for --upcase (service or table)");
     }
     return {};
 }
@@ -137,11 +137,12 @@ std::string left_over(const Application& a, const std::vector<std::string>& word
 // An option that takes a value, followed by nothing or by another option
 // ("--k --h 4"): CLI11 would take it as given without a value, and a later
 // check would blame something else.
-std::string missing_value(const Application& a, const std::vector<std::string>& words) {
+Status missing_value(const Application& a, const std::vector<std::string>& words) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         if (word.rfind("--", 0) != 0 || word.find('=') != std::string::npos || !a.takes_value(word)) continue;
-        if (i + 1 == words.size() || words[i + 1].rfind("--", 0) == 0) return "option " + word + " needs a value";
+        if (i + 1 == words.size() || words[i + 1].rfind("--", 0) == 0)
+            return usage("option " + word + " needs a value");
     }
     return {};
 }
@@ -162,8 +163,6 @@ Outcome<ParsedLine> help_for(const Application& a) {
     return line;
 }
 
-Failure usage(std::string message) { return Failure{std::move(message), exit_usage}; }
-
 }  // namespace
 
 Outcome<ParsedLine> parse_command_line(int argc, const char* const* argv, std::vector<std::unique_ptr<Command>> commands,
@@ -175,7 +174,7 @@ Outcome<ParsedLine> parse_command_line(int argc, const char* const* argv, std::v
         after.assign(dashes + 1, words.end());
         words.erase(dashes, words.end());
     }
-    if (std::string e = missing_value(a, words); !e.empty()) return usage(e);
+    if (Status s = missing_value(a, words); !s) return s.failure();
     std::reverse(words.begin(), words.end());  // CLI11 takes the words last first
     try {
         a.app.parse(words);
@@ -195,7 +194,7 @@ Outcome<ParsedLine> parse_command_line(int argc, const char* const* argv, std::v
         if (!a.app.remaining().empty() || !a.app.get_subcommands().empty() || !after.empty())
             return usage("--version takes no arguments and no command");
         line.action = ParsedLine::Action::version;
-        if (std::string e = check_global(a.g, line.global); !e.empty()) return usage(e);
+        if (Status s = check_global(a.g, line.global); !s) return s.failure();
         return line;
     }
     const std::vector<CLI::App*> chosen = a.app.get_subcommands();
@@ -207,7 +206,7 @@ Outcome<ParsedLine> parse_command_line(int argc, const char* const* argv, std::v
     }
     if (!extra.empty()) return usage(left_over(a, extra, name));
     if (chosen.empty()) return usage(std::string("no command given (") + command_names + "; see --help)");
-    if (std::string e = check_global(a.g, line.global); !e.empty()) return usage(e);
+    if (Status s = check_global(a.g, line.global); !s) return s.failure();
     if (name == "help") return help_for(a);
     for (std::unique_ptr<Command>& command : a.commands) {
         if (command->name() != name) continue;

@@ -21,39 +21,39 @@ std::string invalid_number(std::string_view value, std::string_view name) {
     return "invalid number " + in_quotes(value) + " for " + std::string(name);
 }
 
-std::string single(const Given& values, std::string_view name, std::string& value) {
-    if (values.size() > 1) return "option " + std::string(name) + " given twice";
+Status single(const Given& values, std::string_view name, std::string& value) {
+    if (values.size() > 1) return usage("option " + std::string(name) + " given twice");
     if (!values.empty()) value = values.front();
     return {};
 }
 
-std::string bounded_number(std::string_view text, std::string_view name, double& value, double limit) {
-    if (!parse_number(text, value)) return invalid_number(text, name);
+Status bounded_number(std::string_view text, std::string_view name, double& value, double limit) {
+    if (!parse_number(text, value)) return usage(invalid_number(text, name));
     if (std::fabs(value) > limit)
-        return fmt::format("invalid number {} for {} (magnitude at most {:g})", in_quotes(text), name, limit);
+        return usage(fmt::format("invalid number {} for {} (magnitude at most {:g})", in_quotes(text), name, limit));
     return {};
 }
 
-std::string number_option(const Given& values, std::string_view name, double& value, double limit) {
+Status number_option(const Given& values, std::string_view name, double& value, double limit) {
     std::string text;
-    if (std::string e = single(values, name, text); !e.empty() || values.empty()) return e;
+    if (Status s = single(values, name, text); !s || values.empty()) return s;
     return bounded_number(text, name, value, limit);
 }
 
-std::string whole_option(const Given& values, std::string_view name, double least, double most, std::string_view what,
-                         double& value) {
+Status whole_option(const Given& values, std::string_view name, double least, double most, std::string_view what,
+                    double& value) {
     std::string text;
-    if (std::string e = single(values, name, text); !e.empty() || values.empty()) return e;
+    if (Status s = single(values, name, text); !s || values.empty()) return s;
     if (!parse_number(text, value) || value != std::floor(value) || value < least || value > most)
-        return fmt::format("invalid {} {} for {} (a whole number, {:g} to {:g})", what, in_quotes(text), name, least,
-                           most);
+        return usage(fmt::format("invalid {} {} for {} (a whole number, {:g} to {:g})", what, in_quotes(text), name,
+                                 least, most));
     return {};
 }
 
-std::string number_list(const Given& values, std::string_view name, bool (*ok)(double), std::string_view what,
-                        std::string_view rule, std::vector<double>& numbers, std::vector<std::string>& texts) {
+Status number_list(const Given& values, std::string_view name, bool (*ok)(double), std::string_view what,
+                   std::string_view rule, std::vector<double>& numbers, std::vector<std::string>& texts) {
     std::string list;
-    if (std::string e = single(values, name, list); !e.empty() || values.empty()) return e;
+    if (Status s = single(values, name, list); !s || values.empty()) return s;
     numbers.clear();
     texts.clear();
     std::size_t at = 0;
@@ -62,8 +62,8 @@ std::string number_list(const Given& values, std::string_view name, bool (*ok)(d
         const std::string p = list.substr(at, end - at);
         double value = 0;
         if (!parse_number(p, value) || !ok(value))
-            return "invalid " + std::string(what) + " " + in_quotes(p) + " for " + std::string(name) + " (" +
-                   std::string(rule) + ")";
+            return usage("invalid " + std::string(what) + " " + in_quotes(p) + " for " + std::string(name) + " (" +
+                         std::string(rule) + ")");
         numbers.push_back(value);
         texts.push_back(p);
         if (end == list.size()) break;
@@ -72,8 +72,8 @@ std::string number_list(const Given& values, std::string_view name, bool (*ok)(d
     return {};
 }
 
-std::string probability_list(const Given& values, std::string_view name, std::vector<double>& numbers,
-                             std::vector<std::string>& texts) {
+Status probability_list(const Given& values, std::string_view name, std::vector<double>& numbers,
+                        std::vector<std::string>& texts) {
     return number_list(values, name, [](double p) { return p > 0 && p < 1; }, "probability",
                        "each above 0 and below 1", numbers, texts);
 }

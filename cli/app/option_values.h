@@ -1,13 +1,15 @@
 // The values of command-line options as CLI11 hands them over (every
 // occurrence of an option, as written) turned into numbers and lists, with a
 // one-line message naming the option and the value when they are not
-// usable.  Each function returns that message, empty when the value is fine.
+// usable: each check is fine, or a usage failure with that message.
 #pragma once
 
 #include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "cli/app/outcome.h"
 
 namespace mobrelva_cli {
 
@@ -18,28 +20,28 @@ std::string in_quotes(std::string_view token);
 std::string invalid_number(std::string_view value, std::string_view name);
 
 // The one value of a single-valued option; an error when given twice.
-std::string single(const Given& values, std::string_view name, std::string& value);
+Status single(const Given& values, std::string_view name, std::string& value);
 
 // A number of magnitude at most `limit`.
-std::string bounded_number(std::string_view text, std::string_view name, double& value,
-                           double limit = std::numeric_limits<double>::infinity());
+Status bounded_number(std::string_view text, std::string_view name, double& value,
+                      double limit = std::numeric_limits<double>::infinity());
 
 // The option's number (unchanged when not given), of magnitude at most `limit`.
-std::string number_option(const Given& values, std::string_view name, double& value,
-                          double limit = std::numeric_limits<double>::infinity());
+Status number_option(const Given& values, std::string_view name, double& value,
+                     double limit = std::numeric_limits<double>::infinity());
 
 // A whole number in [least, most] for `name`; `what` names it in the message.
-std::string whole_option(const Given& values, std::string_view name, double least, double most, std::string_view what,
-                         double& value);
+Status whole_option(const Given& values, std::string_view name, double least, double most, std::string_view what,
+                    double& value);
 
 // A list "V1,V2,..." of one option: each value must pass `ok`; `what`
 // names a value in the message ("probability") and `rule` says what `ok`
 // asks ("each above 0 and below 1").
-std::string number_list(const Given& values, std::string_view name, bool (*ok)(double), std::string_view what,
-                        std::string_view rule, std::vector<double>& numbers, std::vector<std::string>& texts);
+Status number_list(const Given& values, std::string_view name, bool (*ok)(double), std::string_view what,
+                   std::string_view rule, std::vector<double>& numbers, std::vector<std::string>& texts);
 
 // A list of probabilities, each above 0 and below 1.
-std::string probability_list(const Given& values, std::string_view name, std::vector<double>& numbers,
-                             std::vector<std::string>& texts);
+Status probability_list(const Given& values, std::string_view name, std::vector<double>& numbers,
+                        std::vector<std::string>& texts);
 
 }  // namespace mobrelva_cli

@@ -37,10 +37,7 @@ private:
 // A step that has no value of its own: fine, or a Failure.
 using Status = Outcome<>;
 
-// A usage error (exit_usage) from a check's message; an empty message is fine.
-inline Status usage_check(std::string message) {
-    if (message.empty()) return {};
-    return Failure{std::move(message), exit_usage};
-}
+// A usage error: the command line, an input file or a row is wrong.
+inline Failure usage(std::string message) { return Failure{std::move(message), exit_usage}; }
 
 }  // namespace mobrelva_cli

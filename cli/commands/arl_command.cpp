@@ -57,86 +57,82 @@ void ArlCommand::declare(CLI::App& app) {
 
 Status ArlCommand::check(const std::vector<std::string>& after_dashes, int) {
     means_.insert(means_.end(), after_dashes.begin(), after_dashes.end());
-    return usage_check(check_values());
+    return check_values();
 }
 
-std::string ArlCommand::check_values() {
+Status ArlCommand::check_values() {
     Sides sides = Sides::one;
-    if (std::string e = check_sides(scheme_, "arl", sides); !e.empty()) return e;
+    if (Status s = check_sides(scheme_, "arl", sides); !s) return s;
     if (scheme_.any_side_option()) {
-        if (std::string e = check_sides_of_their_own(scheme_, sides, options_.schemes); !e.empty()) return e;
+        if (Status s = check_sides_of_their_own(scheme_, sides, options_.schemes); !s) return s;
     } else {
         if (scheme_.k.size() != 1 || scheme_.h.size() != 1)
-            return "arl takes one scheme: --k K --h H (profile compares several)";
-        if (std::string e = check_pairs(scheme_, sides, options_.schemes); !e.empty()) return e;
+            return usage("arl takes one scheme: --k K --h H (profile compares several)");
+        if (Status s = check_pairs(scheme_, sides, options_.schemes); !s) return s;
     }
-    if (std::string e = check_start(start_, sides, start_limit(options_.schemes.front()), options_.start); !e.empty())
-        return e;
-    if (std::string e = check_run_length_options(); !e.empty()) return e;
-    if (std::string e = check_phase1(); !e.empty()) return e;
-    if (std::string e = check_format(format_, false, options_.format); !e.empty()) return e;
-    if (means_.empty()) return "arl needs at least one MEAN: arl --sides one|two|crosier --k K --h H MEAN...";
+    if (Status s = check_start(start_, sides, start_limit(options_.schemes.front()), options_.start); !s) return s;
+    if (Status s = check_run_length_options(); !s) return s;
+    if (Status s = check_phase1(); !s) return s;
+    if (Status s = check_format(format_, false, options_.format); !s) return s;
+    if (means_.empty()) return usage("arl needs at least one MEAN: arl --sides one|two|crosier --k K --h H MEAN...");
     for (const std::string& token : means_) {
         double mean = 0;
-        if (std::string e = bounded_number(token, "MEAN", mean, mobrelva_designer::max_moderate_magnitude); !e.empty())
-            return e;
+        if (Status s = bounded_number(token, "MEAN", mean, mobrelva_designer::max_moderate_magnitude); !s) return s;
         options_.means.push_back(mean);
     }
     return {};
 }
 
 // --delay-profile T [--in-control M0]: D_tau for tau = 1..T.
-std::string ArlCommand::check_delays() {
+Status ArlCommand::check_delays() {
     if (delay_profile_.empty()) {
-        if (!in_control_.empty()) return "--in-control goes with --delay-profile";
+        if (!in_control_.empty()) return usage("--in-control goes with --delay-profile");
         return {};
     }
     double count = 0;
-    if (std::string e = number_option(delay_profile_, "--delay-profile", count); !e.empty()) return e;
+    if (Status s = number_option(delay_profile_, "--delay-profile", count); !s) return s;
     if (!(count >= 1 && count <= 100000) || count != std::floor(count))
-        return "invalid count " + in_quotes(delay_profile_.front()) +
-               " for --delay-profile (a whole number, 1 to 100000)";
+        return usage("invalid count " + in_quotes(delay_profile_.front()) +
+                     " for --delay-profile (a whole number, 1 to 100000)");
     options_.delay_count = static_cast<int>(count);
     return number_option(in_control_, "--in-control", options_.delay_in_control_mean);
 }
 
 // --delay-profile, --steady-state M0 and --quantiles P1,P2,...: every kind
 // of scheme.
-std::string ArlCommand::check_run_length_options() {
-    if (std::string e = check_delays(); !e.empty()) return e;
+Status ArlCommand::check_run_length_options() {
+    if (Status s = check_delays(); !s) return s;
     if (!steady_state_.empty()) {
         double m0 = 0;
-        if (std::string e =
-                number_option(steady_state_, "--steady-state", m0, mobrelva_designer::max_moderate_magnitude);
-            !e.empty())
-            return e;
+        if (Status s = number_option(steady_state_, "--steady-state", m0, mobrelva_designer::max_moderate_magnitude);
+            !s)
+            return s;
         options_.steady_state_mean = m0;
     }
     return probability_list(quantiles_, "--quantiles", options_.quantiles, options_.quantile_texts);
 }
 
 // --phase1 M [--subgroup-size N] [--sigma ...] [--carl-quantiles P,...] [--at-least A,...]
-std::string ArlCommand::check_phase1() {
+Status ArlCommand::check_phase1() {
     if (phase1_.phase1.empty()) {
-        if (!phase1_.subgroup_size.empty()) return "--subgroup-size goes with --phase1 M (arl)";
+        if (!phase1_.subgroup_size.empty()) return usage("--subgroup-size goes with --phase1 M (arl)");
         const std::pair<const Given*, const char*> alone[] = {
             {&phase1_.sigma, "--sigma"}, {&carl_quantiles_, "--carl-quantiles"}, {&at_least_, "--at-least"}};
         for (const auto& [values, name] : alone)
-            if (!values->empty()) return std::string(name) + " goes with --phase1 M (arl)";
+            if (!values->empty()) return usage(std::string(name) + " goes with --phase1 M (arl)");
         return {};
     }
     const Scheme& scheme = options_.schemes.front();
-    if (std::string e = check_phase1_sides(scheme.sides); !e.empty()) return e;
-    if (scheme.asymmetric) return "--phase1 evaluates schemes with the same k and h on both sides (--k, --h)";
+    if (Status s = check_phase1_sides(scheme.sides); !s) return s;
+    if (scheme.asymmetric) return usage("--phase1 evaluates schemes with the same k and h on both sides (--k, --h)");
     Phase1Options o;
-    if (std::string e = check_phase1_sample(phase1_, o); !e.empty()) return e;
-    if (std::string e = probability_list(carl_quantiles_, "--carl-quantiles", o.quantiles, o.quantile_texts);
-        !e.empty())
-        return e;
-    if (std::string e = number_list(at_least_, "--at-least", [](double a) { return a > 1 && std::isfinite(a); },
-                                    "ARL", "each finite and above 1", o.at_least, o.at_least_texts);
-        !e.empty())
-        return e;
+    if (Status s = check_phase1_sample(phase1_, o); !s) return s;
+    if (Status s = probability_list(carl_quantiles_, "--carl-quantiles", o.quantiles, o.quantile_texts); !s) return s;
+    if (Status s = number_list(
+            at_least_, "--at-least", [](double a) { return a > 1 && std::isfinite(a); }, "ARL",
+            "each finite and above 1", o.at_least, o.at_least_texts);
+        !s)
+        return s;
     options_.phase1 = o;
     return {};
 }

@@ -19,10 +19,10 @@ public:
     const ArlOptions& options() const { return options_; }
 
 private:
-    std::string check_values();
-    std::string check_run_length_options();
-    std::string check_delays();
-    std::string check_phase1();
+    Status check_values();
+    Status check_run_length_options();
+    Status check_delays();
+    Status check_phase1();
 
     SchemeGiven scheme_;
     Phase1Given phase1_;

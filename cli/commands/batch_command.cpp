@@ -53,24 +53,25 @@ void BatchCommand::declare(CLI::App& app) {
 
 Status BatchCommand::check(const std::vector<std::string>& after_dashes, int cores) {
     input_.insert(input_.end(), after_dashes.begin(), after_dashes.end());
-    return usage_check(check_values(cores));
+    return check_values(cores);
 }
 
-std::string BatchCommand::check_values(int cores) {
-    if (input_.empty() || input_.front().empty()) return "batch needs an input file, or - for standard input";
-    if (input_.size() > 1) return "unexpected argument " + in_quotes(input_[1]) + " after batch";
+Status BatchCommand::check_values(int cores) {
+    if (input_.empty() || input_.front().empty()) return usage("batch needs an input file, or - for standard input");
+    if (input_.size() > 1) return usage("unexpected argument " + in_quotes(input_[1]) + " after batch");
     options_.batch_input = input_.front();
-    if (std::string e = single(out_, "--out", options_.out_path); !e.empty()) return e;
-    if (!out_.empty() && options_.out_path.empty()) return "option --out needs a file name (or - for standard output)";
-    if (std::string e = check_format(format_, true, options_.format); !e.empty()) return e;
+    if (Status s = single(out_, "--out", options_.out_path); !s) return s;
+    if (!out_.empty() && options_.out_path.empty())
+        return usage("option --out needs a file name (or - for standard output)");
+    if (Status s = check_format(format_, true, options_.format); !s) return s;
     options_.jobs = cores;
     std::string jobs;
-    if (std::string e = single(jobs_, "--jobs", jobs); !e.empty()) return e;
+    if (Status s = single(jobs_, "--jobs", jobs); !s) return s;
     if (!jobs_.empty()) {
         double n = 0;
         if (!parse_number(jobs, n) || !(n >= 1 && n <= max_jobs) || n != std::floor(n))
-            return fmt::format("invalid number of jobs {} for --jobs (a whole number, 1 to {})", in_quotes(jobs),
-                               max_jobs);
+            return usage(fmt::format("invalid number of jobs {} for --jobs (a whole number, 1 to {})", in_quotes(jobs),
+                                     max_jobs));
         options_.jobs = static_cast<int>(n);
     }
     return {};

@@ -15,7 +15,7 @@ public:
     CommandReport run(const RunContext& context) override;
 
 private:
-    std::string check_values(int cores);
+    Status check_values(int cores);
 
     Given input_, out_, jobs_, format_;
     BatchOptions options_;

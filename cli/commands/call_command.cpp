@@ -48,20 +48,20 @@ void CallCommand::declare(CLI::App& app) {
 
 Status CallCommand::check(const std::vector<std::string>& after_dashes, int) {
     arguments_.insert(arguments_.end(), after_dashes.begin(), after_dashes.end());
-    return usage_check(check_values());
+    return check_values();
 }
 
-std::string CallCommand::check_values() {
+Status CallCommand::check_values() {
     const std::vector<std::string>& a = arguments_;
-    if (a.empty()) return "call needs a routine name: call XCUSUMHK TYPE MEAN1 MEAN2 ARL1 ARL2 [H0]";
+    if (a.empty()) return usage("call needs a routine name: call XCUSUMHK TYPE MEAN1 MEAN2 ARL1 ARL2 [H0]");
     if (ascii_upper(a[0]) != mobrelva_host::xcusumhk_name)
-        return "unknown routine " + in_quotes(a[0]) + " (this host calls XCUSUMHK)";
+        return usage("unknown routine " + in_quotes(a[0]) + " (this host calls XCUSUMHK)");
     if (a.size() < 6 || a.size() > 7)
-        return fmt::format("XCUSUMHK needs TYPE MEAN1 MEAN2 ARL1 ARL2 [H0]: {} arguments given", a.size() - 1);
+        return usage(fmt::format("XCUSUMHK needs TYPE MEAN1 MEAN2 ARL1 ARL2 [H0]: {} arguments given", a.size() - 1));
     static constexpr const char* names[] = {"MEAN1", "MEAN2", "ARL1", "ARL2", "H0"};
     double numbers[5] = {};
     for (std::size_t j = 2; j < a.size(); ++j)
-        if (!parse_number(a[j], numbers[j - 2])) return invalid_number(a[j], names[j - 2]);
+        if (!parse_number(a[j], numbers[j - 2])) return usage(invalid_number(a[j], names[j - 2]));
     inputs_ = {a[1], numbers[0], numbers[1], numbers[2], numbers[3], std::nullopt};
     if (a.size() == 7) inputs_.h0 = numbers[4];
     return {};

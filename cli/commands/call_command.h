@@ -17,7 +17,7 @@ public:
     const mobrelva_host::XcusumhkInputs& inputs() const { return inputs_; }
 
 private:
-    std::string check_values();
+    Status check_values();
 
     Given arguments_;
     mobrelva_host::XcusumhkInputs inputs_;

@@ -69,24 +69,24 @@ void DesignCommand::declare(CLI::App& app) {
 }
 
 Status DesignCommand::check(const std::vector<std::string>& after_dashes, int) {
-    if (std::string e = no_arguments(after_dashes, "design"); !e.empty()) return usage_check(e);
+    if (Status s = no_arguments(after_dashes, "design"); !s) return s;
     Sides sides = Sides::one;
-    if (std::string e = check_sides(scheme_, "design", sides); !e.empty()) return usage_check(e);
-    if (std::string e = check_values(sides); !e.empty()) return usage_check(e);
-    if (std::string e = check_format(format_, false, options_.format); !e.empty()) return usage_check(e);
-    return usage_check(apply_raw_units());
+    if (Status s = check_sides(scheme_, "design", sides); !s) return s;
+    if (Status s = check_values(sides); !s) return s;
+    if (Status s = check_format(format_, false, options_.format); !s) return s;
+    return apply_raw_units();
 }
 
 // Which design the options ask for, by the options that only one takes.
-std::string DesignCommand::check_values(Sides sides) {
+Status DesignCommand::check_values(Sides sides) {
     if (phase1_size_) return check_phase1_size(sides);
     if (!phase1_.phase1.empty()) return check_guarantee(sides);
     if (!phase1_.subgroup_size.empty() && sigma_value_.empty())
-        return "--subgroup-size goes with --phase1 M, --phase1-size or --sigma-value S (design)";
+        return usage("--subgroup-size goes with --phase1 M, --phase1-size or --sigma-value S (design)");
     const std::pair<const Given*, const char*> alone[] = {
         {&phase1_.sigma, "--sigma"}, {&guarantee_, "--guarantee"}, {&shortfall_, "--shortfall"}};
     for (const auto& [values, name] : alone)
-        if (!values->empty()) return std::string(name) + " goes with --phase1 M (design)";
+        if (!values->empty()) return usage(std::string(name) + " goes with --phase1 M (design)");
     if (scheme_.any_side_option()) return check_sides_h(sides);
     if (scheme_.k.empty() && scheme_.h.empty())
         return check_requirements(requirements_, start_, "design", sides, options_.design);
@@ -95,35 +95,34 @@ std::string DesignCommand::check_values(Sides sides) {
 
 // design --k K --arl0 A0 [--start S] (h for k) or --h H --arl0 A0 [--start S]
 // (k for h).
-std::string DesignCommand::check_single(Sides sides) {
+Status DesignCommand::check_single(Sides sides) {
     const RequirementsGiven& g = requirements_;
     if (!scheme_.k.empty() && !scheme_.h.empty())
-        return "design takes --k or --h, not both (arl evaluates a given scheme)";
+        return usage("design takes --k or --h, not both (arl evaluates a given scheme)");
     if (!g.mu1.empty() || !g.arl1.empty() || !g.h0.empty())
-        return "design with --k or --h meets one requirement (--arl0 at --mu0): leave out --mu1, --arl1 and --h0";
-    if (g.arl0.empty()) return "design with --k or --h needs --arl0";
+        return usage(
+            "design with --k or --h meets one requirement (--arl0 at --mu0): leave out --mu1, --arl1 and --h0");
+    if (g.arl0.empty()) return usage("design with --k or --h needs --arl0");
     SingleRequirement r;
     r.sides = sides;
-    if (std::string e = check_mu0(g.mu0, r.mu0); !e.empty()) return e;
-    if (std::string e = check_arl0(g.arl0, r.arl0); !e.empty()) return e;
+    if (Status s = check_mu0(g.mu0, r.mu0); !s) return s;
+    if (Status s = check_arl0(g.arl0, r.arl0); !s) return s;
     double value = 0;
     if (!scheme_.k.empty()) {
-        if (std::string e = number_option(scheme_.k, "--k", value, mobrelva_designer::max_moderate_magnitude);
-            !e.empty())
-            return e;
-        if (std::string e = check_crosier_k(sides, value); !e.empty()) return e;
+        if (Status s = number_option(scheme_.k, "--k", value, mobrelva_designer::max_moderate_magnitude); !s) return s;
+        if (Status s = check_crosier_k(sides, value); !s) return s;
         r.k = value;
-        if (std::string e = number_option(start_, "--start", r.start); !e.empty()) return e;
+        if (Status s = number_option(start_, "--start", r.start); !s) return s;
         // h is searched up to design_max_h; a Crosier start may lie below 0.
         const double largest = mobrelva_designer::design_max_h;
         if (sides == Sides::crosier ? !(std::fabs(r.start) < largest) : !(r.start >= 0 && r.start < largest))
-            return fmt::format("invalid head start {} for --start (it must be {}below {:g}, the largest h searched)",
-                               in_quotes(start_.front()), sides == Sides::crosier ? "in magnitude " : "0 or more and ",
-                               largest);
+            return usage(fmt::format(
+                "invalid head start {} for --start (it must be {}below {:g}, the largest h searched)",
+                in_quotes(start_.front()), sides == Sides::crosier ? "in magnitude " : "0 or more and ", largest));
     } else {
-        if (std::string e = number_option(scheme_.h, "--h", value); !e.empty()) return e;
-        if (std::string e = check_h(scheme_.h.front(), value); !e.empty()) return e;
-        if (std::string e = check_start(start_, sides, value, r.start); !e.empty()) return e;
+        if (Status s = number_option(scheme_.h, "--h", value); !s) return s;
+        if (Status s = check_h(scheme_.h.front(), value); !s) return s;
+        if (Status s = check_start(start_, sides, value, r.start); !s) return s;
         r.h = value;
     }
     options_.single = r;
@@ -132,23 +131,26 @@ std::string DesignCommand::check_single(Sides sides) {
 
 // design --sides two --k-upper K+ --k-lower K- --arl0 A0 [--mu0 M0]: the
 // h of each side, the sides alone having the same ARL at M0.
-std::string DesignCommand::check_sides_h(Sides sides) {
+Status DesignCommand::check_sides_h(Sides sides) {
     const RequirementsGiven& g = requirements_;
-    if (sides != Sides::two) return "--k-upper and --k-lower give the sides of a two-sided scheme";
+    if (sides != Sides::two) return usage("--k-upper and --k-lower give the sides of a two-sided scheme");
     if (!scheme_.k.empty() || !scheme_.h.empty())
-        return "design with --k-upper and --k-lower finds h+ and h-: leave out --h-upper, --h-lower, --k and --h";
-    if (scheme_.k_upper.empty() || scheme_.k_lower.empty()) return "design of the sides' h needs --k-upper and --k-lower";
+        return usage(
+            "design with --k-upper and --k-lower finds h+ and h-: leave out --h-upper, --h-lower, --k and --h");
+    if (scheme_.k_upper.empty() || scheme_.k_lower.empty())
+        return usage("design of the sides' h needs --k-upper and --k-lower");
     if (!g.mu1.empty() || !g.arl1.empty() || !g.h0.empty() || !start_.empty())
-        return "design with --k-upper and --k-lower meets one requirement (--arl0 at --mu0) from 0: leave out --mu1, "
-               "--arl1, --h0 and --start";
-    if (g.arl0.empty()) return "design with --k-upper and --k-lower needs --arl0";
+        return usage(
+            "design with --k-upper and --k-lower meets one requirement (--arl0 at --mu0) from 0: leave out --mu1, "
+            "--arl1, --h0 and --start");
+    if (g.arl0.empty()) return usage("design with --k-upper and --k-lower needs --arl0");
     SingleRequirement r;
     r.sides = Sides::two;
     double k_upper = 0, k_lower = 0;
-    if (std::string e = number_option(scheme_.k_upper, "--k-upper", k_upper); !e.empty()) return e;
-    if (std::string e = number_option(scheme_.k_lower, "--k-lower", k_lower); !e.empty()) return e;
-    if (std::string e = check_mu0(g.mu0, r.mu0); !e.empty()) return e;
-    if (std::string e = check_arl0(g.arl0, r.arl0); !e.empty()) return e;
+    if (Status s = number_option(scheme_.k_upper, "--k-upper", k_upper); !s) return s;
+    if (Status s = number_option(scheme_.k_lower, "--k-lower", k_lower); !s) return s;
+    if (Status s = check_mu0(g.mu0, r.mu0); !s) return s;
+    if (Status s = check_arl0(g.arl0, r.arl0); !s) return s;
     r.k = k_upper;
     r.k_lower = k_lower;
     options_.single = r;
@@ -156,64 +158,67 @@ std::string DesignCommand::check_sides_h(Sides sides) {
 }
 
 // The guarantee p: above 0 and below 1.
-std::string DesignCommand::check_guarantee_p(double& p) const {
-    if (guarantee_.empty()) return "design with estimated parameters needs --guarantee P (0 < P < 1)";
-    if (std::string e = number_option(guarantee_, "--guarantee", p); !e.empty()) return e;
+Status DesignCommand::check_guarantee_p(double& p) const {
+    if (guarantee_.empty()) return usage("design with estimated parameters needs --guarantee P (0 < P < 1)");
+    if (Status s = number_option(guarantee_, "--guarantee", p); !s) return s;
     if (!(p > 0 && p < 1))
-        return "invalid probability " + in_quotes(guarantee_.front()) + " for --guarantee (above 0 and below 1)";
+        return usage("invalid probability " + in_quotes(guarantee_.front()) + " for --guarantee (above 0 and below 1)");
     return {};
 }
 
 // design --k K --arl0 A0 --phase1 M --guarantee P [--subgroup-size N] [--sigma ...] [--start S] [--mu0 M0]
-std::string DesignCommand::check_guarantee(Sides sides) {
+Status DesignCommand::check_guarantee(Sides sides) {
     const RequirementsGiven& g = requirements_;
-    if (scheme_.k.empty() || !scheme_.h.empty()) return "design --phase1 M finds h for --k K: give --k and not --h";
+    if (scheme_.k.empty() || !scheme_.h.empty())
+        return usage("design --phase1 M finds h for --k K: give --k and not --h");
     if (!g.mu1.empty() || !g.arl1.empty() || !g.h0.empty())
-        return "design --phase1 meets one requirement (--arl0): leave out --mu1, --arl1 and --h0";
+        return usage("design --phase1 meets one requirement (--arl0): leave out --mu1, --arl1 and --h0");
     if (!shortfall_.empty())
-        return "design --phase1 takes --guarantee P; --carl-quantiles and --at-least belong to arl, --shortfall to "
-               "--phase1-size";
-    if (g.arl0.empty()) return "design --phase1 needs --arl0";
-    if (std::string e = check_phase1_sides(sides); !e.empty()) return e;
+        return usage(
+            "design --phase1 takes --guarantee P; --carl-quantiles and --at-least belong to arl, --shortfall to "
+            "--phase1-size");
+    if (g.arl0.empty()) return usage("design --phase1 needs --arl0");
+    if (Status s = check_phase1_sides(sides); !s) return s;
     GuaranteeRequest r;
     r.sides = sides;
-    if (std::string e = check_phase1_sample(phase1_, r.phase1); !e.empty()) return e;
-    if (std::string e = number_option(scheme_.k, "--k", r.k); !e.empty()) return e;
+    if (Status s = check_phase1_sample(phase1_, r.phase1); !s) return s;
+    if (Status s = number_option(scheme_.k, "--k", r.k); !s) return s;
     if (sides == Sides::two && r.k < 0)
-        return "two-sided schemes with k < 0 are not evaluated with estimated parameters (--k)";
-    if (std::string e = check_mu0(g.mu0, r.mu0); !e.empty()) return e;
-    if (std::string e = check_arl0(g.arl0, r.arl0); !e.empty()) return e;
-    if (std::string e = number_option(start_, "--start", r.start); !e.empty()) return e;
-    if (!(r.start >= 0)) return "the head start --start must be 0 or more";
-    if (std::string e = check_guarantee_p(r.p); !e.empty()) return e;
+        return usage("two-sided schemes with k < 0 are not evaluated with estimated parameters (--k)");
+    if (Status s = check_mu0(g.mu0, r.mu0); !s) return s;
+    if (Status s = check_arl0(g.arl0, r.arl0); !s) return s;
+    if (Status s = number_option(start_, "--start", r.start); !s) return s;
+    if (!(r.start >= 0)) return usage("the head start --start must be 0 or more");
+    if (Status s = check_guarantee_p(r.p); !s) return s;
     options_.guarantee = r;
     return {};
 }
 
 // design --k K --h H --arl0 A0 --phase1-size --shortfall E --guarantee P [--subgroup-size N] [--sigma ...]
-std::string DesignCommand::check_phase1_size(Sides sides) {
+Status DesignCommand::check_phase1_size(Sides sides) {
     const RequirementsGiven& g = requirements_;
-    if (!phase1_.phase1.empty()) return "--phase1-size finds the Phase I size: leave out --phase1";
-    if (scheme_.k.size() != 1 || scheme_.h.size() != 1) return "--phase1-size needs the scheme: --k K --h H";
+    if (!phase1_.phase1.empty()) return usage("--phase1-size finds the Phase I size: leave out --phase1");
+    if (scheme_.k.size() != 1 || scheme_.h.size() != 1) return usage("--phase1-size needs the scheme: --k K --h H");
     if (!g.mu1.empty() || !g.arl1.empty() || !g.h0.empty() || !start_.empty())
-        return "--phase1-size takes --arl0, --shortfall and --guarantee: leave out --mu1, --arl1, --h0 and --start";
-    if (g.arl0.empty()) return "--phase1-size needs --arl0";
-    if (std::string e = check_phase1_sides(sides); !e.empty()) return e;
+        return usage(
+            "--phase1-size takes --arl0, --shortfall and --guarantee: leave out --mu1, --arl1, --h0 and --start");
+    if (g.arl0.empty()) return usage("--phase1-size needs --arl0");
+    if (Status s = check_phase1_sides(sides); !s) return s;
     Phase1SizeRequest r;
     std::vector<Scheme> schemes;
-    if (std::string e = check_pairs(scheme_, sides, schemes); !e.empty()) return e;
+    if (Status s = check_pairs(scheme_, sides, schemes); !s) return s;
     r.scheme = schemes.front();
-    if (std::string e = check_mu0(g.mu0, r.mu0); !e.empty()) return e;
-    if (std::string e = check_arl0(g.arl0, r.arl0); !e.empty()) return e;
-    if (std::string e = number_option(shortfall_, "--shortfall", r.shortfall); !e.empty()) return e;
+    if (Status s = check_mu0(g.mu0, r.mu0); !s) return s;
+    if (Status s = check_arl0(g.arl0, r.arl0); !s) return s;
+    if (Status s = number_option(shortfall_, "--shortfall", r.shortfall); !s) return s;
     if (!(r.shortfall >= 0 && r.shortfall < 1))
-        return "invalid shortfall " + in_quotes(shortfall_.empty() ? "" : shortfall_.front()) +
-               " for --shortfall (0 or more and below 1)";
-    if (std::string e = check_guarantee_p(r.p); !e.empty()) return e;
+        return usage("invalid shortfall " + in_quotes(shortfall_.empty() ? "" : shortfall_.front()) +
+                     " for --shortfall (0 or more and below 1)");
+    if (Status s = check_guarantee_p(r.p); !s) return s;
     Phase1Options sample;
     Phase1Given with_m = phase1_;
     with_m.phase1 = {"2"};
-    if (std::string e = check_phase1_sample(with_m, sample); !e.empty()) return e;
+    if (Status s = check_phase1_sample(with_m, sample); !s) return s;
     r.n = sample.n;
     r.sigma_known = sample.sigma_known;
     options_.phase1_size = r;
@@ -223,11 +228,11 @@ std::string DesignCommand::check_phase1_size(Sides sides) {
 // --sigma-value S [--mu0 M0] [--subgroup-size N]: the means given become
 // standard ones, (mean - M0) / (S / sqrt N); the one-requirement designs are
 // then for the in-control mean M0, standard 0.
-std::string DesignCommand::apply_raw_units() {
-    if (std::string e = check_raw_units(sigma_value_, phase1_.subgroup_size, requirements_.mu0, options_.raw,
-                                        options_.design);
-        !e.empty() || !options_.raw)
-        return e;
+Status DesignCommand::apply_raw_units() {
+    if (Status s =
+            check_raw_units(sigma_value_, phase1_.subgroup_size, requirements_.mu0, options_.raw, options_.design);
+        !s || !options_.raw)
+        return s;
     if (options_.single) options_.single->mu0 = 0;
     if (options_.guarantee) options_.guarantee->mu0 = 0;
     if (options_.phase1_size) options_.phase1_size->mu0 = 0;

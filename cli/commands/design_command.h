@@ -19,13 +19,13 @@ public:
     const DesignOptions& options() const { return options_; }
 
 private:
-    std::string check_values(Sides sides);
-    std::string check_single(Sides sides);
-    std::string check_sides_h(Sides sides);
-    std::string check_guarantee(Sides sides);
-    std::string check_phase1_size(Sides sides);
-    std::string check_guarantee_p(double& p) const;
-    std::string apply_raw_units();
+    Status check_values(Sides sides);
+    Status check_single(Sides sides);
+    Status check_sides_h(Sides sides);
+    Status check_guarantee(Sides sides);
+    Status check_phase1_size(Sides sides);
+    Status check_guarantee_p(double& p) const;
+    Status apply_raw_units();
 
     SchemeGiven scheme_;
     RequirementsGiven requirements_;

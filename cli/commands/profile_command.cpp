@@ -54,84 +54,87 @@ void ProfileCommand::declare(CLI::App& app) {
 }
 
 Status ProfileCommand::check(const std::vector<std::string>& after_dashes, int) {
-    if (std::string e = no_arguments(after_dashes, "profile"); !e.empty()) return usage_check(e);
+    if (Status s = no_arguments(after_dashes, "profile"); !s) return s;
     Sides sides = Sides::one;
-    if (std::string e = check_sides(scheme_, "profile", sides); !e.empty()) return usage_check(e);
-    return usage_check(check_values(sides));
+    if (Status s = check_sides(scheme_, "profile", sides); !s) return s;
+    return check_values(sides);
 }
 
-std::string ProfileCommand::check_values(Sides sides) {
-    if (std::string e = check_curves(sides); !e.empty()) return e;
+Status ProfileCommand::check_values(Sides sides) {
+    if (Status s = check_curves(sides); !s) return s;
     for (const Scheme& scheme : options_.schemes)
-        if (std::string e = check_start(start_, sides, start_limit(scheme), options_.start); !e.empty()) return e;
-    if (std::string e = check_format(format_, false, options_.format); !e.empty()) return e;
-    if (std::string e = check_phase1(sides); !e.empty()) return e;
+        if (Status s = check_start(start_, sides, start_limit(scheme), options_.start); !s) return s;
+    if (Status s = check_format(format_, false, options_.format); !s) return s;
+    if (Status s = check_phase1(sides); !s) return s;
     options_.each_side = each_side_;
-    if (options_.each_side && sides != Sides::two) return "--each-side shows the two sides of a two-sided scheme";
-    if (std::string e = single(svg_, "--svg", options_.svg_path); !e.empty()) return e;
-    if (!svg_.empty() && options_.svg_path.empty()) return "option --svg needs a file name (or - for standard output)";
-    if (std::string e = check_range(); !e.empty()) return e;
+    if (options_.each_side && sides != Sides::two)
+        return usage("--each-side shows the two sides of a two-sided scheme");
+    if (Status s = single(svg_, "--svg", options_.svg_path); !s) return s;
+    if (!svg_.empty() && options_.svg_path.empty())
+        return usage("option --svg needs a file name (or - for standard output)");
+    if (Status s = check_range(); !s) return s;
     return apply_raw_units();
 }
 
 // Given schemes, or a design's.
-std::string ProfileCommand::check_curves(Sides sides) {
+Status ProfileCommand::check_curves(Sides sides) {
     const bool has_schemes = !scheme_.k.empty() || !scheme_.h.empty() || scheme_.any_side_option();
     // With --sigma-value, --mu0 is the process's in-control mean, not a design's.
     const RequirementsGiven& r = requirements_;
     const bool mu0_alone = r.mu1.empty() && r.arl0.empty() && r.arl1.empty() && r.h0.empty();
     const bool has_design = !sigma_value_.empty() && mu0_alone ? false : r.any();
     if (has_schemes && has_design)
-        return "profile takes schemes (--k, --h) or a design (--mu0, --mu1, --arl0, --arl1), not both";
+        return usage("profile takes schemes (--k, --h) or a design (--mu0, --mu1, --arl0, --arl1), not both");
     if (!has_schemes && !has_design)
-        return "profile needs a scheme (--k K --h H, repeated to compare) or a design (--mu0 --mu1 --arl0 --arl1)";
+        return usage(
+            "profile needs a scheme (--k K --h H, repeated to compare) or a design (--mu0 --mu1 --arl0 --arl1)");
     if (!has_schemes) return check_requirements(requirements_, start_, "profile", sides, options_.design);
     if (scheme_.any_side_option()) return check_sides_of_their_own(scheme_, sides, options_.schemes);
     return check_pairs(scheme_, sides, options_.schemes);
 }
 
-std::string ProfileCommand::check_phase1(Sides sides) {
+Status ProfileCommand::check_phase1(Sides sides) {
     if (phase1_.phase1.empty()) {
-        if (!phase1_.sigma.empty()) return "--sigma goes with --phase1 M (profile)";
+        if (!phase1_.sigma.empty()) return usage("--sigma goes with --phase1 M (profile)");
         if (!phase1_.subgroup_size.empty() && sigma_value_.empty())
-            return "--subgroup-size goes with --phase1 M or --sigma-value S (profile)";
+            return usage("--subgroup-size goes with --phase1 M or --sigma-value S (profile)");
         return {};
     }
-    if (std::string e = check_phase1_sides(sides); !e.empty()) return e;
+    if (Status s = check_phase1_sides(sides); !s) return s;
     Phase1Options o;
-    if (std::string e = check_phase1_sample(phase1_, o); !e.empty()) return e;
+    if (Status s = check_phase1_sample(phase1_, o); !s) return s;
     for (const Scheme& s : options_.schemes) {
-        if (s.asymmetric) return "--phase1 evaluates schemes with the same k and h on both sides (--k, --h)";
+        if (s.asymmetric) return usage("--phase1 evaluates schemes with the same k and h on both sides (--k, --h)");
         if (sides == Sides::two && s.k < 0)
-            return "two-sided schemes with k < 0 are not evaluated with estimated parameters (--k)";
+            return usage("two-sided schemes with k < 0 are not evaluated with estimated parameters (--k)");
     }
     options_.phase1 = o;
     return {};
 }
 
-std::string ProfileCommand::check_range() {
+Status ProfileCommand::check_range() {
     MeanRange& range = options_.range;
     const double moderate = mobrelva_designer::max_moderate_magnitude;
-    if (std::string e = number_option(from_, "--from", range.from, moderate); !e.empty()) return e;
-    if (std::string e = number_option(to_, "--to", range.to, moderate); !e.empty()) return e;
-    if (std::string e = number_option(step_, "--step", range.step); !e.empty()) return e;
+    if (Status s = number_option(from_, "--from", range.from, moderate); !s) return s;
+    if (Status s = number_option(to_, "--to", range.to, moderate); !s) return s;
+    if (Status s = number_option(step_, "--step", range.step); !s) return s;
     range.from_given = !from_.empty();
     range.to_given = !to_.empty();
-    if (!(range.step > 0)) return "the step --step must be positive";
-    if (range.to < range.from) return "the range is empty: --to is below --from";
+    if (!(range.step > 0)) return usage("the step --step must be positive");
+    if (range.to < range.from) return usage("the range is empty: --to is below --from");
     if ((range.to - range.from) / range.step >= max_profile_means)
-        return fmt::format("the range has too many means (at most {}): take a larger --step", max_profile_means);
+        return usage(fmt::format("the range has too many means (at most {}): take a larger --step", max_profile_means));
     return {};
 }
 
 // --sigma-value S [--mu0 M0] [--subgroup-size N]: the means given become
 // standard ones, (mean - M0) / (S / sqrt N), and the steps S / sqrt N times
 // smaller.
-std::string ProfileCommand::apply_raw_units() {
-    if (std::string e = check_raw_units(sigma_value_, phase1_.subgroup_size, requirements_.mu0, options_.raw,
-                                        options_.design);
-        !e.empty() || !options_.raw)
-        return e;
+Status ProfileCommand::apply_raw_units() {
+    if (Status s =
+            check_raw_units(sigma_value_, phase1_.subgroup_size, requirements_.mu0, options_.raw, options_.design);
+        !s || !options_.raw)
+        return s;
     const RawUnits& u = *options_.raw;
     MeanRange& range = options_.range;
     if (range.from_given) range.from = u.standard(range.from);

@@ -20,11 +20,11 @@ public:
     const ProfileOptions& options() const { return options_; }
 
 private:
-    std::string check_values(Sides sides);
-    std::string check_curves(Sides sides);
-    std::string check_phase1(Sides sides);
-    std::string check_range();
-    std::string apply_raw_units();
+    Status check_values(Sides sides);
+    Status check_curves(Sides sides);
+    Status check_phase1(Sides sides);
+    Status check_range();
+    Status apply_raw_units();
 
     SchemeGiven scheme_;
     RequirementsGiven requirements_;

@@ -10,7 +10,7 @@ public:
     RecordsCommand();
     void declare(CLI::App&) override {}
     Status check(const std::vector<std::string>& after_dashes, int) override {
-        return usage_check(no_arguments(after_dashes, "records"));
+        return no_arguments(after_dashes, "records");
     }
     CommandReport run(const RunContext& context) override;
 };

@@ -71,157 +71,159 @@ void declare_format(CLI::App& app, Given& format) {
     add_value(app, "--format", format, "text|json", "the report as text (default) or JSON");
 }
 
-std::string check_h(std::string_view text, double h, std::string_view name) {
+Status check_h(std::string_view text, double h, std::string_view name) {
     if (!(h >= 0 && h <= mobrelva_designer::max_decision_interval))
-        return fmt::format("invalid decision interval {} for {} (0 to {:g})", in_quotes(text), name,
-                           mobrelva_designer::max_decision_interval);
+        return usage(fmt::format("invalid decision interval {} for {} (0 to {:g})", in_quotes(text), name,
+                                 mobrelva_designer::max_decision_interval));
     return {};
 }
 
-std::string check_sides(const SchemeGiven& g, std::string_view command, Sides& sides) {
+Status check_sides(const SchemeGiven& g, std::string_view command, Sides& sides) {
     std::string value;
-    if (std::string e = single(g.sides, "--sides", value); !e.empty()) return e;
-    if (g.sides.empty()) return std::string(command) + " needs --sides one|two|crosier";
+    if (Status s = single(g.sides, "--sides", value); !s) return s;
+    if (g.sides.empty()) return usage(std::string(command) + " needs --sides one|two|crosier");
     const std::optional<Sides> parsed = parse_sides(value);
-    if (!parsed) return "invalid value " + in_quotes(value) + " for --sides (one, two or crosier)";
+    if (!parsed) return usage("invalid value " + in_quotes(value) + " for --sides (one, two or crosier)");
     sides = *parsed;
     return {};
 }
 
-std::string check_crosier_k(Sides sides, double k) {
+Status check_crosier_k(Sides sides, double k) {
     if (sides == Sides::crosier && !(k >= 0))
-        return fmt::format("Crosier's scheme needs --k 0 or more ({:g} given)", k);
+        return usage(fmt::format("Crosier's scheme needs --k 0 or more ({:g} given)", k));
     return {};
 }
 
-std::string check_pairs(const SchemeGiven& g, Sides sides, std::vector<Scheme>& schemes) {
+Status check_pairs(const SchemeGiven& g, Sides sides, std::vector<Scheme>& schemes) {
     if (g.k.size() != g.h.size())
-        return fmt::format("each --k needs its --h ({} --k, {} --h given)", g.k.size(), g.h.size());
+        return usage(fmt::format("each --k needs its --h ({} --k, {} --h given)", g.k.size(), g.h.size()));
     for (std::size_t i = 0; i < g.k.size(); ++i) {
         Scheme scheme{sides, 0, 0};
-        if (std::string e = bounded_number(g.k[i], "--k", scheme.k, moderate); !e.empty()) return e;
-        if (std::string e = check_crosier_k(sides, scheme.k); !e.empty()) return e;
+        if (Status s = bounded_number(g.k[i], "--k", scheme.k, moderate); !s) return s;
+        if (Status s = check_crosier_k(sides, scheme.k); !s) return s;
         if (!parse_number(g.h[i], scheme.h)) scheme.h = -1;
-        if (std::string e = check_h(g.h[i], scheme.h); !e.empty()) return e;
+        if (Status s = check_h(g.h[i], scheme.h); !s) return s;
         schemes.push_back(scheme);
     }
     return {};
 }
 
-std::string check_sides_of_their_own(const SchemeGiven& g, Sides sides, std::vector<Scheme>& schemes) {
-    if (!g.k.empty() || !g.h.empty()) return "--k-upper, --h-upper, --k-lower and --h-lower replace --k and --h";
-    if (sides != Sides::two) return "--k-upper, --h-upper, --k-lower and --h-lower give the sides of a two-sided scheme";
+Status check_sides_of_their_own(const SchemeGiven& g, Sides sides, std::vector<Scheme>& schemes) {
+    if (!g.k.empty() || !g.h.empty()) return usage("--k-upper, --h-upper, --k-lower and --h-lower replace --k and --h");
+    if (sides != Sides::two)
+        return usage("--k-upper, --h-upper, --k-lower and --h-lower give the sides of a two-sided scheme");
     Scheme scheme{Sides::two, 0, 0, true, 0, 0};
     const std::tuple<const Given*, const char*, double*, bool> parts[] = {{&g.k_upper, "--k-upper", &scheme.k, false},
                                                                           {&g.h_upper, "--h-upper", &scheme.h, true},
                                                                           {&g.k_lower, "--k-lower", &scheme.k_lower, false},
                                                                           {&g.h_lower, "--h-lower", &scheme.h_lower, true}};
     for (const auto& [values, name, target, interval] : parts) {
-        if (values->empty()) return "a scheme with sides of their own needs --k-upper, --h-upper, --k-lower and --h-lower";
-        if (std::string e = number_option(*values, name, *target, interval ? max_any : moderate); !e.empty()) return e;
+        if (values->empty())
+            return usage("a scheme with sides of their own needs --k-upper, --h-upper, --k-lower and --h-lower");
+        if (Status s = number_option(*values, name, *target, interval ? max_any : moderate); !s) return s;
         if (interval)
-            if (std::string e = check_h(values->front(), *target, name); !e.empty()) return e;
+            if (Status s = check_h(values->front(), *target, name); !s) return s;
     }
     schemes.push_back(scheme);
     return {};
 }
 
-std::string check_start(const Given& start_given, Sides sides, double h, double& start) {
-    if (std::string e = number_option(start_given, "--start", start); !e.empty()) return e;
+Status check_start(const Given& start_given, Sides sides, double h, double& start) {
+    if (Status s = number_option(start_given, "--start", start); !s) return s;
     if (sides == Sides::crosier) {
         if (!(std::fabs(start) < h) && start != 0)
-            return fmt::format("invalid head start {} for --start (0, or above -h and below h = {})",
-                               in_quotes(start_given.front()), h);
+            return usage(fmt::format("invalid head start {} for --start (0, or above -h and below h = {})",
+                                     in_quotes(start_given.front()), h));
         return {};
     }
     if (!(start >= 0) || (start > 0 && !(start < h)))
-        return fmt::format("invalid head start {} for --start (0, or above 0 and below h = {})",
-                           in_quotes(start_given.empty() ? "" : start_given.front()), h);
+        return usage(fmt::format("invalid head start {} for --start (0, or above 0 and below h = {})",
+                                 in_quotes(start_given.empty() ? "" : start_given.front()), h));
     return {};
 }
 
 double start_limit(const Scheme& scheme) { return scheme.asymmetric ? std::min(scheme.h, scheme.h_lower) : scheme.h; }
 
-std::string check_format(const Given& g, bool csv, OutputFormat& format) {
+Status check_format(const Given& g, bool csv, OutputFormat& format) {
     std::string value;
-    if (std::string e = single(g, "--format", value); !e.empty() || g.empty()) return e;
+    if (Status s = single(g, "--format", value); !s || g.empty()) return s;
     const char* text_name = csv ? "csv" : "text";
     if (value == text_name)
         format = OutputFormat::text;
     else if (value == "json")
         format = OutputFormat::json;
     else
-        return "invalid value " + in_quotes(value) + " for --format (" + text_name + " or json)";
+        return usage("invalid value " + in_quotes(value) + " for --format (" + text_name + " or json)");
     return {};
 }
 
-std::string check_mu0(const Given& mu0, double& value) { return number_option(mu0, "--mu0", value, moderate); }
+Status check_mu0(const Given& mu0, double& value) { return number_option(mu0, "--mu0", value, moderate); }
 
-std::string check_arl0(const Given& arl0, double& value) {
-    if (std::string e = number_option(arl0, "--arl0", value); !e.empty()) return e;
-    if (!(value > 1)) return "the ARL requirement --arl0 must be larger than 1 (every scheme's ARL is)";
+Status check_arl0(const Given& arl0, double& value) {
+    if (Status s = number_option(arl0, "--arl0", value); !s) return s;
+    if (!(value > 1)) return usage("the ARL requirement --arl0 must be larger than 1 (every scheme's ARL is)");
     return {};
 }
 
-std::string check_requirements(const RequirementsGiven& g, const Given& start, std::string_view command, Sides sides,
-                               std::optional<ModuleRequest>& design) {
+Status check_requirements(const RequirementsGiven& g, const Given& start, std::string_view command, Sides sides,
+                          std::optional<ModuleRequest>& design) {
     if (!start.empty())
-        return "--start goes with design --k or --h (one requirement); the schemes for two requirements start at 0";
+        return usage(
+            "--start goes with design --k or --h (one requirement); the schemes for two requirements start at 0");
     const std::pair<const Given*, const char*> required[] = {{&g.mu1, "--mu1"}, {&g.arl0, "--arl0"}, {&g.arl1, "--arl1"}};
     std::string missing;
     for (const auto& [values, name] : required)
         if (values->empty()) missing += (missing.empty() ? "" : ", ") + std::string(name);
     if (!missing.empty())
-        return std::string(command) + " needs --mu1, --arl0 and --arl1, --mu0 defaulting to 0 (missing: " + missing +
-               ")";
+        return usage(std::string(command) +
+                     " needs --mu1, --arl0 and --arl1, --mu0 defaulting to 0 (missing: " + missing + ")");
     ModuleRequest request;
     request.sides = sides;
-    if (std::string e = check_mu0(g.mu0, request.mu0); !e.empty()) return e;
+    if (Status s = check_mu0(g.mu0, request.mu0); !s) return s;
     double* targets[] = {&request.mu1, &request.arl0, &request.arl1};
     for (int i = 0; i < 3; ++i)
-        if (std::string e = number_option(*required[i].first, required[i].second, *targets[i]); !e.empty()) return e;
+        if (Status s = number_option(*required[i].first, required[i].second, *targets[i]); !s) return s;
     if (!g.h0.empty()) {
         double h0 = 0;
-        if (std::string e = number_option(g.h0, "--h0", h0); !e.empty()) return e;
+        if (Status s = number_option(g.h0, "--h0", h0); !s) return s;
         request.h0 = h0;
     }
-    if (std::string e = check_design_request(request, "--"); !e.empty()) return e;
+    if (std::string e = check_design_request(request, "--"); !e.empty()) return usage(e);
     design = request;
     return {};
 }
 
-std::string check_phase1_sample(const Phase1Given& g, Phase1Options& o) {
+Status check_phase1_sample(const Phase1Given& g, Phase1Options& o) {
     double m = 0, n = 1;
-    if (std::string e = whole_option(g.phase1, "--phase1", 2, 1e9, "Phase I size", m); !e.empty()) return e;
-    if (std::string e = whole_option(g.subgroup_size, "--subgroup-size", 1, 1e6, "subgroup size", n); !e.empty())
-        return e;
+    if (Status s = whole_option(g.phase1, "--phase1", 2, 1e9, "Phase I size", m); !s) return s;
+    if (Status s = whole_option(g.subgroup_size, "--subgroup-size", 1, 1e6, "subgroup size", n); !s) return s;
     o.m = static_cast<long long>(m);
     o.n = static_cast<int>(n);
     std::string sigma;
-    if (std::string e = single(g.sigma, "--sigma", sigma); !e.empty()) return e;
+    if (Status s = single(g.sigma, "--sigma", sigma); !s) return s;
     if (!g.sigma.empty() && sigma != "estimated" && sigma != "known")
-        return "invalid value " + in_quotes(sigma) + " for --sigma (estimated or known)";
+        return usage("invalid value " + in_quotes(sigma) + " for --sigma (estimated or known)");
     o.sigma_known = sigma == "known";
     return {};
 }
 
-std::string check_phase1_sides(Sides sides) {
-    if (sides == Sides::crosier) return "--phase1 and --phase1-size evaluate one- and two-sided schemes, not Crosier's";
+Status check_phase1_sides(Sides sides) {
+    if (sides == Sides::crosier)
+        return usage("--phase1 and --phase1-size evaluate one- and two-sided schemes, not Crosier's");
     return {};
 }
 
-std::string check_raw_units(const Given& sigma_value, const Given& subgroup_size, const Given& mu0,
-                            std::optional<RawUnits>& raw, std::optional<ModuleRequest>& design) {
+Status check_raw_units(const Given& sigma_value, const Given& subgroup_size, const Given& mu0,
+                       std::optional<RawUnits>& raw, std::optional<ModuleRequest>& design) {
     if (sigma_value.empty()) return {};
     RawUnits u;
-    if (std::string e = number_option(sigma_value, "--sigma-value", u.sigma); !e.empty()) return e;
+    if (Status s = number_option(sigma_value, "--sigma-value", u.sigma); !s) return s;
     if (!(u.sigma > 0) || !std::isfinite(u.sigma))
-        return "invalid standard deviation " + in_quotes(sigma_value.front()) + " for --sigma-value (above 0)";
+        return usage("invalid standard deviation " + in_quotes(sigma_value.front()) + " for --sigma-value (above 0)");
     double n = 1;
-    if (std::string e = whole_option(subgroup_size, "--subgroup-size", 1, 1e6, "subgroup size", n); !e.empty())
-        return e;
+    if (Status s = whole_option(subgroup_size, "--subgroup-size", 1, 1e6, "subgroup size", n); !s) return s;
     u.n = static_cast<int>(n);
-    if (std::string e = check_mu0(mu0, u.mu0); !e.empty()) return e;
+    if (Status s = check_mu0(mu0, u.mu0); !s) return s;
     if (design) {
         design->mu0 = u.standard(design->mu0);
         design->mu1 = u.standard(design->mu1);

@@ -1,8 +1,8 @@
 // The options that arl, design and profile share, as given and as checked:
 // the kind of scheme, the schemes (--k/--h pairs, or sides of their own),
 // the two requirements of a design, the head start, the report's format,
-// the Phase I sample and the process's units.  Each check returns its
-// one-line message, empty when the values are fine.
+// the Phase I sample and the process's units.  Each check is fine, or a
+// usage failure with a one-line message.
 #pragma once
 
 #include <optional>
@@ -55,37 +55,37 @@ struct Phase1Given {
 // --format text|json of arl, design and profile.
 void declare_format(CLI::App& app, Given& format);
 
-std::string check_sides(const SchemeGiven& g, std::string_view command, Sides& sides);
+Status check_sides(const SchemeGiven& g, std::string_view command, Sides& sides);
 // Crosier's shrinkage towards 0 needs k >= 0.
-std::string check_crosier_k(Sides sides, double k);
+Status check_crosier_k(Sides sides, double k);
 // A decision interval the engine evaluates: 0 to its largest.
-std::string check_h(std::string_view text, double h, std::string_view name = "--h");
+Status check_h(std::string_view text, double h, std::string_view name = "--h");
 // The --k/--h pairs: the i-th --k goes with the i-th --h.
-std::string check_pairs(const SchemeGiven& g, Sides sides, std::vector<Scheme>& schemes);
+Status check_pairs(const SchemeGiven& g, Sides sides, std::vector<Scheme>& schemes);
 // One two-sided scheme whose sides have their own k and h.
-std::string check_sides_of_their_own(const SchemeGiven& g, Sides sides, std::vector<Scheme>& schemes);
+Status check_sides_of_their_own(const SchemeGiven& g, Sides sides, std::vector<Scheme>& schemes);
 // The head start of a scheme with decision interval h: 0 (the zero state),
 // or above 0 and below h; Crosier's signed sum: above -h and below h.
-std::string check_start(const Given& start_given, Sides sides, double h, double& start);
+Status check_start(const Given& start_given, Sides sides, double h, double& start);
 // The smaller h of a scheme's sides, which a head start must stay below.
 double start_limit(const Scheme& scheme);
 // --format text|json (for batch: csv|json).
-std::string check_format(const Given& g, bool csv, OutputFormat& format);
+Status check_format(const Given& g, bool csv, OutputFormat& format);
 // The mean of the in-control requirement; 0 when not given.
-std::string check_mu0(const Given& mu0, double& value);
+Status check_mu0(const Given& mu0, double& value);
 // An ARL requirement --arl0, larger than 1.
-std::string check_arl0(const Given& arl0, double& value);
+Status check_arl0(const Given& arl0, double& value);
 // The two requirements; --start is refused with them.
-std::string check_requirements(const RequirementsGiven& g, const Given& start, std::string_view command, Sides sides,
-                               std::optional<ModuleRequest>& design);
+Status check_requirements(const RequirementsGiven& g, const Given& start, std::string_view command, Sides sides,
+                          std::optional<ModuleRequest>& design);
 // The Phase I sample of --phase1 M.
-std::string check_phase1_sample(const Phase1Given& g, Phase1Options& o);
+Status check_phase1_sample(const Phase1Given& g, Phase1Options& o);
 // The schemes that --phase1 and --phase1-size evaluate.
-std::string check_phase1_sides(Sides sides);
+Status check_phase1_sides(Sides sides);
 // --sigma-value S [--mu0 M0] [--subgroup-size N]: none without
 // --sigma-value.  A design's means become standard ones, (mean - M0) /
 // (S / sqrt N).
-std::string check_raw_units(const Given& sigma_value, const Given& subgroup_size, const Given& mu0,
-                            std::optional<RawUnits>& raw, std::optional<ModuleRequest>& design);
+Status check_raw_units(const Given& sigma_value, const Given& subgroup_size, const Given& mu0,
+                       std::optional<RawUnits>& raw, std::optional<ModuleRequest>& design);
 
 }  // namespace mobrelva_cli
