@@ -18,13 +18,18 @@ namespace {
 
 using namespace mobrelva_designer;
 
-void arl_one_sided(benchmark::State& state) {
-    const Scheme s{Sides::one, 0.5, static_cast<double>(state.range(0))};
-    double mean = 1.0;
+// The ARL of `s` at `mean` and at mean + 1e-9 by turns: no reuse between
+// iterations.
+void time_arl(benchmark::State& state, const Scheme& s, double mean) {
+    double at = mean;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(arl(s, mean));
-        mean = mean == 1.0 ? 1.0 + 1e-9 : 1.0;  // no reuse between iterations
+        benchmark::DoNotOptimize(arl(s, at));
+        at = at == mean ? mean + 1e-9 : mean;
     }
+}
+
+void arl_one_sided(benchmark::State& state) {
+    time_arl(state, {Sides::one, 0.5, static_cast<double>(state.range(0))}, 1.0);
 }
 BENCHMARK(arl_one_sided)->Arg(4)->Arg(20)->Arg(100)->Unit(benchmark::kMicrosecond);
 
@@ -49,12 +54,7 @@ BENCHMARK(arl_two_sided)->Arg(4)->Arg(20)->Unit(benchmark::kMicrosecond);
 
 // Crosier's CUSUM (its operator on both halves of [-h, h]) at h = 5 and 20.
 void arl_crosier(benchmark::State& state) {
-    const Scheme s{Sides::crosier, 0.5, static_cast<double>(state.range(0))};
-    double mean = 0.5;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(arl(s, mean));
-        mean = mean == 0.5 ? 0.5 + 1e-9 : 0.5;  // no reuse between iterations
-    }
+    time_arl(state, {Sides::crosier, 0.5, static_cast<double>(state.range(0))}, 0.5);
 }
 BENCHMARK(arl_crosier)->Arg(5)->Arg(20)->Unit(benchmark::kMicrosecond);
 

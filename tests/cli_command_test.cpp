@@ -29,6 +29,7 @@
 #include "designer/run_length.h"
 #include "designer/run_length_distribution.h"
 #include "designer/steady_state.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/text.h"
 
 extern char** environ;
@@ -39,17 +40,8 @@ using mobrelva::testing::contains;
 using mobrelva::testing::count_lines;
 using mobrelva::testing::slurp;
 
-class Command : public ::testing::Test {
+class Command : public mobrelva::testing::ScratchFolderTest {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/host_cli_command_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
     struct Run {
         int code = -1;  // -1: ended by a signal
         std::string out, err;
@@ -128,8 +120,6 @@ protected:
         EXPECT_EQ(count_lines(r.out), 1) << r.out << r.err;
         return nlohmann::json::parse(r.out);
     }
-
-    std::string dir_;
 };
 
 namespace engine = mobrelva_designer;

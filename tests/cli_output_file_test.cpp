@@ -16,33 +16,21 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/scratch_folder.h"
+#include "tests/support/text.h"
+
 namespace {
 
 using namespace mobrelva_cli;
 
-class OutputFileTest : public ::testing::Test {
+class OutputFileTest : public mobrelva::testing::ScratchFolderTest {
 public:
-    void SetUp() override {
-        char name[] = "/tmp/cli_output_file_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-    std::string slurp(const std::string& name) const {
-        std::ifstream in(path(name));
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string slurp(const std::string& name) const { return mobrelva::testing::slurp(path(name)); }
     void write(const std::string& name, const std::string& text) const { std::ofstream(path(name)) << text; }
     mode_t link_type(const std::string& name) const {
         struct stat st {};
         return lstat(path(name).c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
     }
-
-    std::string dir_;
 };
 
 TEST_F(OutputFileTest, WhatTheNameStandsForIsKept) {

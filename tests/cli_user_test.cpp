@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "tests/support/scratch_folder.h"
 #include "tests/support/text.h"
 
 extern char** environ;
@@ -121,15 +122,8 @@ std::string module_starts_from_h0(const Outcome& o) {
     return "";
 }
 
-class UserCommand : public ::testing::Test {
+class UserCommand : public mobrelva::testing::ScratchFolderTest {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/host_cli_user_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
     // Runs the host in a folder of the row's own under umask 022, with the
     // row's standard input.
     Outcome run(const Row& row, std::size_t index) const {
@@ -158,8 +152,6 @@ protected:
         o.err = slurp(err);
         return o;
     }
-
-    std::string dir_;
 };
 
 const std::string one_request = "sides,mu0,mu1,arl0,arl1\none,0,1,500,10\n";

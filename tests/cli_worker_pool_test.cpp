@@ -18,6 +18,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "tests/support/scratch_folder.h"
+
 namespace {
 
 using namespace mobrelva_cli;
@@ -84,17 +86,13 @@ struct Trial {
 };
 
 // A folder for the marks by which the workers' items wait for one another.
-class WorkerPoolTest : public ::testing::Test {
+class WorkerPoolTest : public mobrelva::testing::ScratchFolderTest {
 public:
     void SetUp() override {
         std::signal(SIGPIPE, SIG_IGN);  // as the command line does: a write to a dead worker fails with EPIPE
-        char name[] = "/tmp/cli_worker_pool_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder_ = name;
+        ScratchFolderTest::SetUp();
     }
-    void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
 
-    std::string path(const std::string& mark) const { return folder_ + "/" + mark; }
     void put_mark(const std::string& mark) const { close(open(path(mark).c_str(), O_CREAT | O_WRONLY, 0600)); }
     bool has_mark(const std::string& mark) const { return access(path(mark).c_str(), F_OK) == 0; }
     // Until the mark is there (at most a minute, should the pool never hand
@@ -102,8 +100,6 @@ public:
     void await_mark(const std::string& mark) const {
         for (int wait = 0; wait < 60000 && !has_mark(mark); ++wait) usleep(1000);
     }
-
-    std::string folder_;
 };
 
 // For jobs > 1 the first item waits until the last has started, so that

@@ -32,12 +32,6 @@ public:
     // respect to k and h.
     ModuleArl evaluate(const Scheme& scheme, double mean);
 
-    // The ARL of one side of a two-sided scheme alone: the upper side is the
-    // one-sided scheme at `mean`; the lower side, whose steps have mean
-    // -(mean + k), is the one-sided scheme at -mean.
-    ModuleArl evaluate_upper(double k, double h, double mean) { return evaluate({Sides::one, k, h}, mean); }
-    ModuleArl evaluate_lower(double k, double h, double mean) { return evaluate({Sides::one, k, h}, -mean); }
-
 private:
     mobrelva_host::ServiceVector& services_;
     double timeout_seconds_;

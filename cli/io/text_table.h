@@ -15,7 +15,6 @@ public:
     void set_left_aligned(std::size_t column) { left_.push_back(column); }
     // A row with fewer cells than the header leaves the rest blank.
     void add_row(std::vector<std::string> cells) { rows_.push_back(std::move(cells)); }
-    std::size_t row_count() const { return rows_.size(); }
 
     // The header and the rows, one line each, every line starting with
     // `indent`, the columns three blanks apart, no blanks at line ends.
