@@ -5,6 +5,7 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "designer/chain_tail.h"
 #include "designer/joint_arl.h"
 #include "designer/unresolved.h"
 
@@ -80,7 +81,7 @@ public:
     double tail(long long n) const {
         const double s = survival_.back();
         if (s == 0) return 0;
-        return s * std::exp(static_cast<double>(n - last()) * std::log1p(-hazard_));
+        return s * tail_power(hazard_, static_cast<double>(n - last()));
     }
 
     // The least n with P(RL <= n) >= p.

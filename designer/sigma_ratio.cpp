@@ -58,8 +58,6 @@ double SigmaRatio::w_at(double s) const {
     return u > 0 ? u * std::sqrt(u) : 0.0;
 }
 
-double SigmaRatio::s_at(double w) const { return (std::cbrt(w * w) - c_) / r_; }
-
 double SigmaRatio::density_ds(double s) const {
     const double u = c_ + r_ * s;
     if (!(u > 0)) return 0.0;

@@ -17,7 +17,6 @@ public:
 
     double nu() const { return nu_; }
     double w_at(double s) const;  // W at s; 0 at and below the s of W = 0
-    double s_at(double w) const;  // s at W = w >= 0
     // The range of s the rules cover: from W = 0 or s = -9, to s = 9.
     // Outside it lies a probability below 1e-15.
     double s_low() const { return s_low_; }
