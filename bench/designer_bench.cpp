@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "designer/design.h"
-#include "designer/estimated_parameters.h"
+#include "designer/phase1/estimated_parameters.h"
 #include "designer/run_length.h"
 #include "designer/run_length_distribution.h"
 #include "designer/steady_state.h"

@@ -1,17 +1,17 @@
 #include "designer/delay_profile.h"
-#include "designer/difference_table.h"
+#include "designer/kernel/difference_table.h"
 
 #include <cmath>
 #include <numeric>
 #include <stdexcept>
 
-#include "designer/arguments.h"
-#include "designer/crosier_operator.h"
-#include "designer/discrete_chain.h"
-#include "designer/grid.h"
-#include "designer/joint_chain.h"
-#include "designer/side_operator.h"
-#include "designer/unresolved.h"
+#include "designer/model/arguments.h"
+#include "designer/chain/crosier_operator.h"
+#include "designer/chain/discrete_chain.h"
+#include "designer/kernel/grid.h"
+#include "designer/joint/joint_chain.h"
+#include "designer/chain/side_operator.h"
+#include "designer/model/unresolved.h"
 
 namespace mobrelva_designer {
 

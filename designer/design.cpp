@@ -24,7 +24,7 @@
 // local minimum, which step 2 resolves, so neither is missed.  Every search
 // is bracketed; none takes an undamped Newton step.
 #include "designer/design.h"
-#include "designer/difference_table.h"
+#include "designer/kernel/difference_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,12 +32,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "designer/arguments.h"
-#include "designer/joint_grid.h"
-#include "designer/normal.h"
-#include "designer/root_finding.h"
+#include "designer/model/arguments.h"
+#include "designer/joint/joint_grid.h"
+#include "designer/numeric/normal.h"
+#include "designer/numeric/root_finding.h"
 #include "designer/scheme_arl.h"
-#include "designer/unresolved.h"
+#include "designer/model/unresolved.h"
 
 namespace mobrelva_designer {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "designer/scheme.h"
+#include "designer/model/scheme.h"
 
 namespace mobrelva_designer {
 

@@ -13,19 +13,19 @@
 // the two-sided values keeps the correlation between L(s) and L(0) of one
 // solve, which a propagation of separate errors would lose.
 #include "designer/run_length.h"
-#include "designer/difference_table.h"
+#include "designer/kernel/difference_table.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "designer/arguments.h"
-#include "designer/crosier_arl.h"
-#include "designer/joint_arl.h"
-#include "designer/side_combination.h"
-#include "designer/same_bits.h"
+#include "designer/model/arguments.h"
+#include "designer/sides/crosier_arl.h"
+#include "designer/joint/joint_arl.h"
+#include "designer/joint/side_combination.h"
+#include "designer/numeric/same_bits.h"
 #include "designer/scheme_arl.h"
-#include "designer/side_arl.h"
+#include "designer/sides/side_arl.h"
 
 namespace mobrelva_designer {
 

@@ -1,14 +1,10 @@
 // Average run lengths of one- and two-sided CUSUM schemes.
 #pragma once
 
-#include "designer/scheme.h"
+#include "designer/model/scheme.h"
+#include "designer/model/values.h"
 
 namespace mobrelva_designer {
-
-struct ArlValue {
-    double arl;
-    double error_estimate;  // absolute estimate of |arl - truth|
-};
 
 // The ARL at N(mean, 1) data from the head start `start` (0, or 0 < start < h;
 // Crosier's scheme: 0, or -h < start < h).

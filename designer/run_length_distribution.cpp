@@ -32,7 +32,7 @@
 // than 1e-264 against the survival probabilities that matter (p < 1 leaves
 // them above 1e-16), and keep the products out of the subnormal range.
 #include "designer/run_length_distribution.h"
-#include "designer/difference_table.h"
+#include "designer/kernel/difference_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,14 +41,14 @@
 #include <utility>
 #include <vector>
 
-#include "designer/arguments.h"
-#include "designer/chain_tail.h"
-#include "designer/grid.h"
-#include "designer/joint_chain.h"
-#include "designer/nonnegative_matrix.h"
-#include "designer/normal.h"
-#include "designer/side_operator.h"
-#include "designer/unresolved.h"
+#include "designer/model/arguments.h"
+#include "designer/chain/chain_tail.h"
+#include "designer/kernel/grid.h"
+#include "designer/joint/joint_chain.h"
+#include "designer/numeric/nonnegative_matrix.h"
+#include "designer/numeric/normal.h"
+#include "designer/chain/side_operator.h"
+#include "designer/model/unresolved.h"
 
 namespace mobrelva_designer {
 

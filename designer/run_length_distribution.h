@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "designer/discrete_chain.h"
-#include "designer/scheme.h"
+#include "designer/chain/discrete_chain.h"
+#include "designer/model/scheme.h"
 
 namespace mobrelva_designer {
 

@@ -2,8 +2,8 @@
 // the design searches evaluate.
 #pragma once
 
-#include "designer/grid.h"
-#include "designer/scheme.h"
+#include "designer/kernel/grid.h"
+#include "designer/model/scheme.h"
 
 namespace mobrelva_designer {
 

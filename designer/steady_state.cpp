@@ -19,22 +19,22 @@
 // the estimate is twice the difference against the check grid plus the
 // rounding floor of side_arl.h.
 #include "designer/steady_state.h"
-#include "designer/difference_table.h"
+#include "designer/kernel/difference_table.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
-#include "designer/arguments.h"
-#include "designer/chain_tail.h"
-#include "designer/discrete_chain.h"
-#include "designer/crosier_steady_state.h"
-#include "designer/grid.h"
-#include "designer/joint_chain.h"
-#include "designer/side_arl.h"
-#include "designer/side_operator.h"
-#include "designer/unresolved.h"
+#include "designer/model/arguments.h"
+#include "designer/chain/chain_tail.h"
+#include "designer/chain/discrete_chain.h"
+#include "designer/sides/crosier_steady_state.h"
+#include "designer/kernel/grid.h"
+#include "designer/joint/joint_chain.h"
+#include "designer/sides/side_arl.h"
+#include "designer/chain/side_operator.h"
+#include "designer/model/unresolved.h"
 
 namespace mobrelva_designer {
 

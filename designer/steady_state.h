@@ -2,7 +2,7 @@
 #pragma once
 
 #include "designer/run_length.h"
-#include "designer/scheme.h"
+#include "designer/model/scheme.h"
 
 namespace mobrelva_designer {
 

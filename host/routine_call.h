@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/argument_block.h"
+#include "host/host_argument_block.h"
 #include "host/fault_guard.h"
 #include "host/module_loader.h"
 

@@ -8,7 +8,7 @@ namespace mobrelva {
 // state; CPUID leaf 7: AVX2).  The answer is not kept: each call asks the
 // processor again.  A CPUID costs about a microsecond and a half under a
 // hypervisor, so the routine asks once per call and hands the answer to its
-// evaluations in their record.  Twin of designer/cpu_features.h (the
+// evaluations in their record.  Twin of designer/numeric/instruction_set.h (the
 // engine's check, read once), kept separate because the engine uses no part
 // of the module.
 bool cpu_has_avx2();

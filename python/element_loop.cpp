@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-#include "designer/interruption.h"
+#include "designer/model/interruption.h"
 
 namespace mobrelva_python {
 

@@ -61,7 +61,7 @@ private:
 // look for it itself: PyErr_CheckSignals runs the pending handlers and
 // reports the exception they raised.  In the main thread the loop looks
 // between elements, and the engine looks inside its longest computations
-// (designer/interruption.h), each time once at least check_interval has
+// (designer/model/interruption.h), each time once at least check_interval has
 // passed since the last look, with the GIL taken back; a KeyboardInterrupt
 // then ends the loop (py::error_already_set) instead of waiting for every
 // element.  Only the main thread looks, since Python handles signals there

@@ -10,7 +10,7 @@
 
 #include <pybind11/stl.h>
 
-#include "designer/estimated_parameters.h"
+#include "designer/phase1/estimated_parameters.h"
 #include "python/functions.h"
 #include "python/result_class.h"
 #include "python/scheme_arguments.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "designer/estimated_parameters.h"
-#include "designer/scheme.h"
+#include "designer/phase1/estimated_parameters.h"
+#include "designer/model/scheme.h"
 
 namespace mobrelva_python {
 

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/bridge/module_design.h"
-#include "designer/estimated_parameters.h"
+#include "designer/phase1/estimated_parameters.h"
 #include "tests/support/loaded_module.h"
 
 namespace {

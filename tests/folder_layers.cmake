@@ -3,10 +3,14 @@
 # LAYERS, never one after it.  Run as
 #   cmake -DSOURCE_DIR=<source tree> -DPART=<name> -DROOT=<folder or empty>
 #         "-DLAYERS=a;b;c" -P folder_layers.cmake
-# with the folders under SOURCE_DIR/ROOT, included as "ROOT/a/...".  The
-# module: binding numeric runlength routine entry (binding/ is the bottom
-# that every folder uses, entry/ the top that none includes); the commands:
-# bridge io app commands (cli/main.cpp, above them all, is not a folder).
+# with the folders under SOURCE_DIR/ROOT, included as "ROOT/a/...".  A
+# layer "." stands for ROOT's own files, included as "ROOT/x.h" (ROOT must
+# not be empty then).  The module: binding numeric runlength routine entry
+# (binding/ is the bottom that every folder uses, entry/ the top that none
+# includes); the commands: bridge io app commands (cli/main.cpp, above them
+# all, is not a folder); the engine: model numeric kernel chain sides joint
+# . phase1 (its face, designer/*.h, below phase1/, which builds on it);
+# tools and tests: tests use the tools' case tables, never the reverse.
 cmake_minimum_required(VERSION 3.20)
 
 if(ROOT)
@@ -24,14 +28,24 @@ foreach(index RANGE ${last})
   list(GET LAYERS ${index} folder)
   list(SUBLIST LAYERS 0 ${index} below)
   list(APPEND below ${folder})
-  file(GLOB files ${base}/${folder}/*.h ${base}/${folder}/*.cpp)
+  if(folder STREQUAL ".")
+    file(GLOB files ${base}/*.h ${base}/*.cpp)
+  else()
+    file(GLOB files ${base}/${folder}/*.h ${base}/${folder}/*.cpp)
+  endif()
   if(NOT files)
     string(APPEND faults "\n  ${prefix}${folder}/ has no sources")
   endif()
   foreach(file ${files})
-    file(STRINGS ${file} includes REGEX "^#include \"${prefix}[a-z_]+/")
+    file(STRINGS ${file} includes REGEX "^#include \"${prefix}[a-z_0-9]+[/.]")
     foreach(line ${includes})
-      string(REGEX REPLACE "^#include \"${prefix}([a-z_]+)/.*" "\\1" included "${line}")
+      if(line MATCHES "^#include \"${prefix}[a-z_0-9]+/")
+        string(REGEX REPLACE "^#include \"${prefix}([a-z_0-9]+)/.*" "\\1" included "${line}")
+      elseif(ROOT)
+        set(included ".")
+      else()
+        continue()
+      endif()
       if(included IN_LIST LAYERS AND NOT included IN_LIST below)
         file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
         string(APPEND faults "\n  ${name}: ${line} (${included}/ comes after ${folder}/)")

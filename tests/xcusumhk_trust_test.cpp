@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "binding/host_services.h"
-#include "host/argument_block.h"
+#include "host/host_argument_block.h"
 #include "host/call.h"
 #include "host/service_vector.h"
 #include "numeric/fp_control.h"

@@ -15,8 +15,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "designer/legendre_rule.h"
-#include "designer/normal.h"
+#include "designer/numeric/legendre_rule.h"
+#include "designer/numeric/normal.h"
 #include "designer/run_length.h"
 
 int main() {

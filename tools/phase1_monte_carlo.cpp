@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "designer/run_length.h"
-#include "tests/designer/phase1_case.h"
+#include "tools/phase1_case.h"
 
 namespace {
 

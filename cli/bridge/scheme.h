@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "designer/design.h"
-#include "designer/scheme.h"
+#include "designer/model/scheme.h"
 
 namespace mobrelva_cli {
 

@@ -5,7 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands/arl.h"
-#include "designer/arguments.h"
+#include "designer/model/arguments.h"
 
 namespace mobrelva_cli {
 

@@ -7,7 +7,7 @@
 
 #include "cli/commands/design.h"
 #include "cli/commands/phase1_report.h"
-#include "designer/arguments.h"
+#include "designer/model/arguments.h"
 #include "designer/design.h"
 
 namespace mobrelva_cli {

@@ -12,7 +12,7 @@
 #include "cli/bridge/engine.h"
 #include "cli/commands/phase1_options.h"
 #include "cli/commands/raw_units.h"
-#include "designer/estimated_parameters.h"
+#include "designer/phase1/estimated_parameters.h"
 
 namespace mobrelva_cli {
 

@@ -9,7 +9,7 @@
 #include "cli/io/output_file.h"
 #include "cli/io/svg_plot.h"
 #include "cli/io/text_util.h"
-#include "designer/arguments.h"
+#include "designer/model/arguments.h"
 
 namespace mobrelva_cli {
 

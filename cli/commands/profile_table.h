@@ -8,7 +8,7 @@
 
 #include "cli/bridge/arl_comparison.h"
 #include "cli/commands/phase1_options.h"
-#include "designer/estimated_parameters.h"
+#include "designer/phase1/estimated_parameters.h"
 
 namespace mobrelva_cli {
 

@@ -9,7 +9,7 @@
 
 #include "cli/app/command.h"
 #include "cli/io/strict_number.h"
-#include "designer/arguments.h"
+#include "designer/model/arguments.h"
 #include "designer/design.h"
 
 namespace mobrelva_cli {

@@ -16,7 +16,7 @@
 
 #include "cli/bridge/engine.h"
 #include "cli/bridge/scheme.h"
-#include "designer/estimated_parameters.h"
+#include "designer/phase1/estimated_parameters.h"
 #include "host/call.h"
 
 namespace mobrelva_cli {

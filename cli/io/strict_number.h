@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "designer/scheme.h"
+#include "designer/model/scheme.h"
 
 namespace mobrelva_cli {
 

@@ -11,10 +11,10 @@
 #include <optional>
 #include <vector>
 
-#include "designer/crosier_arl.h"
-#include "designer/crosier_operator.h"
+#include "designer/sides/crosier_arl.h"
+#include "designer/chain/crosier_operator.h"
 #include "designer/design.h"
-#include "designer/quasi_stationary.h"
+#include "designer/chain/quasi_stationary.h"
 #include "designer/run_length.h"
 #include "designer/run_length_distribution.h"
 #include "designer/steady_state.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "designer/design.h"
-#include "designer/root_finding.h"
+#include "designer/numeric/root_finding.h"
 #include "designer/run_length.h"
 
 namespace {

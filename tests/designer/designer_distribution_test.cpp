@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "designer/chain_tail.h"
-#include "designer/discrete_chain.h"
+#include "designer/chain/chain_tail.h"
+#include "designer/chain/discrete_chain.h"
 #include "designer/run_length.h"
 #include "designer/run_length_distribution.h"
 

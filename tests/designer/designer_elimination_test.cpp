@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "designer/cpu_features.h"
-#include "designer/elimination.h"
+#include "designer/numeric/instruction_set.h"
+#include "designer/numeric/elimination.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "designer/design.h"
-#include "designer/estimated_parameters.h"
-#include "designer/normal.h"
+#include "designer/phase1/estimated_parameters.h"
+#include "designer/numeric/normal.h"
 #include "designer/run_length.h"
-#include "tests/designer/phase1_case.h"
+#include "tools/phase1_case.h"
 
 namespace {
 

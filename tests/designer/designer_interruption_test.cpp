@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "designer/interruption.h"
+#include "designer/model/interruption.h"
 #include "designer/run_length_distribution.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "designer/delay_profile.h"
-#include "designer/joint_chain.h"
+#include "designer/joint/joint_chain.h"
 #include "designer/run_length.h"
 #include "designer/run_length_distribution.h"
 #include "designer/steady_state.h"

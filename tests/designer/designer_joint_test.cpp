@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "designer/joint_arl.h"
+#include "designer/joint/joint_arl.h"
 #include "designer/run_length.h"
 #include "designer/scheme_arl.h"
-#include "designer/side_combination.h"
+#include "designer/joint/side_combination.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "designer/cpu_features.h"
-#include "designer/gaussian_kernel.h"
-#include "designer/normal.h"
-#include "designer/side_operator.h"
+#include "designer/numeric/instruction_set.h"
+#include "designer/kernel/gaussian_kernel.h"
+#include "designer/numeric/normal.h"
+#include "designer/chain/side_operator.h"
 
 namespace {
 

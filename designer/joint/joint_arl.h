@@ -1,0 +1,43 @@
+// The ARL of a two-sided scheme from its joint chain (S+, S-).
+#pragma once
+
+#include <vector>
+
+#include "designer/kernel/grid.h"
+#include "designer/joint/joint_grid.h"
+
+namespace mobrelva_designer {
+
+// The ARL from (start_upper, start_lower) on the joint grid of `resolution`
+// (joint_grid.h).  Three structures of the chain are used:
+//   - kappa >= |h+ - h-|: from the edges and the origin the sides' formula
+//     is exact (side_combination.h), so only the start's excursion while
+//     both sides stay positive is computed: its levels c0 - j kappa fall
+//     (or stay, kappa = 0: one Nystrom system on the level), and each is a
+//     Nystrom sum over the next level and the edges' known values;
+//   - kappa < 0: the level rises by at least |kappa| every step (S+ + S- >=
+//     the sum of the drifts; the run is at most (h+ + h-) / |kappa| + 1
+//     steps), so the values follow level by level from the top, each from
+//     levels above it, without a linear system;
+//   - otherwise (unequal sides with 0 <= kappa < |h+ - h-|): the whole
+//     chain, by a subtraction-free elimination.
+// +infinity beyond the double range.  Throws UnresolvedError (unresolved.h)
+// where the grid would be too large.
+//
+// Accuracy: the calibrated orders of grid.cpp on every level and edge
+// panel; against the reference resolution (and an independent Brook-Evans
+// chain of the pair in the tests) within 1e-9 relative for h+, h- <= 20.
+double joint_arl(const JointSides& sides, double start_upper, double start_lower, Resolution resolution);
+
+// The ARL from every state of a grid with node levels (JointGrid's
+// node_levels), at the grid's mean: level by level from the top for
+// kappa < 0, through the edges' system otherwise.
+std::vector<double> joint_values(const JointGrid& grid);
+
+// The third way for any scheme: the whole chain by elimination (at most
+// 3000 states).  It serves unequal sides, and the tests, which hold it
+// against the other two.
+double joint_arl_by_elimination(const JointSides& sides, double start_upper, double start_lower,
+                                Resolution resolution);
+
+}  // namespace mobrelva_designer

@@ -1,0 +1,100 @@
+// The run-length distribution, steady state and conditional delays of
+// two-sided schemes, from the joint chain of (S+, S-) (joint_grid.h).
+//
+// Method: the chain's rows over every state of the grid (interior levels,
+// edges, origin), held sparse, with the start's first step.  From the start
+//   P(RL > n)  = r K^{n-1} 1,   P(RL = n + 1) = r K^{n-1} s   (n >= 1),
+// r the start's row and s the signal probabilities, both recursions
+// adding positive terms.  Once the hazard P(RL = n + 1) / P(RL > n) has
+// settled to 1 - lambda (the survival vector has become the Perron vector),
+// P(RL > n + j) = P(RL > n) lambda^j with log lambda = log1p(-(1 - lambda)):
+// 1 - lambda is a ratio of two positive sums, so the tail keeps its digits
+// at any ARL.  The steady state weights the ARL from every state (the joint
+// values of joint_arl.h at the shifted mean) by the quasi-stationary law
+// of the in-control chain (power iteration on r K0); the conditional delay
+// after a change at observation tau weights them by the law of the state
+// after tau - 1 in-control steps without a signal.
+//
+// Accuracy: the calibrated orders of the grids as for the ARL; the
+// distribution within 1e-9 absolute for h+, h- <= 20 against the reference
+// resolution in the tests.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "designer/kernel/grid.h"
+#include "designer/joint/joint_grid.h"
+
+namespace mobrelva_designer {
+
+class JointChain {
+public:
+    // The chain at `sides.mean` from (start_upper, start_lower); rows at
+    // another mean come from `row_mean` (the in-control mean of a steady
+    // state or of delays), which need not differ.
+    JointChain(const JointSides& sides, double start_upper, double start_lower, Resolution resolution,
+               double row_mean);
+
+    int states() const { return grid_.states(); }
+    // The kernel's stored entries: the work of one product.
+    std::size_t entries() const { return weight_.size(); }
+    const JointGrid& grid() const { return grid_; }
+
+    // K u and r K over the states.
+    std::vector<double> apply(const std::vector<double>& u) const;
+    std::vector<double> apply_left(const std::vector<double>& r) const;
+    const std::vector<double>& signal() const { return signal_; }
+    // The start's first step: its row over the states, and its signal.
+    const std::vector<double>& start_row() const { return start_row_; }
+    double start_signal() const { return start_signal_; }
+
+private:
+    JointGrid grid_;
+    std::vector<int> row_begin_, column_;
+    std::vector<double> weight_, signal_, start_row_;
+    double start_signal_ = 0;
+};
+
+// The run-length distribution of a two-sided scheme from (start_upper,
+// start_lower): one object serves many n and p, the recursion run once.
+class JointDistribution {
+public:
+    JointDistribution(const JointSides& sides, double start_upper, double start_lower);
+    ~JointDistribution();
+    JointDistribution(const JointDistribution&) = delete;
+    JointDistribution& operator=(const JointDistribution&) = delete;
+
+    // P(RL <= n), n >= 0.  Throws UnresolvedError where the distribution
+    // does not settle to its tail within the work the engine allows.
+    double cdf(long long n);
+    // P(RL > n), formed directly (its relative accuracy holds far into the
+    // tail).
+    double survival(long long n);
+    // The least n with P(RL <= n) >= p; none beyond 2^63 or what the tail
+    // resolves.
+    std::optional<long long> quantile(double p);
+
+    class Survival;
+
+private:
+    JointChain chain_;
+    std::unique_ptr<Survival> survival_;
+};
+
+double joint_cdf(const JointSides& sides, double start_upper, double start_lower, long long n);
+std::vector<std::optional<long long>> joint_quantiles(const JointSides& sides, double start_upper, double start_lower,
+                                                      const std::vector<double>& ps);
+
+// The conditional steady-state ARL at sides.mean after a long run at
+// in_control_mean, at `resolution`.
+double joint_steady_state(const JointSides& sides, double in_control_mean, Resolution resolution);
+
+// D_tau = E(RL - tau + 1 | RL >= tau) for tau = 1..count, the mean having
+// been in_control_mean before observation tau and sides.mean from it on.
+std::vector<double> joint_delays(const JointSides& sides, double in_control_mean, double start_upper,
+                                 double start_lower, int count, Resolution resolution);
+
+}  // namespace mobrelva_designer

@@ -1,0 +1,31 @@
+// Checks of caller arguments.  Each throws std::invalid_argument with a
+// one-line message "<function>: <argument> <what is wrong>".
+#pragma once
+
+#include "designer/model/scheme.h"
+
+namespace mobrelva_designer {
+
+// The largest magnitude of means and reference values: the engine forms
+// their differences and squares without overflow.
+inline constexpr double max_moderate_magnitude = 1e150;
+
+// A finite value of magnitude at most max_moderate_magnitude.
+void require_moderate(const char* function, const char* name, double value);
+
+// k moderate, h finite in [0, max_decision_interval].
+void require_scheme(const char* function, const Scheme& scheme);
+
+// start == 0, or 0 < start < h.
+void require_start(const char* function, double start, double h);
+
+// The start of `scheme`: as above, and for Crosier's scheme 0 or |start| < h.
+void require_start(const char* function, double start, const Scheme& scheme);
+
+// p in the open interval (0, 1).
+void require_probability(const char* function, const char* name, double p);
+
+// A finite average run length above 1.
+void require_arl_target(const char* function, const char* name, double arl);
+
+}  // namespace mobrelva_designer

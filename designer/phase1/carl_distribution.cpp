@@ -1,0 +1,262 @@
+// P(CARL >= a) by quadrature over W and root finding in Z.
+//
+// Method: for a given W the CARL is the known-parameter ARL L_W(mu) of the
+// scheme (kW, hW) from sW at mu = delta - Z / sqrt m, so
+//   P(CARL >= a) = E_W[ P_Z(L_W(delta - Z / sqrt m) >= a) ],
+// and the inner probability is a normal probability between thresholds
+// in Z, which follow from the roots of L_W(mu) = a:
+//   one-sided: L_W falls with mu (every upper sum rises with every
+//     observation, so each run is pathwise shorter), one root mu*, and
+//     P_Z = Phi(sqrt m (mu* - delta));
+//   two-sided (symmetric sides, k >= 0): P(RL > t) is the probability that
+//     the t observations lie in the set where every window sum
+//     s + sum_{i=j..n} (x_i - k) and s + sum_{i=j..n} (-x_i - k) stays
+//     within h: an intersection of half-spaces, convex and symmetric under
+//     x -> -x.  By Anderson's theorem (1955) the probability of a symmetric
+//     convex set under N(mu 1, I) falls as |mu| grows, so L_W is symmetric
+//     and falls with |mu|: two roots +-mu*, none when L_W(0) < a, and
+//     P_Z = Phi(sqrt m (delta + mu*)) - Phi(sqrt m (delta - mu*)).  With
+//     k >= 0 the set grows with W (the window bounds W (h - s + L k) rise),
+//     so L_W(0) rises with W and the W with L_W(0) >= a form one interval
+//     [W_c, inf).  Near W_c, mu* behaves as sqrt(W - W_c); the rule on
+//     [s_c, 9] runs in r = sqrt(s - s_c), where it is smooth.
+// Neither argument uses how the engine computes the two-sided ARL.
+// Each root is bracketed from a guess extrapolated along the sweep of
+// nodes (W ascending) and found by Brent's method, in a few ARLs.
+//
+// The outer expectation is a Gauss-Legendre rule over the Wilson-Hilferty
+// variable of W (sigma_ratio.h); with sigma known, W = 1.
+//
+// Error estimate: the coarse (40-point) and the fine (48-point) rule
+// compared, plus the ARL's own relative error e at each threshold carried
+// through: d mu* = e / |d log L / d mu| and dP_Z = sqrt m phi(.) d mu* per
+// root; at least the rounding of the sum.
+//
+// Accuracy: within 1e-12 of an independent quadrature (composite rules in
+// W itself, thresholds by bisection) in the tests, the estimate above the
+// difference and below 1e-10 there.
+#include "designer/phase1/carl_distribution.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "designer/model/arguments.h"
+#include "designer/numeric/normal.h"
+#include "designer/numeric/root_finding.h"
+#include "designer/run_length.h"
+
+namespace mobrelva_designer {
+
+namespace {
+
+// log ARL beyond the double range counts as this.
+constexpr double log_arl_cap = 710.0;
+constexpr double mu_tolerance = 1e-12;
+constexpr double s_tolerance = 1e-12;
+constexpr int max_expansions = 60;
+// The rounding of a probability summed over the nodes (each Phi within a
+// few ulps, the weights' sum within 1e-13): the least error estimate.
+constexpr double rounding_floor = 1e-12;
+
+[[noreturn]] void reject(const char* function, const std::string& what) {
+    throw std::invalid_argument(std::string(function) + ": " + what);
+}
+
+struct Evaluation {
+    double mu, f, relative_error;
+};
+
+}  // namespace
+
+void require_carl_arguments(const char* function, const Scheme& scheme, double mean, double start,
+                            const PhaseOne& phase1) {
+    require_scheme(function, scheme);
+    require_moderate(function, "mean", mean);
+    require_start(function, start, scheme.h);
+    // The monotonicity in Z above needs the window sums of one- or two-sided
+    // schemes and symmetric sides (and k >= 0 the monotonicity in W).
+    if (scheme.sides == Sides::crosier)
+        reject(function, "Crosier's scheme is not evaluated with estimated parameters");
+    if (scheme.asymmetric)
+        reject(function, "two-sided schemes whose lower side has a k and h of its own are not evaluated with "
+                         "estimated parameters");
+    if (scheme.sides == Sides::two && scheme.k < 0)
+        reject(function, "two-sided schemes with k < 0 are not evaluated with estimated parameters");
+    if (phase1.m < 2) reject(function, "the Phase I size m must be at least 2");
+    if (phase1.m > 1000000000) reject(function, "the Phase I size m must be at most 1e9");
+    if (phase1.n < 1 || phase1.n > 1000000) reject(function, "the subgroup size n must lie in 1 to 1e6");
+    if (phase1.sigma_known) return;
+    // The conditional schemes have hW for W up to the rules' end.
+    const SigmaRatio ratio(phase1.nu());
+    if (scheme.h * ratio.w_at(ratio.s_high()) > max_decision_interval)
+        reject(function, "h times the largest sigma ratio W covered (" + std::to_string(ratio.w_at(ratio.s_high())) +
+                             ") must be at most 1000");
+}
+
+// The roots found so far in one sweep of a rule's nodes, in node order.
+struct CarlDistribution::Sweep {
+    std::vector<double> t, mu;
+    double seed;
+
+    // The guess for the next node at t and the first step of its bracket.
+    void start(double at, double& guess, double& step) const {
+        const std::size_t n = mu.size();
+        if (n == 0) {
+            guess = seed;
+            step = 0.05;
+        } else if (n == 1) {
+            guess = mu[0];
+            step = 0.02;
+        } else {
+            const double change = (mu[n - 1] - mu[n - 2]) / (t[n - 1] - t[n - 2]) * (at - t[n - 1]);
+            guess = mu[n - 1] + change;
+            step = std::max(1e-9, 0.05 * std::fabs(change));
+        }
+    }
+};
+
+CarlDistribution::CarlDistribution(const Scheme& scheme, double mean, double start, const PhaseOne& phase1)
+    : scheme_(scheme), mean_(mean), start_(start), sqrt_m_(0) {
+    set_phase1(phase1);
+    // A first guess for the first root of a sweep; later sweeps start from
+    // the last one's first root.
+    seeds_.assign(2, scheme.sides == Sides::one ? scheme.k : scheme.k + 0.5);
+}
+
+void CarlDistribution::set_phase1(const PhaseOne& phase1) {
+    sqrt_m_ = std::sqrt(static_cast<double>(phase1.m));
+    ratio_.reset();
+    if (!phase1.sigma_known) ratio_.emplace(phase1.nu());
+}
+
+Scheme CarlDistribution::scheme_at(double w) const { return {scheme_.sides, scheme_.k * w, scheme_.h * w}; }
+
+CarlDistribution::Tail CarlDistribution::node_tail(double w, double t, double log_a, Sweep& sweep) {
+    const Scheme s = scheme_at(w);
+    const double start = start_at(w);
+    std::vector<Evaluation> seen;
+    auto f = [&](double mu) {
+        const ArlValue v = arl(s, mu, start);
+        const double value = v.arl <= std::numeric_limits<double>::max() ? std::log(v.arl) : log_arl_cap;
+        seen.push_back({mu, value - log_a, v.error_estimate / v.arl});
+        return value - log_a;
+    };
+    const bool two = scheme_.sides == Sides::two;
+    double floor_f = 0;
+    if (two) {
+        floor_f = f(0.0);
+        if (!(floor_f > 0)) return {0.0, 0.0};  // L_W(0) <= a: every Z gives less
+    }
+    double guess = 0, step = 0;
+    sweep.start(t, guess, step);
+    if (two) guess = std::max(guess, 0.0);
+    double a = guess, fa = two && guess == 0 ? floor_f : f(guess);
+    double b = a, fb = fa;
+    bool bracketed = fa == 0;
+    for (int i = 0; i < max_expansions && !bracketed; ++i) {
+        b = fa > 0 ? a + step : a - step;
+        if (two && b <= 0) {
+            b = 0;
+            fb = floor_f;
+        } else {
+            fb = f(b);
+        }
+        if ((fb > 0) != (fa > 0) || fb == 0) {
+            bracketed = true;
+            break;
+        }
+        a = b;
+        fa = fb;
+        step *= 2;
+    }
+    if (!bracketed) throw std::runtime_error("CARL: unable to bracket the threshold in Z");
+    const double root = fa == 0 ? a : brent_root(f, a, fa, b, fb, mu_tolerance, mu_tolerance);
+    sweep.t.push_back(t);
+    sweep.mu.push_back(root);
+
+    // The slope of log L at the root from the two evaluations nearest it,
+    // and the ARL's relative error there.
+    std::sort(seen.begin(), seen.end(),
+              [&](const Evaluation& x, const Evaluation& y) {
+                  return std::fabs(x.mu - root) < std::fabs(y.mu - root);
+              });
+    double slope = 0;
+    for (std::size_t i = 1; i < seen.size() && slope == 0; ++i)
+        if (seen[i].mu != seen[0].mu) slope = std::fabs((seen[i].f - seen[0].f) / (seen[i].mu - seen[0].mu));
+    if (slope == 0) {
+        // The guess was the root (the last sweep's, for another m): one
+        // evaluation beside it.
+        const double beside = root + 1e-6 * (1.0 + std::fabs(root));
+        slope = std::fabs((f(beside) - seen[0].f) / (beside - root));
+    }
+    const double relative = seen.empty() ? 0.0 : seen[0].relative_error;
+    const double d_mu = slope > 0 ? relative / slope : std::numeric_limits<double>::infinity();
+
+    if (!two) {
+        const double x = sqrt_m_ * (root - mean_);
+        return {normal_cdf(x), std::min(1.0, sqrt_m_ * normal_density(x) * d_mu)};
+    }
+    const double upper = sqrt_m_ * (mean_ + root), lower = sqrt_m_ * (mean_ - root);
+    const double p = normal_cdf(upper) - normal_cdf(lower);
+    return {p, std::min(1.0, sqrt_m_ * (normal_density(upper) + normal_density(lower)) * d_mu)};
+}
+
+// Two-sided: the s at which L_W(0) = a (W_c), s_low when every W of the
+// range reaches a, s_high when none does.
+double CarlDistribution::split(double log_a) const {
+    const SigmaRatio& r = *ratio_;
+    auto g = [&](double s) {
+        const double w = r.w_at(s);
+        const double value = arl(scheme_at(w), 0.0, start_at(w)).arl;
+        return (value <= std::numeric_limits<double>::max() ? std::log(value) : log_arl_cap) - log_a;
+    };
+    const double lo = r.s_low(), hi = r.s_high();
+    const double g_lo = g(lo);
+    if (g_lo >= 0) return lo;
+    const double g_hi = g(hi);
+    if (g_hi <= 0) return hi;
+    return brent_root(g, lo, g_lo, hi, g_hi, s_tolerance, s_tolerance);
+}
+
+CarlDistribution::Tail CarlDistribution::tail(double log_a, int order) {
+    const int which = order == carl_fine_order ? 1 : 0;
+    Sweep sweep;
+    sweep.seed = seeds_[which];
+    if (!ratio_) {
+        const Tail t = node_tail(1.0, 0.0, log_a, sweep);
+        if (!sweep.mu.empty()) seeds_[which] = sweep.mu.front();
+        return t;
+    }
+    const SigmaRatio& r = *ratio_;
+    std::vector<SigmaRatio::Node> nodes;
+    if (scheme_.sides == Sides::one) {
+        nodes = r.rule(r.s_low(), r.s_high(), order, r.w_at(r.s_low()) == 0);
+    } else {
+        const double s_c = split(log_a);
+        nodes = r.rule(s_c, r.s_high(), order, s_c > r.s_low() || r.w_at(s_c) == 0);
+    }
+    Tail sum{0, 0};
+    for (const SigmaRatio::Node& node : nodes) {
+        const Tail t = node_tail(node.w, node.t, log_a, sweep);
+        sum.at_least += node.weight * t.at_least;
+        sum.error += node.weight * t.error;
+    }
+    if (!sweep.mu.empty()) seeds_[which] = sweep.mu.front();
+    sum.at_least = std::clamp(sum.at_least, 0.0, 1.0);
+    return sum;
+}
+
+double CarlDistribution::at_least(double a) { return tail(std::log(a), carl_fine_order).at_least; }
+
+Estimate CarlDistribution::at_least_estimate(double a) {
+    const double log_a = std::log(a);
+    const Tail fine = tail(log_a, carl_fine_order);
+    if (!ratio_) return {fine.at_least, fine.error + rounding_floor};
+    const Tail coarse = tail(log_a, carl_coarse_order);
+    return {fine.at_least, std::fabs(fine.at_least - coarse.at_least) + fine.error + rounding_floor};
+}
+
+}  // namespace mobrelva_designer

@@ -1,0 +1,61 @@
+// The conditional ARL's tail P(CARL >= a) over Phase I samples for one
+// scheme, shift and Phase I design, evaluated at many a (quantiles) or for
+// many schemes in turn (searches in h and m).
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "designer/phase1/estimated_parameters.h"
+#include "designer/model/scheme.h"
+#include "designer/phase1/sigma_ratio.h"
+
+namespace mobrelva_designer {
+
+// Checks the arguments of the functions of estimated_parameters.h; throws
+// std::invalid_argument with "<function>: ...".
+void require_carl_arguments(const char* function, const Scheme& scheme, double mean, double start,
+                            const PhaseOne& phase1);
+
+class CarlDistribution {
+public:
+    // Arguments as checked by require_carl_arguments.
+    CarlDistribution(const Scheme& scheme, double mean, double start, const PhaseOne& phase1);
+
+    // Another decision interval, or another Phase I design: the roots of
+    // the next sweeps start from those of the last.
+    void set_h(double h) { scheme_.h = h; }
+    void set_phase1(const PhaseOne& phase1);
+
+    // P(CARL >= a) on the finer rule, for searches.
+    double at_least(double a);
+    // P(CARL >= a) with its error estimate: the two rules compared, plus the
+    // error that the ARLs' own carries into the thresholds.
+    Estimate at_least_estimate(double a);
+
+private:
+    // The known-parameter scheme that the chart is for the ratio W, and its
+    // head start.
+    Scheme scheme_at(double w) const;
+    double start_at(double w) const { return start_ * w; }
+
+    struct Tail {
+        double at_least;  // P(CARL >= a)
+        double error;     // from the ARLs' errors
+    };
+    struct Sweep;
+    Tail tail(double log_a, int order);
+    Tail node_tail(double w, double t, double log_a, Sweep& sweep);
+    double split(double log_a) const;
+
+    Scheme scheme_;
+    double mean_, start_, sqrt_m_;
+    std::optional<SigmaRatio> ratio_;  // absent with sigma known
+    std::vector<double> seeds_;      // the first root of the last sweep of each rule
+};
+
+// The orders of the two rules over W.
+inline constexpr int carl_coarse_order = 40;
+inline constexpr int carl_fine_order = 48;
+
+}  // namespace mobrelva_designer

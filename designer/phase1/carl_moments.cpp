@@ -1,0 +1,195 @@
+// The mean and standard deviation of the CARL over Phase I samples.
+//
+// Method: E[CARL^j] = E_W E_Z[L_W(delta - Z / sqrt m)^j], j = 1, 2, by a
+// product rule: Gauss-Legendre over W's Wilson-Hilferty variable
+// (sigma_ratio.h) outside, and inside composite Gauss-Legendre panels of
+// width 2.5 in Z against phi(z).  A one-sided CARL grows with Z about as
+// exp(beta Z), beta = 2 (hW + 1.5) / sqrt m at most (the ARL at a drift
+// d -> -inf grows as exp(2 |d| (h + 1.166)), Siegmund 1985), so
+// L^j phi peaks below Z = j beta; the panels cover [-9.5, 2 beta + 9.5], and
+// for a two-sided CARL, which is largest at mu = 0, 9.5 around [0, sqrt m
+// delta].  The variance is E[C^2] - E[C]^2 from the same nodes.
+//
+// The large-W tail: with the CARL growing as exp(c W^2) and the density
+// falling as exp(-nu W^2 / 2), the integrand peaks beyond the bulk of W
+// when c is close to nu / 2, and E[CARL] is infinite when c >= nu / 2.
+// Panels of s beyond 9 are added, up to s = 27, while the last one still
+// holds more than a tenth of the tolerance of a moment.
+//
+// Error estimate: the product of the fine rules (48 in W, 16 per panel;
+// 24 per tail panel) against that of the coarse ones (40, 12; 16), plus the
+// largest relative error of the ARLs used, plus the last tail panel's share.
+// A moment whose tail has not closed by s = 27, or whose estimate exceeds
+// 1e-6 relative, is reported as not computable, with the reason.
+#include "designer/kernel/difference_table.h"
+#include "designer/phase1/estimated_parameters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "designer/phase1/carl_distribution.h"
+#include "designer/numeric/legendre_rule.h"
+#include "designer/numeric/normal.h"
+#include "designer/run_length.h"
+#include "designer/phase1/sigma_ratio.h"
+
+namespace mobrelva_designer {
+
+namespace {
+
+constexpr double z_reach = 9.5;
+constexpr double panel_width = 2.5;
+constexpr int fine_z_order = 16, coarse_z_order = 12;
+// The large-W tail beyond s = 9 in panels of this width, as long as a panel
+// still holds more than moment_tolerance / 10 of a moment, up to s = 27.
+constexpr double tail_panel = 6.0;
+constexpr int tail_panels = 3;
+constexpr int tail_fine_order = 24, tail_coarse_order = 16;
+constexpr double moment_tolerance = 1e-6;
+
+struct Moments {
+    double first = 0, second = 0;
+    double relative_error = 0;  // the largest of the ARLs used
+    bool overflow = false;      // a CARL beyond the double range, or beyond what the engine evaluates
+    bool second_overflow = false;
+
+};
+
+class MomentRules {
+public:
+    MomentRules(const Scheme& scheme, double mean, double start, const PhaseOne& phase1)
+        : scheme_(scheme), mean_(mean), start_(start), sqrt_m_(std::sqrt(static_cast<double>(phase1.m))) {}
+
+    // E_Z[L^j] at W = w, with `weight`, added to `sum`.
+    void add_w(double w, double weight, int z_order, Moments& sum) const {
+        const Scheme s{scheme_.sides, scheme_.k * w, scheme_.h * w};
+        if (s.h > max_decision_interval) {
+            sum.overflow = sum.second_overflow = true;
+            return;
+        }
+        double lo = -z_reach, hi = z_reach;
+        if (scheme_.sides == Sides::one) {
+            hi += 4.0 * (scheme_.h * w + 1.5) / sqrt_m_;
+        } else {
+            lo += std::min(0.0, sqrt_m_ * mean_);
+            hi += std::max(0.0, sqrt_m_ * mean_);
+        }
+        const int panels = std::max(1, static_cast<int>(std::ceil((hi - lo) / panel_width)));
+        const double width = (hi - lo) / panels;
+        const LegendreRule& g = legendre_rule(z_order);
+        for (int p = 0; p < panels; ++p)
+            for (int i = 0; i < z_order; ++i) {
+                const double z = lo + width * (p + 0.5 * (g.nodes[i] + 1.0));
+                const double zw = 0.5 * width * g.weights[i] * normal_density(z) * weight;
+                const ArlValue v = arl(s, mean_ - z / sqrt_m_, start_ * w);
+                if (!(v.arl <= std::numeric_limits<double>::max()) || !(v.error_estimate < v.arl)) {
+                    sum.overflow = sum.second_overflow = true;
+                    return;
+                }
+                const double square = v.arl * v.arl;
+                sum.first += zw * v.arl;
+                if (square <= std::numeric_limits<double>::max()) sum.second += zw * square;
+                else sum.second_overflow = true;
+                sum.relative_error = std::max(sum.relative_error, v.error_estimate / v.arl);
+            }
+    }
+
+private:
+    Scheme scheme_;
+    double mean_, start_, sqrt_m_;
+};
+
+Moments over_w(const MomentRules& rules, const std::vector<SigmaRatio::Node>& nodes, int z_order) {
+    Moments sum;
+    for (const SigmaRatio::Node& n : nodes)
+        if (!sum.overflow) rules.add_w(n.w, n.weight, z_order, sum);
+    return sum;
+}
+
+}  // namespace
+
+// One moment's sums over the rules: the fine and the coarse value, the last
+// tail panel's share, and whether a CARL (or its square) it needed lay
+// beyond the double range.
+struct MomentSums {
+    double fine = 0, coarse = 0, last_tail = 0;
+    bool open = false, overflow = false;
+};
+
+CarlMoments carl_moments(const Scheme& scheme, double mean, double start, const PhaseOne& phase1) {
+    const EngineCall call(TablePolicy::evaluation);
+    require_carl_arguments("carl_moments", scheme, mean, start, phase1);
+    const MomentRules rules(scheme, mean, start, phase1);
+    Moments fine, coarse;
+    std::optional<SigmaRatio> r;
+    if (phase1.sigma_known) {
+        rules.add_w(1.0, 1.0, fine_z_order, fine);
+        rules.add_w(1.0, 1.0, coarse_z_order, coarse);
+    } else {
+        r.emplace(phase1.nu());
+        const bool root = r->w_at(r->s_low()) == 0;
+        fine = over_w(rules, r->rule(r->s_low(), r->s_high(), carl_fine_order, root), fine_z_order);
+        coarse = over_w(rules, r->rule(r->s_low(), r->s_high(), carl_coarse_order, root), coarse_z_order);
+    }
+    double relative_error = fine.relative_error;
+    MomentSums first{fine.first, coarse.first, 0, r.has_value(), fine.overflow || coarse.overflow};
+    MomentSums second{fine.second, coarse.second, 0, r.has_value(),
+                      first.overflow || fine.second_overflow || coarse.second_overflow};
+    // The tail panels, each moment's while one still matters to it; a CARL
+    // beyond the double range in a panel that only the second moment needs
+    // leaves the mean alone.
+    for (int i = 0; i < tail_panels && ((first.open && !first.overflow) || (second.open && !second.overflow)); ++i) {
+        const double a = r->s_high() + i * tail_panel;
+        const Moments f = over_w(rules, r->rule(a, a + tail_panel, tail_fine_order), fine_z_order);
+        const Moments c = over_w(rules, r->rule(a, a + tail_panel, tail_coarse_order), coarse_z_order);
+        relative_error = std::max(relative_error, f.relative_error);
+        auto take = [&](MomentSums& m, double fv, double cv, bool overflow) {
+            if (!m.open || m.overflow) return;
+            if (overflow) {
+                m.overflow = true;
+                return;
+            }
+            m.fine += fv;
+            m.coarse += cv;
+            m.last_tail = fv;
+            m.open = fv > 0.1 * moment_tolerance * m.fine;
+        };
+        take(first, f.first, c.first, f.overflow || c.overflow);
+        take(second, f.second, c.second, f.overflow || c.overflow || f.second_overflow || c.second_overflow);
+    }
+    auto error = [&](const MomentSums& m, double power) {
+        return std::fabs(m.fine - m.coarse) + m.last_tail + power * relative_error * m.fine;
+    };
+    auto why = [](const MomentSums& m, const char* what) {
+        if (m.overflow)
+            return std::string("not computable: CARLs of some Phase I samples") +
+                   (std::string(what) == "mean" ? "" : ", squared,") +
+                   " lie beyond the double range or the engine's limit of h; the " + what + " may be infinite";
+        if (m.open)
+            return std::string("not computable to 1e-6: Phase I samples with a large sigmahat carry too much of "
+                               "the ") +
+                   what + ", which may be infinite";
+        return std::string("not computable to 1e-6 by the quadrature");
+    };
+    CarlMoments out;
+    const double mean_error = error(first, 1);
+    if (!first.overflow && !first.open && mean_error <= moment_tolerance * first.fine)
+        out.mean = Estimate{first.fine, mean_error};
+    else
+        out.mean_note = why(first, "mean");
+    const double variance = second.fine - first.fine * first.fine;
+    const double variance_error = error(second, 2) + 2.0 * first.fine * mean_error;
+    if (out.mean && !second.overflow && !second.open && variance > 0 &&
+        variance_error <= 2.0 * moment_tolerance * variance) {
+        const double sd = std::sqrt(variance);
+        out.sd = Estimate{sd, variance_error / (2.0 * sd)};
+    } else {
+        out.sd_note = out.mean ? why(second, "second moment E[CARL^2]") : "not computable without the mean";
+    }
+    return out;
+}
+
+}  // namespace mobrelva_designer

@@ -1,0 +1,134 @@
+// Decision intervals and Phase I sizes that guarantee the in-control ARL
+// over Phase I samples.
+//
+// Method, guaranteed h: P(CARL0 >= arl0) rises with h (the window bounds of
+// carl_distribution.cpp rise with h for every W and Z, for either kind of
+// scheme), so the h with P = 1 - p is a bracketed root.  The bracket
+// starts at the known-parameter h for arl0, whose probability is below a
+// half for the usual Phase I sizes, and steps up (or down) by a factor
+// 1.25 that grows; Brent's method then finds the root with the roots in
+// Z of each step started from those of the last.
+//
+// Method, Phase I size: P(CARL0 >= (1 - shortfall) arl0) at m = 2, 4, 8,
+// ... until it reaches 1 - p, then bisection on the last doubling.  The
+// probability tends to 1 as m grows exactly when the known-parameter ARL
+// exceeds (1 - shortfall) arl0; otherwise it tends to 0 and the request is
+// refused.  The search takes P to rise with m between the points it visits,
+// as it does in every case the tests scan.
+#include "designer/kernel/difference_table.h"
+#include "designer/phase1/estimated_parameters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "designer/model/arguments.h"
+#include "designer/phase1/carl_distribution.h"
+#include "designer/design.h"
+#include "designer/numeric/root_finding.h"
+#include "designer/run_length.h"
+
+namespace mobrelva_designer {
+
+namespace {
+
+constexpr double h_tolerance = 1e-11;
+constexpr long long max_phase1_size = 1000000000;
+
+// The largest h whose conditional schemes stay within the engine's limit
+// at every W of the rules.
+double largest_h(const PhaseOne& phase1) {
+    if (phase1.sigma_known) return max_decision_interval;
+    const SigmaRatio r(phase1.nu());
+    return max_decision_interval / r.w_at(r.s_high());
+}
+
+}  // namespace
+
+GuaranteedDesign guaranteed_h(Sides sides, double k, double arl0, const PhaseOne& phase1, double p, double start) {
+    const EngineCall call(TablePolicy::evaluation);
+    constexpr const char* f = "guaranteed_h";
+    require_moderate(f, "k", k);
+    require_arl_target(f, "arl0", arl0);
+    require_probability(f, "p", p);
+    const double top = largest_h(phase1);
+    // The scheme's h is what the search finds; any h above the start checks the rest.
+    require_carl_arguments(f, {sides, k, start + 1.0}, 0.0, start, phase1);
+    CarlDistribution d({sides, k, 0.0}, 0.0, start, phase1);
+    const double target = 1.0 - p;
+    double h_known = 0;
+    try {
+        h_known = h_for_k(sides, k, 0.0, arl0, start);
+    } catch (const std::invalid_argument&) {
+        h_known = std::max(start, 1.0);  // beyond the known-parameter design's range: search from h = 1
+    }
+    auto g = [&](double h) {
+        d.set_h(h);
+        return d.at_least(arl0) - target;
+    };
+    double a = std::clamp(h_known, std::nextafter(start, top), top), fa = g(a);
+    double b = a, fb = fa, factor = 1.25;
+    for (int i = 0; i < 100 && (fa > 0) == (fb > 0) && fb != 0; ++i) {
+        if (fa < 0 && a >= top)
+            throw std::invalid_argument("guaranteed_h: no h up to " + std::to_string(top) +
+                                        " gives the guarantee: take a larger Phase I sample or a smaller arl0");
+        b = fa < 0 ? std::min(top, a * factor) : std::max(start + (a - start) / factor, start + 1e-9 * (1 + start));
+        fb = g(b);
+        if ((fb > 0) != (fa > 0) || fb == 0) break;
+        if (fa > 0 && b <= start + 1e-9 * (1 + start))
+            throw std::invalid_argument("guaranteed_h: every h above the head start gives the guarantee");
+        a = b;
+        fa = fb;
+        factor *= factor;
+    }
+    const double h = brent_root(g, std::min(a, b), a < b ? fa : fb, std::max(a, b), a < b ? fb : fa, h_tolerance,
+                                h_tolerance);
+    // dP/dh by a central difference, for the error of h.
+    const double dh = 1e-5 * h;
+    const double slope = (g(h + dh) - g(h - dh)) / (2 * dh);
+    d.set_h(h);
+    const Estimate p_at = d.at_least_estimate(arl0);
+    const double h_error = slope > 0 ? (p_at.error_estimate + std::fabs(p_at.value - target)) / slope + h_tolerance * h
+                                     : std::numeric_limits<double>::infinity();
+    return {h, h_error, p_at};
+}
+
+PhaseOneSize phase1_size(const Scheme& scheme, double arl0, double shortfall, double p, int n, bool sigma_known,
+                         double start) {
+    const EngineCall call(TablePolicy::evaluation);
+    constexpr const char* f = "phase1_size";
+    require_arl_target(f, "arl0", arl0);
+    require_probability(f, "p", p);
+    if (!(shortfall >= 0 && shortfall < 1))
+        throw std::invalid_argument("phase1_size: the shortfall must lie in [0, 1)");
+    const double a = (1.0 - shortfall) * arl0;
+    if (!(a > 1)) throw std::invalid_argument("phase1_size: (1 - shortfall) arl0 must exceed 1");
+    require_carl_arguments(f, scheme, 0.0, start, {2, n, sigma_known});
+    const double known = arl(scheme, 0.0, start).arl;
+    if (!(known > a))
+        throw std::invalid_argument("phase1_size: the scheme's ARL with known parameters is not above (1 - shortfall) "
+                                    "arl0, so no Phase I size gives the guarantee");
+    const double target = 1.0 - p;
+    CarlDistribution d(scheme, 0.0, start, {2, n, sigma_known});
+    auto probability = [&](long long m) {
+        d.set_phase1({m, n, sigma_known});
+        return d.at_least(a);
+    };
+    long long lo = 1, hi = 2;  // P(lo) < target <= P(hi) once found; m = 1 counts as failing
+    while (probability(hi) < target) {
+        lo = hi;
+        if (hi >= max_phase1_size)
+            throw std::invalid_argument("phase1_size: no Phase I size up to 1e9 gives the guarantee");
+        hi = std::min(max_phase1_size, 2 * hi);
+    }
+    while (hi - lo > 1) {
+        const long long mid = lo + (hi - lo) / 2;
+        (probability(mid) >= target ? hi : lo) = mid;
+    }
+    d.set_phase1({hi, n, sigma_known});
+    return {hi, d.at_least_estimate(a)};
+}
+
+}  // namespace mobrelva_designer
