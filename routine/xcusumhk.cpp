@@ -125,31 +125,35 @@ search_end run_search(search_state& st, rl_record& record) {
 
 namespace {
 
-int32_t design(unsigned char* block) {
-    const int32_t count = ab::count(block);
-    if (count != 7 && count != 8) return xcusumhk_failure;
-
+// The arguments of a call: the seven-argument form searches from the
+// default start h.  The outputs are set to the missing value first, so that
+// every refusal leaves them missing.
+struct xcusumhk_call {
     xcusumhk_numbers numbers{};
-    numbers.start_h_given = count == 8;
-    numbers.start_h = numbers.start_h_given ? *ab::argument<double>(block, 8) : default_start_h;
+    double* h_out;
+    double* k_out;
+};
 
-    double* h_out = ab::argument<double>(block, 6);
-    double* k_out = ab::argument<double>(block, 7);
-    *h_out = ab::missing_value;
-    *k_out = ab::missing_value;
+xcusumhk_call read_call(unsigned char* block, int32_t count) {
+    xcusumhk_call call{};
+    call.numbers.start_h_given = count == 8;
+    call.numbers.start_h = call.numbers.start_h_given ? *ab::argument<double>(block, 8) : default_start_h;
 
-    numbers.mean_2 = *ab::argument<double>(block, 2);
-    numbers.mean_3 = *ab::argument<double>(block, 3);
-    numbers.arl_4 = *ab::argument<double>(block, 4);
-    numbers.arl_5 = *ab::argument<double>(block, 5);
+    call.h_out = ab::argument<double>(block, 6);
+    call.k_out = ab::argument<double>(block, 7);
+    *call.h_out = ab::missing_value;
+    *call.k_out = ab::missing_value;
 
-    const scheme kind = decode_type(ab::argument<ab::text_descriptor>(block, 1));
-    if (kind == scheme::invalid) {
-        ab::set_error_flag(block);
-        return xcusumhk_failure;
-    }
-    if (!check_xcusumhk_numbers(numbers)) return xcusumhk_failure;
+    call.numbers.mean_2 = *ab::argument<double>(block, 2);
+    call.numbers.mean_3 = *ab::argument<double>(block, 3);
+    call.numbers.arl_4 = *ab::argument<double>(block, 4);
+    call.numbers.arl_5 = *ab::argument<double>(block, 5);
+    return call;
+}
 
+// The means and run lengths in either order: the larger run length is
+// required at the smaller mean.
+search_state initial_state(const xcusumhk_numbers& numbers) {
     search_state st{};
     st.h = numbers.start_h;
     st.mu0 = std::min(numbers.mean_2, numbers.mean_3);
@@ -160,21 +164,21 @@ int32_t design(unsigned char* block) {
     // from mu0 to mu1 (half of mu1 in the usual standardised case mu0 = 0,
     // bit for bit; each half is taken first, so that no sum can overflow).
     st.k = 0.5 * st.mu0 + 0.5 * st.mu1;
+    return st;
+}
 
-    // One record and one work area for every evaluation of this call.
-    double work[rl_work_doubles];
-    rl_record record{};
-    record.two_sided = kind == scheme::two_sided ? 1 : 0;
-    record.work = work;
-    record.avx2 = cpu_has_avx2() ? 1 : 0;
-
-    switch (run_search(st, record)) {
+// What the host sees of the search's end: the design, once its run lengths
+// are checked again; no scheme (status 0 with the two messages and both
+// outputs missing); or a failure with a line saying where it stopped.
+int32_t report_search(search_end end, const search_state& st, const rl_record& record, scheme kind,
+                      const xcusumhk_call& call) {
+    switch (end) {
         case search_end::converged: {
             const design_to_check found{kind == scheme::two_sided, st.mu0, st.mu1, st.a0, st.a1, st.h, st.k,
                                         record.avx2 != 0};
             if (!design_meets_requirements(found)) return xcusumhk_failure;
-            *k_out = st.k;
-            *h_out = st.h;
+            *call.k_out = st.k;
+            *call.h_out = st.h;
             return 0;
         }
         case search_end::slope_changed_sign:
@@ -193,6 +197,29 @@ int32_t design(unsigned char* block) {
             return xcusumhk_failure;
     }
     return xcusumhk_failure;
+}
+
+int32_t design(unsigned char* block) {
+    const int32_t count = ab::count(block);
+    if (count != 7 && count != 8) return xcusumhk_failure;
+    const xcusumhk_call call = read_call(block, count);
+
+    const scheme kind = decode_type(ab::argument<ab::text_descriptor>(block, 1));
+    if (kind == scheme::invalid) {
+        ab::set_error_flag(block);
+        return xcusumhk_failure;
+    }
+    if (!check_xcusumhk_numbers(call.numbers)) return xcusumhk_failure;
+
+    search_state st = initial_state(call.numbers);
+    // One record and one work area for every evaluation of this call.
+    double work[rl_work_doubles];
+    rl_record record{};
+    record.two_sided = kind == scheme::two_sided ? 1 : 0;
+    record.work = work;
+    record.avx2 = cpu_has_avx2() ? 1 : 0;
+
+    return report_search(run_search(st, record), st, record, kind, call);
 }
 
 }  // namespace

@@ -60,77 +60,107 @@ void kernel_row_sums(int n, int m, const double* x, const double* shifted, const
     if (with_dh) *sum_h = sh.total();
 }
 
-}  // namespace
+// What the three pieces of the solve share: the record's nodes, kernel,
+// start row and solutions at the nodes, and x_j - d.
+struct sensitivity_frame {
+    int n;
+    double d, h, c, r;
+    bool with_dh;
+    int columns;  // right-hand sides solved side by side: 2, or 3 with the h-derivatives
+    const double* x;
+    const double* G;
+    const double* k;
+    const double* N;
+    const double* P;
+    double shifted[rl_nodes];
+};
 
-int32_t solve_sensitivity_equations(double d, double h, rl_record* record) {
-    const int n = record->node_count;
-    const double c = h * half_inv_sqrt_2pi;
-    const double r = inv_sqrt_2pi;
-    const bool with_dh = record->skip_dh == 0;
-    const double* x = record->nodes;
-    const double* G = record->kernel_matrix;
-    const double* k = record->start_row;
-    const double* N = record->cycle_at_nodes;
-    const double* P = record->return_at_nodes;
-
-    double shifted[rl_nodes], sum_n[rl_nodes], sum_p[rl_nodes], sum_h[rl_nodes], density[rl_nodes];
+// The right-hand sides, columns of s by rows: dN/dd, -dP/dd and (with the
+// h-derivatives) dN/dh at the nodes.  None depends on another's solution,
+// so the stored factors solve them side by side.  The last solution is
+// left in the record's scratch vector.
+void solve_node_derivatives(const sensitivity_frame& f, rl_record* record, double* s) {
+    const int n = f.n;
+    double sum_n[rl_nodes], sum_p[rl_nodes], sum_h[rl_nodes], density[rl_nodes];
     double arg[rl_nodes] = {};
-    for (int j = 0; j < n; ++j) shifted[j] = x[j] - d;
     for (int m = 0; m < n; ++m)
-        kernel_row_sums(n, m, x, shifted, G + m * n, N, P, with_dh, &sum_n[m], &sum_p[m], &sum_h[m]);
-
-    // The right-hand sides, columns of s by rows: dN/dd, -dP/dd and (with
-    // the h-derivatives) dN/dh at the nodes.  None depends on another's
-    // solution, so the stored factors solve them side by side.
-    const int columns = with_dh ? 3 : 2;
-    for (int m = 0; m < n; ++m) arg[m] = d + x[m];
+        kernel_row_sums(n, m, f.x, f.shifted, f.G + m * n, f.N, f.P, f.with_dh, &sum_n[m], &sum_p[m], &sum_h[m]);
+    for (int m = 0; m < n; ++m) arg[m] = f.d + f.x[m];
     guarded_density(arg, density, n, record->avx2 != 0);
-    double s[3 * rl_nodes];
+    const int columns = f.columns;
     for (int m = 0; m < n; ++m) {
-        s[columns * m] = -c * sum_n[m];
-        s[columns * m + 1] = r * density[m] + c * sum_p[m];
-        if (with_dh) s[columns * m + 2] = -r * sum_h[m];
+        s[columns * m] = -f.c * sum_n[m];
+        s[columns * m + 1] = f.r * density[m] + f.c * sum_p[m];
+        if (f.with_dh) s[columns * m + 2] = -f.r * sum_h[m];
     }
     lu_solve(record->system_matrix, s, n, columns, record->solver_work, LU_SOLVE_ONLY);
-    // The last solution is left in the record's scratch vector.
     for (int m = 0; m < n; ++m) record->sens_vector[m] = s[columns * m + columns - 1];
+}
 
-    {
-        // Two running sums, each in its own order, side by side so that
-        // their chains of additions overlap.  With finite terms the only
-        // exception here is overflow, whichever sum meets it first.
-        double sum_n_dk = 0.0, sum_p_dk = 0.0;
-        for (int j = 0; j < n; ++j) {
-            sum_n_dk += (shifted[j] * N[j] + s[columns * j]) * k[j];
-            sum_p_dk += (s[columns * j + 1] - shifted[j] * P[j]) * k[j];
-        }
-        record->cycle_length_dk = -c * sum_n_dk;
-        record->return_prob_dk = r * exp_rational(-(0.5 * d) * d) + c * sum_p_dk;
+// dN0/dk and dP0/dk at the start value 0.  Two running sums, each in its own
+// order, side by side so that their chains of additions overlap.  With
+// finite terms the only exception here is overflow, whichever sum meets it
+// first.
+void start_derivatives_dk(const sensitivity_frame& f, const double* s, rl_record* record) {
+    double sum_n_dk = 0.0, sum_p_dk = 0.0;
+    for (int j = 0; j < f.n; ++j) {
+        sum_n_dk += (f.shifted[j] * f.N[j] + s[f.columns * j]) * f.k[j];
+        sum_p_dk += (s[f.columns * j + 1] - f.shifted[j] * f.P[j]) * f.k[j];
     }
-    if (!with_dh) return 0;
+    record->cycle_length_dk = -f.c * sum_n_dk;
+    record->return_prob_dk = f.r * exp_rational(-(0.5 * f.d) * f.d) + f.c * sum_p_dk;
+}
 
+// dN0/dh, then dP0/dh = P(h) / N(h) * dN0/dh, with P(h) and N(h) from the
+// kernel row of the upper boundary (the start row itself when h is exactly
+// zero).
+void start_derivatives_dh(const sensitivity_frame& f, const double* s, rl_record* record) {
+    const int n = f.n;
     {
         double sum = 0.0;
-        for (int j = 0; j < n; ++j) sum += 0.5 * (s[columns * j + 2] * h + (1.0 - x[j] * shifted[j]) * N[j]) * k[j];
-        record->cycle_length_dh = r * sum;
+        for (int j = 0; j < n; ++j)
+            sum += 0.5 * (s[f.columns * j + 2] * f.h + (1.0 - f.x[j] * f.shifted[j]) * f.N[j]) * f.k[j];
+        record->cycle_length_dh = f.r * sum;
     }
-
-    // dP0/dh = P(h) / N(h) * dN0/dh, with P(h) and N(h) from the kernel row of
-    // the upper boundary (the start row itself when h is exactly zero).
+    double arg[rl_nodes] = {}, density[rl_nodes];
     double sum_boundary_n = 0.0, sum_boundary_p = 0.0;
-    if (h != 0.0) {
-        for (int l = 0; l < n; ++l) arg[l] = (x[l] - h) - d;
+    if (f.h != 0.0) {
+        for (int l = 0; l < n; ++l) arg[l] = (f.x[l] - f.h) - f.d;
         guarded_density(arg, density, n, record->avx2 != 0);
         for (int l = 0; l < n; ++l) density[l] = node_weight(l) * density[l];
     } else {
-        for (int l = 0; l < n; ++l) density[l] = k[l];
+        for (int l = 0; l < n; ++l) density[l] = f.k[l];
     }
     for (int l = 0; l < n; ++l) {
-        sum_boundary_n += density[l] * N[l];
-        sum_boundary_p += density[l] * P[l];
+        sum_boundary_n += density[l] * f.N[l];
+        sum_boundary_p += density[l] * f.P[l];
     }
     record->return_prob_dh =
-        (normal_cdf(-(d + h)) + c * sum_boundary_p) * record->cycle_length_dh / (1.0 + c * sum_boundary_n);
+        (normal_cdf(-(f.d + f.h)) + f.c * sum_boundary_p) * record->cycle_length_dh / (1.0 + f.c * sum_boundary_n);
+}
+
+}  // namespace
+
+int32_t solve_sensitivity_equations(double d, double h, rl_record* record) {
+    sensitivity_frame f{};
+    f.n = record->node_count;
+    f.d = d;
+    f.h = h;
+    f.c = h * half_inv_sqrt_2pi;
+    f.r = inv_sqrt_2pi;
+    f.with_dh = record->skip_dh == 0;
+    f.columns = f.with_dh ? 3 : 2;
+    f.x = record->nodes;
+    f.G = record->kernel_matrix;
+    f.k = record->start_row;
+    f.N = record->cycle_at_nodes;
+    f.P = record->return_at_nodes;
+    for (int j = 0; j < f.n; ++j) f.shifted[j] = f.x[j] - d;
+
+    double s[3 * rl_nodes];
+    solve_node_derivatives(f, record, s);
+    start_derivatives_dk(f, s, record);
+    if (f.with_dh) start_derivatives_dh(f, s, record);
     return 0;
 }
 

@@ -121,6 +121,44 @@ std::string format_double(double v) {
     return text;
 }
 
+// The source line of row b: the fixed rows as written, checked against this
+// fit; the others the fit rounded to doubles, checked against the tail.
+// Clears `ok` where a check fails.
+std::string table_row(int b, bool& ok) {
+    const Row fit = fit_row(b);
+    std::string cells[5];
+    Row row{};
+    if (const FixedRow* fixed = fixed_row(b)) {
+        for (int k = 0; k < 5; ++k) {
+            cells[k] = fixed->text[k];
+            row[k] = std::strtod(fixed->text[k], nullptr);
+        }
+        // The fixed rows come from a different fit; they must agree with
+        // this one as functions on the interval.
+        long double deviation = 0;
+        for (int i = -256; i <= 256; ++i) {
+            const long double t = h * i / 256;
+            deviation = fmaxl(deviation, fabsl(evaluate(row, t) - evaluate(fit, t)));
+        }
+        std::fprintf(stderr, "row %3d (fixed): max |fixed - fit| = %.3Lg, max error %.3Lg; relative coefficient"
+                     " differences", b, deviation, max_error(b, row));
+        for (int k = 0; k < 5; ++k) std::fprintf(stderr, " %.2Lg", (row[k] - fit[k]) / fit[k]);
+        std::fprintf(stderr, "\n");
+        if (deviation > 2e-13L) ok = false;
+    } else {
+        row = stored(fit);
+        for (int k = 0; k < 5; ++k) cells[k] = format_double(static_cast<double>(row[k]));
+        const long double error = max_error(b, row);
+        if (error > 1e-13L) {
+            std::fprintf(stderr, "row %d: error %.3Lg exceeds 1e-13\n", b, error);
+            ok = false;
+        }
+    }
+    std::string line = "    {";
+    for (int k = 0; k < 5; ++k) line += cells[k] + (k < 4 ? ", " : "");
+    return line + "},  // " + std::to_string(b) + "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,41 +179,7 @@ int main(int argc, char** argv) {
         "namespace mobrelva {\n"
         "\n"
         "const double normal_tail_table[normal_tail_rows][5] = {\n";
-
-    for (int b = 0; b < rows; ++b) {
-        const Row fit = fit_row(b);
-        std::string cells[5];
-        Row row{};
-        if (const FixedRow* fixed = fixed_row(b)) {
-            for (int k = 0; k < 5; ++k) {
-                cells[k] = fixed->text[k];
-                row[k] = std::strtod(fixed->text[k], nullptr);
-            }
-            // The fixed rows come from a different fit; they must agree with
-            // this one as functions on the interval.
-            long double deviation = 0;
-            for (int i = -256; i <= 256; ++i) {
-                const long double t = h * i / 256;
-                deviation = fmaxl(deviation, fabsl(evaluate(row, t) - evaluate(fit, t)));
-            }
-            std::fprintf(stderr, "row %3d (fixed): max |fixed - fit| = %.3Lg, max error %.3Lg; relative coefficient"
-                         " differences", b, deviation, max_error(b, row));
-            for (int k = 0; k < 5; ++k) std::fprintf(stderr, " %.2Lg", (row[k] - fit[k]) / fit[k]);
-            std::fprintf(stderr, "\n");
-            if (deviation > 2e-13L) ok = false;
-        } else {
-            row = stored(fit);
-            for (int k = 0; k < 5; ++k) cells[k] = format_double(static_cast<double>(row[k]));
-            const long double error = max_error(b, row);
-            if (error > 1e-13L) {
-                std::fprintf(stderr, "row %d: error %.3Lg exceeds 1e-13\n", b, error);
-                ok = false;
-            }
-        }
-        out += "    {";
-        for (int k = 0; k < 5; ++k) out += cells[k] + (k < 4 ? ", " : "");
-        out += "},  // " + std::to_string(b) + "\n";
-    }
+    for (int b = 0; b < rows; ++b) out += table_row(b, ok);
     out += "};\n\n}  // namespace mobrelva\n";
 
     FILE* file = std::strcmp(argv[1], "-") == 0 ? stdout : std::fopen(argv[1], "wb");

@@ -56,60 +56,62 @@ SideOperator::SideOperator(const Grid& grid, double drift)
     const double reach = std::fabs(d_) + band_half_width_ + 0.5;
     const bool factored = reach <= 37.5 && std::fabs(d_) * grid_.h + 0.5 * d_ * d_ <= factored_exponent_limit;
     const DifferenceTable* table = factored && n_ > 0 ? difference_table(grid_, reach) : nullptr;
-    // e^{-d x_i - d^2/2} = e^{-d^2/2} / e^{d x_i}: one exponential per node
-    // serves its row and its column.
-    std::vector<double> up, down;
-    if (table) {
-        up.resize(n_);
-        down.resize(n_ + 1);
-        const double g = exp_of_product(-0.5 * d_, d_);
-        for (int j = 0; j < n_; ++j) {
-            const double e = exp_of_product(d_, grid_.nodes[j]);
-            up[j] = grid_.weights[j] * e;
-            down[j] = g / e;
-        }
-        down[n_] = g;
-    }
+    const TableFactors factors = table ? table_factors() : TableFactors{};
     int first = 0, last = 0;
-    for (int i = 0; i <= n_; ++i) {
-        const double x = i < n_ ? grid_.nodes[i] : 0.0;
-        Band band;
-        if (i < n_) {
-            // The nodes' bands move right with x: walk their ends (the
-            // bounds band_of finds by bisection).
-            while (first < n_ && grid_.nodes[first] < (x + d_) - band_half_width_) ++first;
-            while (last < n_ && grid_.nodes[last] <= (x + d_) + band_half_width_) ++last;
-            band.first = first;
-            band.last = std::max(first, last);
-        } else {
-            band = band_of(x);
-        }
-        double* r = &at(i, 0);
-        if (i == n_) std::fill(r, r + n_, 0.0);
-        if (table) {
-            band.first = std::max(band.first, table->first(i));
-            band.last = std::max(band.first, std::min(band.last, table->last(i)));
-            const double* t = table->row(i) + (band.first - table->first(i));
-            const double* u = up.data() + band.first;
-            double* out = r + band.first;
-            const int count = band.last - band.first;
-            const Lanes down2 = {down[i], down[i]};
-            int j = 0;
-            for (; j + 2 <= count; j += 2)
-                store_lanes(out + j, load_lanes(t + j) * (load_lanes(u + j) * down2));
-            for (; j < count; ++j) out[j] = t[j] * (u[j] * down[i]);
-        } else {
-            gaussian_row(grid_.nodes.data() + band.first, grid_.weights.data() + band.first, band.last - band.first,
-                         x + d_, r + band.first);
-        }
-        r[n_] = normal_cdf(-(x + d_));
-        signal_[i] = normal_cdf((x + d_) - grid_.h);
-        if (i < n_) {
-            lo_[i] = band.first;
-            hi_[i] = band.last - 1;
-        }
+    for (int i = 0; i < n_; ++i) {
+        // The nodes' bands move right with x: walk their ends (the bounds
+        // band_of finds by bisection).
+        const double x = grid_.nodes[i];
+        while (first < n_ && grid_.nodes[first] < (x + d_) - band_half_width_) ++first;
+        while (last < n_ && grid_.nodes[last] <= (x + d_) + band_half_width_) ++last;
+        fill_row(i, Band{first, std::max(first, last)}, table, factors);
     }
+    fill_row(n_, band_of(0.0), table, factors);
     index_columns();
+}
+
+// e^{-d x_i - d^2/2} = e^{-d^2/2} / e^{d x_i}: one exponential per node
+// serves its row and its column.
+SideOperator::TableFactors SideOperator::table_factors() const {
+    TableFactors f;
+    f.up.resize(n_);
+    f.down.resize(n_ + 1);
+    const double g = exp_of_product(-0.5 * d_, d_);
+    for (int j = 0; j < n_; ++j) {
+        const double e = exp_of_product(d_, grid_.nodes[j]);
+        f.up[j] = grid_.weights[j] * e;
+        f.down[j] = g / e;
+    }
+    f.down[n_] = g;
+    return f;
+}
+
+void SideOperator::fill_row(int i, Band band, const DifferenceTable* table, const TableFactors& factors) {
+    const double x = i < n_ ? grid_.nodes[i] : 0.0;
+    double* r = &at(i, 0);
+    if (i == n_) std::fill(r, r + n_, 0.0);
+    if (table) {
+        band.first = std::max(band.first, table->first(i));
+        band.last = std::max(band.first, std::min(band.last, table->last(i)));
+        const double* t = table->row(i) + (band.first - table->first(i));
+        const double* u = factors.up.data() + band.first;
+        const double down = factors.down[i];
+        double* out = r + band.first;
+        const int count = band.last - band.first;
+        const Lanes down2 = {down, down};
+        int j = 0;
+        for (; j + 2 <= count; j += 2) store_lanes(out + j, load_lanes(t + j) * (load_lanes(u + j) * down2));
+        for (; j < count; ++j) out[j] = t[j] * (u[j] * down);
+    } else {
+        gaussian_row(grid_.nodes.data() + band.first, grid_.weights.data() + band.first, band.last - band.first,
+                     x + d_, r + band.first);
+    }
+    r[n_] = normal_cdf(-(x + d_));
+    signal_[i] = normal_cdf((x + d_) - grid_.h);
+    if (i < n_) {
+        lo_[i] = band.first;
+        hi_[i] = band.last - 1;
+    }
 }
 
 SideOperator::Band SideOperator::band_of(double x) const {

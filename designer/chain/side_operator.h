@@ -22,6 +22,8 @@
 
 namespace mobrelva_designer {
 
+class DifferenceTable;
+
 class SideOperator : public BandedSystem {
 public:
     SideOperator(const Grid& grid, double drift);
@@ -43,6 +45,15 @@ private:
         int first = 0, last = 0;  // nodes [first, last) within the kernel's band around x + d
     };
     Band band_of(double x) const;
+    // The factors of the cached kernel table: up_j = w_j e^{d x_j} for each
+    // node and down_i = e^{-d x_i - d^2/2} for each state (the atom's last).
+    struct TableFactors {
+        std::vector<double> up, down;
+    };
+    TableFactors table_factors() const;
+    // Row i of the kernel (the atom's row at i = n), its atom and signal
+    // entries and its band.
+    void fill_row(int i, Band band, const DifferenceTable* table, const TableFactors& factors);
 
     Grid grid_;
     double d_;
