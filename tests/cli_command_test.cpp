@@ -112,6 +112,18 @@ protected:
         return names;
     }
 
+    // Waits until a temporary file of `name` has rows in it (up to a minute:
+    // a sanitizer build on a loaded machine designs slowly); false if none
+    // had by then.
+    bool wait_for_rows(const std::string& name) const {
+        for (int i = 0; i < 3000; ++i) {
+            usleep(20000);
+            for (const std::string& f : files())
+                if (f.rfind(name + ".incomplete-", 0) == 0 && slurp(path(f)).size() > 1000) return true;
+        }
+        return false;
+    }
+
     // The command's --format json output, parsed; its exit code in `code`.
     nlohmann::json json_of(std::vector<std::string> args, int& code) const {
         args.insert(args.begin() + 1, {"--format", "json"});
@@ -463,15 +475,7 @@ TEST_F(Command, BatchStoppedMidwayLeavesTheOldFile) {
         const int out = open("/dev/null", O_WRONLY);
         const pid_t pid = start({"batch", path("in.csv"), "--out", path("results.csv"), "--jobs", "2"}, out);
         close(out);
-        // Until the temporary file has rows in it (up to a minute: a
-        // sanitizer build on a loaded machine designs slowly).
-        bool writing = false;
-        for (int i = 0; i < 3000 && !writing; ++i) {
-            usleep(20000);
-            for (const std::string& f : files())
-                if (temporary(f) && slurp(path(f)).size() > 1000) writing = true;
-        }
-        EXPECT_TRUE(writing) << "the batch never started writing";
+        EXPECT_TRUE(wait_for_rows("results.csv")) << "the batch never started writing";
         kill(pid, signal_number);
         EXPECT_EQ(wait_code(pid), -1);
         EXPECT_EQ(slurp(path("results.csv")), "the old results\n");
@@ -486,6 +490,24 @@ TEST_F(Command, BatchStoppedMidwayLeavesTheOldFile) {
         left = files();
         EXPECT_FALSE(std::any_of(left.begin(), left.end(), temporary)) << "a leftover of the killed batch";
     }
+}
+
+// Signals that the batch's parent set to be ignored (nohup, a background
+// job) stay ignored: the batch runs on to its end and writes its results.
+TEST_F(Command, BatchRunsOnThroughIgnoredSignals) {
+    write("in.csv", batch_input(1000));
+    constexpr int ignored[] = {SIGHUP, SIGINT, SIGTERM};
+    struct sigaction ignore {}, saved[std::size(ignored)];
+    ignore.sa_handler = SIG_IGN;
+    for (std::size_t i = 0; i < std::size(ignored); ++i) sigaction(ignored[i], &ignore, &saved[i]);
+    const int out = open("/dev/null", O_WRONLY);
+    const pid_t pid = start({"batch", path("in.csv"), "--out", path("results.csv"), "--jobs", "2"}, out);
+    close(out);
+    for (std::size_t i = 0; i < std::size(ignored); ++i) sigaction(ignored[i], &saved[i], nullptr);
+    EXPECT_TRUE(wait_for_rows("results.csv")) << "the batch never started writing";
+    for (int signal_number : ignored) kill(pid, signal_number);
+    EXPECT_EQ(wait_code(pid), 2) << "ended by a signal when -1";
+    EXPECT_EQ(count_lines(slurp(path("results.csv"))), 1001);
 }
 
 // Rows are read as a stream and their results written as they come: the

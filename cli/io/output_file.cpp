@@ -44,6 +44,10 @@ void set_pending(const std::string& path) {
     g_owner = getpid();
     g_pending_set = 1;
     for (int s : cleanup_signals) {
+        // A signal ignored by the parent (nohup, a shell's background job)
+        // stays ignored: the user asked for the run to go on through it.
+        struct sigaction current {};
+        if (sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
         struct sigaction action {};
         action.sa_handler = remove_pending_and_end;
         sigemptyset(&action.sa_mask);

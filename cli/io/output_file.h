@@ -17,7 +17,8 @@
 //     /dev/full, a pipe, /dev/stdout) is written straight into, as a
 //     device cannot be replaced and a pipe's reader waits for the text.
 // SIGINT, SIGTERM and SIGHUP remove the temporary file before they end the
-// program.  SIGKILL cannot be caught: it leaves the temporary file, named
+// program; one that the program was started with ignored (nohup, a shell's
+// background job) stays ignored, and the output is completed.  SIGKILL cannot be caught: it leaves the temporary file, named
 // "NAME.incomplete-XXXXXX" so that a user can tell what it is, and never a
 // partial one under the final name.  The next output to the same name
 // removes such leftovers: each writer holds a lock on its temporary file
