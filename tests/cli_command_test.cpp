@@ -64,8 +64,8 @@ protected:
     void write(const std::string& name, const std::string& text) const { std::ofstream(path(name)) << text; }
 
     // Starts the host with `args`, standard output on `out_fd` and standard
-    // error to the file "err"; returns its process id.
-    // Standard input from `in_fd`, or from /dev/null.
+    // error to the file "err" (`out_fd` -1: standard output closed); returns
+    // its process id.  Standard input from `in_fd`, or from /dev/null.
     pid_t start(const std::vector<std::string>& args, int out_fd, int in_fd = -1) const {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -73,7 +73,10 @@ protected:
             posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
         else
             posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+        if (out_fd >= 0)
+            posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+        else
+            posix_spawn_file_actions_addclose(&actions, 1);
         posix_spawn_file_actions_addopen(&actions, 2, path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         std::vector<std::string> copies = args;
         std::string program = MOBRELVA_HOST_PATH;
@@ -460,6 +463,17 @@ TEST_F(Command, BatchRefusesToWriteOverItsInput) {
         EXPECT_TRUE(contains(r.err, "is the input file itself")) << r.err;
         EXPECT_EQ(slurp(path("in.csv")), input) << out;
     }
+}
+
+// Started with its standard output closed, the batch opens its input
+// elsewhere than descriptor 1, and the output to /dev/stdout goes nowhere
+// instead of into the input.
+TEST_F(Command, BatchWithStandardOutputClosedLeavesItsInput) {
+    const std::string input = batch_input(30);
+    write("in.csv", input);
+    EXPECT_EQ(wait_code(start({"batch", path("in.csv"), "--out", "/dev/stdout"}, -1)), 2) << slurp(path("err"));
+    const std::string after = slurp(path("in.csv"));
+    EXPECT_TRUE(after == input) << "the input has " << count_lines(after) << " lines, not 31";
 }
 
 // Killed or interrupted midway, a batch leaves the file that was there

@@ -148,6 +148,15 @@ WriteFailure check_written(std::FILE* file, const std::string& name) {
     return {!flushed && flush_error != 0 ? flush_error : EIO, name, {}};
 }
 
+void open_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // open gives the lowest free number: this one, as the lower ones are open.
+        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) close(opened);
+    }
+}
+
 OutputFile::~OutputFile() { discard(); }
 
 bool OutputFile::open(const std::string& path, WriteFailure& failure) {

@@ -59,6 +59,12 @@ bool flush_kept(std::FILE* file);
 // Flushes `file` and reports whether anything written to it was lost.
 WriteFailure check_written(std::FILE* file, const std::string& name);
 
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
+// that no file the program opens later takes its number: an input opened
+// as descriptor 1 would be written over by the output to /dev/stdout.  Call
+// first thing in main.
+void open_standard_descriptors();
+
 class OutputFile {
 public:
     OutputFile() = default;
