@@ -44,6 +44,7 @@ int finish(const CommandReport& report) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    open_standard_descriptors();
     // A reader that goes away (`| head -1`) makes the next write fail with
     // EPIPE, which ends the command with exit_output, instead of SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);

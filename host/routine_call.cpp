@@ -33,9 +33,7 @@ RoutineCall call_routine(const Routine& routine, ServiceVector& services, Argume
     result.fault = run_guarded([&] { status = entry(data); }, timeout_seconds);
     result.status = result.fault == FaultKind::none ? status : 0;
     result.status_flags = block.status_flags();
-    const std::vector<std::string>& messages = services.messages();
-    if (messages.size() > first_message)
-        result.messages.assign(messages.begin() + static_cast<std::ptrdiff_t>(first_message), messages.end());
+    result.messages = services.take_messages_after(first_message);
     return result;
 }
 

@@ -39,7 +39,8 @@ struct RoutineCall {
 };
 
 // Calls `routine` with `block` under run_guarded and collects the status,
-// the status flags and the messages captured meanwhile by `services`.
+// the status flags and the messages captured meanwhile by `services`,
+// taking them out of its store.
 RoutineCall call_routine(const Routine& routine, ServiceVector& services, ArgumentBlock& block,
                          double timeout_seconds);
 

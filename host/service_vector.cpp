@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "host/fault_guard.h"
 
@@ -68,6 +69,14 @@ void ServiceVector::reset() {
     allocations_.clear();
     error_reports_.clear();
     math_errors_.clear();
+}
+
+std::vector<std::string> ServiceVector::take_messages_after(std::size_t first) {
+    if (first >= messages_.size()) return {};
+    const auto from = messages_.begin() + static_cast<std::ptrdiff_t>(first);
+    std::vector<std::string> taken(std::make_move_iterator(from), std::make_move_iterator(messages_.end()));
+    messages_.erase(from, messages_.end());
+    return taken;
 }
 
 int ServiceVector::upcase_entry(char* text, int32_t length) {

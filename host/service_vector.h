@@ -94,9 +94,12 @@ public:
     // formatted (vsnprintf) and stored as formatted, nothing is written.
     // Capturing also keeps error reports off stderr.
     void capture_messages(bool on) { capture_ = on; }
-    bool capturing_messages() const { return capture_; }
     const std::vector<std::string>& messages() const { return messages_; }
     void clear_messages() { messages_.clear(); }
+    // The messages stored after the first `first`, taken out of the store:
+    // a caller that takes each call's messages leaves the store as it was
+    // before the call, so that it does not grow over a run of many calls.
+    std::vector<std::string> take_messages_after(std::size_t first);
 
     // Service-use flags, group_count bytes.
     const unsigned char* flags() const { return flags_.data(); }

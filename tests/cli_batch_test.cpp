@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -167,6 +168,25 @@ TEST_F(Batch, MixedRowsKeepTheirOrderAndCount) {
                         row.result[4].empty())
                 << row.result[0];
         }
+    }
+}
+
+// Each call takes its messages out of the host's store, so that a batch of
+// a million rows does not keep a million messages: the store holds what it
+// held before, however many calls print.
+TEST_F(Batch, CallsLeaveTheMessageStoreAsItWas) {
+    services_.clear_messages();
+    const std::function<std::size_t()> calls[] = {
+        [&] { return call_xcusumhk(module_, {"O", 0, 1, 500, 5, std::nullopt}).messages.size(); },  // no scheme
+        [&] { return evaluator_.evaluate({Sides::two, 0.5, 4}, -40).messages.size(); },         // "bad" line
+        [&] {
+            const Run r = run("sides,mu0,mu1,arl0,arl1\none,0,1,500,5\none,0,1,500,5\n");
+            return r.rows.size() == 2 && !r.rows[0].result[5].empty() && !r.rows[1].result[5].empty() ? 1u : 0u;
+        },
+    };
+    for (std::size_t i = 0; i < std::size(calls); ++i) {
+        for (int round = 0; round < 20; ++round) EXPECT_GE(calls[i](), 1u) << "call " << i << " printed nothing";
+        EXPECT_EQ(services_.messages().size(), 0u) << "call " << i;
     }
 }
 

@@ -64,8 +64,8 @@ protected:
     void write(const std::string& name, const std::string& text) const { std::ofstream(path(name)) << text; }
 
     // Starts the host with `args`, standard output on `out_fd` and standard
-    // error to the file "err"; returns its process id.
-    // Standard input from `in_fd`, or from /dev/null.
+    // error to the file "err" (`out_fd` -1: standard output closed); returns
+    // its process id.  Standard input from `in_fd`, or from /dev/null.
     pid_t start(const std::vector<std::string>& args, int out_fd, int in_fd = -1) const {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -73,7 +73,10 @@ protected:
             posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
         else
             posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+        if (out_fd >= 0)
+            posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+        else
+            posix_spawn_file_actions_addclose(&actions, 1);
         posix_spawn_file_actions_addopen(&actions, 2, path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         std::vector<std::string> copies = args;
         std::string program = MOBRELVA_HOST_PATH;
@@ -110,6 +113,18 @@ protected:
             closedir(d);
         }
         return names;
+    }
+
+    // Waits until a temporary file of `name` has rows in it (up to a minute:
+    // a sanitizer build on a loaded machine designs slowly); false if none
+    // had by then.
+    bool wait_for_rows(const std::string& name) const {
+        for (int i = 0; i < 3000; ++i) {
+            usleep(20000);
+            for (const std::string& f : files())
+                if (f.rfind(name + ".incomplete-", 0) == 0 && slurp(path(f)).size() > 1000) return true;
+        }
+        return false;
     }
 
     // The command's --format json output, parsed; its exit code in `code`.
@@ -450,6 +465,17 @@ TEST_F(Command, BatchRefusesToWriteOverItsInput) {
     }
 }
 
+// Started with its standard output closed, the batch opens its input
+// elsewhere than descriptor 1, and the output to /dev/stdout goes nowhere
+// instead of into the input.
+TEST_F(Command, BatchWithStandardOutputClosedLeavesItsInput) {
+    const std::string input = batch_input(30);
+    write("in.csv", input);
+    EXPECT_EQ(wait_code(start({"batch", path("in.csv"), "--out", "/dev/stdout"}, -1)), 2) << slurp(path("err"));
+    const std::string after = slurp(path("in.csv"));
+    EXPECT_TRUE(after == input) << "the input has " << count_lines(after) << " lines, not 31";
+}
+
 // Killed or interrupted midway, a batch leaves the file that was there
 // before as it was; an interruption also takes its temporary file away, and
 // the next batch to the same name takes away what a kill left.
@@ -463,15 +489,7 @@ TEST_F(Command, BatchStoppedMidwayLeavesTheOldFile) {
         const int out = open("/dev/null", O_WRONLY);
         const pid_t pid = start({"batch", path("in.csv"), "--out", path("results.csv"), "--jobs", "2"}, out);
         close(out);
-        // Until the temporary file has rows in it (up to a minute: a
-        // sanitizer build on a loaded machine designs slowly).
-        bool writing = false;
-        for (int i = 0; i < 3000 && !writing; ++i) {
-            usleep(20000);
-            for (const std::string& f : files())
-                if (temporary(f) && slurp(path(f)).size() > 1000) writing = true;
-        }
-        EXPECT_TRUE(writing) << "the batch never started writing";
+        EXPECT_TRUE(wait_for_rows("results.csv")) << "the batch never started writing";
         kill(pid, signal_number);
         EXPECT_EQ(wait_code(pid), -1);
         EXPECT_EQ(slurp(path("results.csv")), "the old results\n");
@@ -486,6 +504,24 @@ TEST_F(Command, BatchStoppedMidwayLeavesTheOldFile) {
         left = files();
         EXPECT_FALSE(std::any_of(left.begin(), left.end(), temporary)) << "a leftover of the killed batch";
     }
+}
+
+// Signals that the batch's parent set to be ignored (nohup, a background
+// job) stay ignored: the batch runs on to its end and writes its results.
+TEST_F(Command, BatchRunsOnThroughIgnoredSignals) {
+    write("in.csv", batch_input(1000));
+    constexpr int ignored[] = {SIGHUP, SIGINT, SIGTERM};
+    struct sigaction ignore {}, saved[std::size(ignored)];
+    ignore.sa_handler = SIG_IGN;
+    for (std::size_t i = 0; i < std::size(ignored); ++i) sigaction(ignored[i], &ignore, &saved[i]);
+    const int out = open("/dev/null", O_WRONLY);
+    const pid_t pid = start({"batch", path("in.csv"), "--out", path("results.csv"), "--jobs", "2"}, out);
+    close(out);
+    for (std::size_t i = 0; i < std::size(ignored); ++i) sigaction(ignored[i], &saved[i], nullptr);
+    EXPECT_TRUE(wait_for_rows("results.csv")) << "the batch never started writing";
+    for (int signal_number : ignored) kill(pid, signal_number);
+    EXPECT_EQ(wait_code(pid), 2) << "ended by a signal when -1";
+    EXPECT_EQ(count_lines(slurp(path("results.csv"))), 1001);
 }
 
 // Rows are read as a stream and their results written as they come: the

@@ -29,9 +29,7 @@ ModuleArl ModuleArlEvaluator::evaluate(const Scheme& scheme, double mean) {
         result.arl_dk = record.arl_dk;
         result.arl_dh = record.arl_dh;
     }
-    const std::vector<std::string>& messages = services_.messages();
-    if (messages.size() > first_message)
-        result.messages.assign(messages.begin() + static_cast<std::ptrdiff_t>(first_message), messages.end());
+    result.messages = services_.take_messages_after(first_message);
     return result;
 }
 

@@ -29,7 +29,8 @@ public:
     ModuleArlEvaluator(mobrelva_host::ServiceVector& services, double timeout_seconds);
 
     // The scheme's ARL at process mean `mean` with its derivatives with
-    // respect to k and h.
+    // respect to k and h; the messages printed meanwhile are taken out of
+    // the services' store into the result.
     ModuleArl evaluate(const Scheme& scheme, double mean);
 
 private:

@@ -44,6 +44,10 @@ void set_pending(const std::string& path) {
     g_owner = getpid();
     g_pending_set = 1;
     for (int s : cleanup_signals) {
+        // A signal ignored by the parent (nohup, a shell's background job)
+        // stays ignored: the user asked for the run to go on through it.
+        struct sigaction current {};
+        if (sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
         struct sigaction action {};
         action.sa_handler = remove_pending_and_end;
         sigemptyset(&action.sa_mask);
@@ -142,6 +146,15 @@ WriteFailure check_written(std::FILE* file, const std::string& name) {
     // EIO stands in when the failed write's errno is not known.
     if (earlier != 0) return {earlier, name, {}};
     return {!flushed && flush_error != 0 ? flush_error : EIO, name, {}};
+}
+
+void open_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // open gives the lowest free number: this one, as the lower ones are open.
+        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) close(opened);
+    }
 }
 
 OutputFile::~OutputFile() { discard(); }

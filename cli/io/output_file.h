@@ -17,7 +17,8 @@
 //     /dev/full, a pipe, /dev/stdout) is written straight into, as a
 //     device cannot be replaced and a pipe's reader waits for the text.
 // SIGINT, SIGTERM and SIGHUP remove the temporary file before they end the
-// program.  SIGKILL cannot be caught: it leaves the temporary file, named
+// program; one that the program was started with ignored (nohup, a shell's
+// background job) stays ignored, and the output is completed.  SIGKILL cannot be caught: it leaves the temporary file, named
 // "NAME.incomplete-XXXXXX" so that a user can tell what it is, and never a
 // partial one under the final name.  The next output to the same name
 // removes such leftovers: each writer holds a lock on its temporary file
@@ -57,6 +58,12 @@ bool flush_kept(std::FILE* file);
 
 // Flushes `file` and reports whether anything written to it was lost.
 WriteFailure check_written(std::FILE* file, const std::string& name);
+
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
+// that no file the program opens later takes its number: an input opened
+// as descriptor 1 would be written over by the output to /dev/stdout.  Call
+// first thing in main.
+void open_standard_descriptors();
 
 class OutputFile {
 public:
