@@ -448,6 +448,20 @@ TEST_F(Command, BatchRefusesToWriteOverItsInput) {
         EXPECT_TRUE(contains(r.err, "is the input file itself")) << r.err;
         EXPECT_EQ(slurp(path("in.csv")), input) << out;
     }
+    // Standard output appended to the input, read by name or as standard
+    // input: the rows would be read back as requests without end.
+    for (const bool named : {true, false}) {
+        const int in_fd = open(path("in.csv").c_str(), O_RDONLY);
+        const int out_fd = open(path("in.csv").c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(in_fd, 0);
+        ASSERT_GE(out_fd, 0);
+        const pid_t pid = start({"batch", named ? path("in.csv") : "-"}, out_fd, in_fd);
+        close(in_fd);
+        close(out_fd);
+        EXPECT_EQ(wait_code(pid), 2) << named;
+        EXPECT_TRUE(contains(slurp(path("err")), "the standard output is the")) << slurp(path("err"));
+        EXPECT_EQ(slurp(path("in.csv")), input) << named;
+    }
 }
 
 // Killed or interrupted midway, a batch leaves the file that was there
