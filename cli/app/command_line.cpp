@@ -39,7 +39,8 @@ Status check_global(const GlobalGiven& g, GlobalOptions& global) {
     if (!g.timeout.empty()) {
         double seconds = 0;
         if (!parse_number(timeout, seconds) || seconds < 0 || seconds > max_timeout_seconds)
-            return usage("invalid time limit " + in_quotes(timeout) + " for --timeout (seconds, 0 to 1e6; 0: none)");
+            return usage("invalid time limit " + in_quotes(timeout) + " for --timeout" +
+                         note_and_rule(timeout, "seconds, 0 to 1e6; 0: none"));
         global.timeout_seconds = seconds;
     }
     if (!g.upcase.empty()) {
