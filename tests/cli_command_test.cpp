@@ -251,6 +251,10 @@ TEST_F(Command, CommandLineErrorsAreRefusedUpFront) {
         {{"batch", "a.csv", "b.csv"}, "'b.csv'"},
         {{"batch", "a.csv", "--svg", "x.svg"}, "--svg does not apply to batch"},
         {{"plot"}, "unknown command 'plot'"},
+        // A negative number is a value, not an option, wherever it stands.
+        {{"call", "XCUSUMHK", "ONESIDED", "-inf", "1", "500", "10"}, "invalid number '-inf' for MEAN1"},
+        {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "-.5", "-nan"}, "invalid number '-nan' for MEAN"},
+        {{"records", "-.5"}, "unexpected argument '-.5' after records"},
         {{"arl", "--sides", "one", "--k", "--h", "4", "0"}, "option --k needs a value"},
         {{"arl", "--sides", "one", "--k", "1e300", "--h", "4", "0"}, "'1e300' for --k (magnitude at most 1e+150)"},
         {{"design", "--sides", "one", "--k", "1e300", "--arl0", "500"}, "'1e300' for --k"},
