@@ -229,7 +229,10 @@ TEST_F(Command, CommandLineErrorsAreRefusedUpFront) {
         {{"arl", "--sides", "three", "--k", "0.5", "--h", "4", "0"}, "'three' for --sides"},
         {{"arl", "--k", "0.5", "--h", "4", "0"}, "--sides"},
         {with({}), "missing: --arl1"},
-        {with({"--arl1", "1e999"}), "'1e999' for --arl1"},
+        {with({"--arl1", "1e999"}), "'1e999' for --arl1: it lies beyond the double range"},
+        {{"arl", "--sides", "one", "--k", "1e-400", "--h", "4", "0"}, "'1e-400' for --k: it underflows to 0"},
+        {{"arl", "--sides", "one", "--k", "0.5", "--h", "1e-400", "0"}, "(it underflows to 0; 0 to 1000)"},
+        {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--quantiles", "1e-400", "0"}, "(it underflows to 0; each"},
         {with({"--arl1", "1000"}), "must be larger than --arl1"},
         {{"design", "--sides", "two", "--mu0", "1", "--mu1", "0", "--arl0", "500", "--arl1", "10"},
          "negate both means"},
@@ -263,6 +266,10 @@ TEST_F(Command, CommandLineErrorsAreRefusedUpFront) {
         {{"batch", "a.csv", "b.csv"}, "'b.csv'"},
         {{"batch", "a.csv", "--svg", "x.svg"}, "--svg does not apply to batch"},
         {{"plot"}, "unknown command 'plot'"},
+        // A negative number is a value, not an option, wherever it stands.
+        {{"call", "XCUSUMHK", "ONESIDED", "-inf", "1", "500", "10"}, "invalid number '-inf' for MEAN1"},
+        {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "-.5", "-nan"}, "invalid number '-nan' for MEAN"},
+        {{"records", "-.5"}, "unexpected argument '-.5' after records"},
         {{"arl", "--sides", "one", "--k", "--h", "4", "0"}, "option --k needs a value"},
         {{"arl", "--sides", "one", "--k", "1e300", "--h", "4", "0"}, "'1e300' for --k (magnitude at most 1e+150)"},
         {{"design", "--sides", "one", "--k", "1e300", "--arl0", "500"}, "'1e300' for --k"},
@@ -462,6 +469,20 @@ TEST_F(Command, BatchRefusesToWriteOverItsInput) {
         EXPECT_EQ(r.code, 2) << out;
         EXPECT_TRUE(contains(r.err, "is the input file itself")) << r.err;
         EXPECT_EQ(slurp(path("in.csv")), input) << out;
+    }
+    // Standard output appended to the input, read by name or as standard
+    // input: the rows would be read back as requests without end.
+    for (const bool named : {true, false}) {
+        const int in_fd = open(path("in.csv").c_str(), O_RDONLY);
+        const int out_fd = open(path("in.csv").c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(in_fd, 0);
+        ASSERT_GE(out_fd, 0);
+        const pid_t pid = start({"batch", named ? path("in.csv") : "-"}, out_fd, in_fd);
+        close(in_fd);
+        close(out_fd);
+        EXPECT_EQ(wait_code(pid), 2) << named;
+        EXPECT_TRUE(contains(slurp(path("err")), "the standard output is the")) << slurp(path("err"));
+        EXPECT_EQ(slurp(path("in.csv")), input) << named;
     }
 }
 

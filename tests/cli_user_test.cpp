@@ -176,9 +176,14 @@ TEST_F(UserCommand, AnswersWhatItsUsersExpect) {
          err_has("must be 0 or more")},
         // --timeout 0: no limit.
         {{"--timeout", "0", "call", "XCUSUMHK", "O", "0", "1", "500", "10"}, "", 0, out_has("status = 0\n")},
+        // A negative number without a digit before its point is a value.
+        {{"call", "XCUSUMHK", "ONESIDED", "-.5", "1", "500", "10"}, "", 0, out_has("k = -0.4238731902027944\n")},
         // A global option given twice is refused, wherever it stands.
         {{"--module", "X", "records", "--module", "Y"}, "", 2, err_has("option --module given twice")},
         {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "+-1"}, "", 2, err_has("'+-1'")},
+        // A number that underflows is refused as such wherever it is read.
+        {{"batch", "-"}, "sides,mu0,mu1,arl0,arl1\none,-1e-400,1,500,10\n", 2,
+         out_has(",invalid,,,,,mu0: invalid number '-1e-400': it underflows to 0,")},
         {{"batch", "-", "--format", "json"}, "h0,sides,mu0,mu1,arl0,arl1\n8,one,0,1,500,10\n,one,0,1,500,10\n", 0,
          module_starts_from_h0},
         // The user's own fields come back as read, blanks and all.

@@ -1,6 +1,7 @@
 #include "cli/app/command_line.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <tuple>
 
@@ -39,7 +40,8 @@ Status check_global(const GlobalGiven& g, GlobalOptions& global) {
     if (!g.timeout.empty()) {
         double seconds = 0;
         if (!parse_number(timeout, seconds) || seconds < 0 || seconds > max_timeout_seconds)
-            return usage("invalid time limit " + in_quotes(timeout) + " for --timeout (seconds, 0 to 1e6; 0: none)");
+            return usage("invalid time limit " + in_quotes(timeout) + " for --timeout" +
+                         note_and_rule(timeout, "seconds, 0 to 1e6; 0: none"));
         global.timeout_seconds = seconds;
     }
     if (!g.upcase.empty()) {
@@ -51,6 +53,35 @@ Status check_global(const GlobalGiven& g, GlobalOptions& global) {
             return usage("invalid value " + in_quotes(upcase) + " for --upcase (service or table)");
     }
     return {};
+}
+
+// A negative number is a value wherever it stands ("-.5", "-inf" and
+// "-nan" too, which CLI11 would take for short options, as it takes every
+// word of a dash and a character other than a digit).  Such a word goes to
+// CLI11 behind value_mark, which makes it no option, and every option's
+// values (the arguments' too) lose the mark again.
+constexpr char value_mark = '\x1f';
+
+bool negative_number(std::string_view word) {
+    if (word.size() < 2 || word[0] != '-' || (word[1] >= '0' && word[1] <= '9')) return false;
+    double value = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value, std::chars_format::general);
+    return end == word.data() + word.size() && (error == std::errc() || error == std::errc::result_out_of_range);
+}
+
+std::string unmarked(std::string word) {
+    if (!word.empty() && word.front() == value_mark) word.erase(0, 1);
+    return word;
+}
+
+void mark_negative_numbers(std::vector<std::string>& words) {
+    for (std::string& word : words)
+        if (negative_number(word)) word.insert(word.begin(), value_mark);
+}
+
+void unmark_values(CLI::App& app) {
+    for (CLI::Option* option : app.get_options())
+        if (option->get_expected_min() > 0) option->transform(unmarked);
 }
 
 std::string without_last_newline(std::string text) {
@@ -75,6 +106,8 @@ struct Application {
             command->declare(*subcommand(command->name(), command->synopsis(), command->description()));
         CLI::App* help = subcommand("help", "help [COMMAND]", "Describe a command, or all of them.");
         help->add_option("COMMAND", g.topic)->type_name("");
+        unmark_values(app);
+        for (const auto& [name, sub] : by_name) unmark_values(*sub);
         app.footer(std::string("Global options may also follow the command.  mobrelva-host help COMMAND (or "
                                "mobrelva-host COMMAND --help) describes a command and its options.\n\n") +
                    without_last_newline(exit_codes_help()));
@@ -121,7 +154,7 @@ struct Application {
 // command, an unknown option, or an argument too many.
 std::string left_over(const Application& a, const std::vector<std::string>& words, const std::string& command) {
     for (const std::string& word : words) {
-        if (word.size() < 2 || word[0] != '-') continue;
+        if (word.size() < 2 || word[0] != '-' || negative_number(word)) continue;
         const std::string name = word.substr(0, word.find('='));
         for (const auto& [other, sub] : a.by_name)
             for (const CLI::Option* option : sub->get_options())
@@ -175,6 +208,7 @@ Outcome<ParsedLine> parse_command_line(int argc, const char* const* argv, std::v
         words.erase(dashes, words.end());
     }
     if (Status s = missing_value(a, words); !s) return s.failure();
+    mark_negative_numbers(words);
     std::reverse(words.begin(), words.end());  // CLI11 takes the words last first
     try {
         a.app.parse(words);
@@ -204,6 +238,7 @@ Outcome<ParsedLine> parse_command_line(int argc, const char* const* argv, std::v
         const std::vector<std::string> own = chosen.front()->remaining();
         extra.insert(extra.begin(), own.begin(), own.end());
     }
+    std::transform(extra.begin(), extra.end(), extra.begin(), unmarked);
     if (!extra.empty()) return usage(left_over(a, extra, name));
     if (chosen.empty()) return usage(std::string("no command given (") + command_names + "; see --help)");
     if (Status s = check_global(a.g, line.global); !s) return s.failure();

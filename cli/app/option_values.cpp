@@ -18,7 +18,8 @@ std::string in_quotes(std::string_view token) {
 }
 
 std::string invalid_number(std::string_view value, std::string_view name) {
-    return "invalid number " + in_quotes(value) + " for " + std::string(name);
+    const std::string note = number_fault_note(value);
+    return "invalid number " + in_quotes(value) + " for " + std::string(name) + (note.empty() ? "" : ": " + note);
 }
 
 Status single(const Given& values, std::string_view name, std::string& value) {
@@ -45,8 +46,8 @@ Status whole_option(const Given& values, std::string_view name, double least, do
     std::string text;
     if (Status s = single(values, name, text); !s || values.empty()) return s;
     if (!parse_number(text, value) || value != std::floor(value) || value < least || value > most)
-        return usage(fmt::format("invalid {} {} for {} (a whole number, {:g} to {:g})", what, in_quotes(text), name,
-                                 least, most));
+        return usage(fmt::format("invalid {} {} for {}{}", what, in_quotes(text), name,
+                                 note_and_rule(text, fmt::format("a whole number, {:g} to {:g}", least, most))));
     return {};
 }
 
@@ -62,8 +63,8 @@ Status number_list(const Given& values, std::string_view name, bool (*ok)(double
         const std::string p = list.substr(at, end - at);
         double value = 0;
         if (!parse_number(p, value) || !ok(value))
-            return usage("invalid " + std::string(what) + " " + in_quotes(p) + " for " + std::string(name) + " (" +
-                         std::string(rule) + ")");
+            return usage("invalid " + std::string(what) + " " + in_quotes(p) + " for " + std::string(name) +
+                         note_and_rule(p, rule));
         numbers.push_back(value);
         texts.push_back(p);
         if (end == list.size()) break;

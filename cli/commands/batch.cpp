@@ -194,6 +194,15 @@ bool same_file(const std::string& a, const std::string& b) {
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// Whether standard output is the regular file `input` is (a batch that
+// appends its rows to its input reads them back as requests and never
+// ends).  A terminal may be both the input and the output, and is no file.
+bool output_is_input(const struct stat& input) {
+    struct stat out {};
+    return S_ISREG(input.st_mode) && fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) &&
+           out.st_dev == input.st_dev && out.st_ino == input.st_ino;
+}
+
 std::string crash_text(int wait_status) {
     if (WIFSIGNALED(wait_status))
         return fmt::format("the worker process designing this row was ended by signal {} ({})", WTERMSIG(wait_status),
@@ -447,6 +456,10 @@ CommandReport run_batch_command(const mobrelva_host::Module& module, ModuleArlEv
     if (known && S_ISDIR(input_stat.st_mode))
         return {"", exit_usage, fmt::format("cannot read {}: it is a folder; name a CSV file", input_name)};
     const std::size_t input_bytes = known && S_ISREG(input_stat.st_mode) ? static_cast<std::size_t>(input_stat.st_size) : 0;
+    if (known && out_path == "-" && output_is_input(input_stat))
+        return {"", exit_usage,
+                fmt::format("the standard output is {} itself; write the results elsewhere",
+                            from_stdin ? "the standard input's file" : "the input file " + input_name)};
 
     OutputFile output;
     WriteFailure failure;

@@ -70,8 +70,8 @@ Status BatchCommand::check_values(int cores) {
     if (!jobs_.empty()) {
         double n = 0;
         if (!parse_number(jobs, n) || !(n >= 1 && n <= max_jobs) || n != std::floor(n))
-            return usage(fmt::format("invalid number of jobs {} for --jobs (a whole number, 1 to {})", in_quotes(jobs),
-                                     max_jobs));
+            return usage(fmt::format("invalid number of jobs {} for --jobs{}", in_quotes(jobs),
+                                     note_and_rule(jobs, fmt::format("a whole number, 1 to {}", max_jobs))));
         options_.jobs = static_cast<int>(n);
     }
     return {};

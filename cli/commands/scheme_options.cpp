@@ -73,8 +73,8 @@ void declare_format(CLI::App& app, Given& format) {
 
 Status check_h(std::string_view text, double h, std::string_view name) {
     if (!(h >= 0 && h <= mobrelva_designer::max_decision_interval))
-        return usage(fmt::format("invalid decision interval {} for {} (0 to {:g})", in_quotes(text), name,
-                                 mobrelva_designer::max_decision_interval));
+        return usage(fmt::format("invalid decision interval {} for {}{}", in_quotes(text), name,
+                                 note_and_rule(text, fmt::format("0 to {:g}", mobrelva_designer::max_decision_interval))));
     return {};
 }
 

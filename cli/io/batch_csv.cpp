@@ -20,6 +20,14 @@ std::string shown(std::string_view field) {
     return fmt::format("'{}{}'", printable(field.substr(0, shown_field_length)), cut ? "..." : "");
 }
 
+// The note of a field that is no usable number, after `separator`.
+std::string note(std::string_view field, const char* separator = "; ") {
+    const std::string why = number_fault_note(field);
+    return why.empty() ? why : separator + why;
+}
+
+std::string invalid_field(std::string_view field) { return "invalid number " + shown(field) + note(field, ": "); }
+
 std::string_view without_cr(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return line;
@@ -137,10 +145,10 @@ std::variant<ModuleRequest, std::string> parse_batch_request(std::string_view li
     double* targets[] = {&request.mu0, &request.mu1, &request.arl0, &request.arl1};
     for (int c = column_mu0; c <= column_arl1; ++c)
         if (!parse_number(field(c), *targets[c - column_mu0]))
-            return std::string(batch_column_names[c]) + ": invalid number " + shown(field(c));
+            return std::string(batch_column_names[c]) + ": " + invalid_field(field(c));
     if (header.position[column_h0] >= 0 && !field(column_h0).empty()) {
         double h0 = 0;
-        if (!parse_number(field(column_h0), h0)) return "h0: invalid number " + shown(field(column_h0));
+        if (!parse_number(field(column_h0), h0)) return "h0: " + invalid_field(field(column_h0));
         request.h0 = h0;
     }
     if (std::string error = check_design_request(request, ""); !error.empty()) return error;
@@ -163,7 +171,7 @@ std::variant<std::optional<BatchPhase1>, std::string> parse_batch_phase1(std::st
         if (field(column).empty()) return std::string();
         if (!parse_number(field(column), value) || value != std::floor(value) || value < least || value > 1e9)
             return std::string(batch_column_names[column]) + ": " + shown(field(column)) +
-                   fmt::format(" is not a whole number from {:g} to 1e9", least);
+                   fmt::format(" is not a whole number from {:g} to 1e9", least) + note(field(column));
         return std::string();
     };
     double m = 0, n = 1;
@@ -177,7 +185,8 @@ std::variant<std::optional<BatchPhase1>, std::string> parse_batch_phase1(std::st
     if (!has_p) return std::string("phase1_m: needs the guarantee column");
     BatchPhase1 phase1{static_cast<long long>(m), static_cast<int>(n), 0};
     if (!parse_number(field(column_guarantee), phase1.p) || !(phase1.p > 0 && phase1.p < 1))
-        return "guarantee: " + shown(field(column_guarantee)) + " is not a probability above 0 and below 1";
+        return "guarantee: " + shown(field(column_guarantee)) + " is not a probability above 0 and below 1" +
+               note(field(column_guarantee));
     return std::optional<BatchPhase1>(phase1);
 }
 
