@@ -10,7 +10,9 @@
 //   - a symbolic link is followed, and the file it leads to is replaced (a
 //     link to a name that does not exist creates it), the link stays;
 //   - the new file takes the old one's permission bits, and its owner and
-//     group where the process may give them;
+//     group where the process may give them, once written (the kernel
+//     clears the set-id bits of a file that an unprivileged process
+//     writes);
 //   - a file with more than one hard link is refused: a new file under one
 //     name would part it from the others;
 //   - anything else that is not a directory (a device such as /dev/null or
@@ -20,10 +22,12 @@
 // program; one that the program was started with ignored (nohup, a shell's
 // background job) stays ignored, and the output is completed.  SIGKILL cannot be caught: it leaves the temporary file, named
 // "NAME.incomplete-XXXXXX" so that a user can tell what it is, and never a
-// partial one under the final name.  The next output to the same name
-// removes such leftovers: each writer holds a lock on its temporary file
-// while it lives, so a leftover is one that nobody holds.  The name "-"
-// stands for the standard output, which is written directly.
+// partial one under the final name (NAME cut short where the whole would
+// pass NAME_MAX).  The next output to the same name removes such
+// leftovers: each writer holds a lock on its temporary file from its
+// creation until it has its name, so a leftover is one that nobody holds
+// (a file taken in the instant before its lock is given up for a new one).
+// The name "-" stands for the standard output, which is written directly.
 #pragma once
 
 #include <sys/stat.h>
@@ -91,9 +95,15 @@ private:
     // A temporary file beside `final`, renamed to it by commit(); with the
     // mode (and owner) of the file it replaces, `existing` (null: none).
     bool open_beside(const std::string& final, const struct stat* existing, WriteFailure& failure);
+    // Gives the temporary file the mode (and owner) it is to have, once
+    // written.
+    void give_mode() const;
     void discard();
 
     std::FILE* file_ = nullptr;
+    int hold_ = -1;              // the temporary file's locked descriptor; -1: none
+    bool replaces_ = false;      // an old file is replaced: it keeps replaced_'s mode and owner
+    struct stat replaced_ {};
     std::string path_, final_, temporary_;  // as given; after the links; empty: written directly
 };
 
