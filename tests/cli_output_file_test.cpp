@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -169,6 +170,61 @@ TEST_F(OutputFileTest, PipesAreWrittenInto) {
 }  // namespace
 
 namespace {
+
+// A descriptor of the process's own, however named, is written through at
+// the offset it shares: what was written before stays, what comes after
+// follows, and the file is the same file, not a new one under its name.
+TEST_F(OutputFileTest, OwnDescriptorsAreWrittenThrough) {
+    struct Case {
+        const char* name;  // N stands for the descriptor
+        bool append;       // opened for appending, as a shell's >>
+        int as = -1;       // the descriptor's number, where it matters (-1: any)
+    };
+    const Case cases[] = {
+        {"/dev/fd/N", false}, {"/proc/self/fd/N", false}, {"/proc/thread-self/fd/N", false},
+        {"link", false},      {"/dev/fd/N", true},        {"/dev/stdout", false, 1},
+        {"/dev/stdout", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.append ? ", appending" : ""));
+        write("f", "BEFORE\n");
+        int fd = ::open(path("f").c_str(), O_WRONLY | (c.append ? O_APPEND : 0));
+        ASSERT_GE(fd, 0);
+        if (!c.append) lseek(fd, 0, SEEK_END);
+        std::fflush(stdout);
+        const int saved = c.as >= 0 ? dup(c.as) : -1;
+        if (c.as >= 0) {
+            ASSERT_EQ(dup2(fd, c.as), c.as);
+            close(fd);
+            fd = c.as;
+        }
+        std::string name = std::regex_replace(c.name, std::regex("N"), std::to_string(fd));
+        if (name == "link") {
+            name = path("link");
+            unlink(name.c_str());
+            ASSERT_EQ(symlink(("/dev/fd/" + std::to_string(fd)).c_str(), name.c_str()), 0);
+        }
+        struct stat before {}, after {};
+        ASSERT_EQ(stat(path("f").c_str(), &before), 0);
+        OutputFile output;
+        WriteFailure failure;
+        if (output.open(name, failure)) {
+            put(output.file(), "new\n");
+            failure = output.commit();
+        }
+        EXPECT_EQ(::write(fd, "AFTER\n", 6), 6);
+        if (saved >= 0) {
+            dup2(saved, c.as);
+            close(saved);
+        } else {
+            close(fd);
+        }
+        EXPECT_EQ(write_failure_message(failure), "");
+        EXPECT_EQ(slurp("f"), "BEFORE\nnew\nAFTER\n");
+        ASSERT_EQ(stat(path("f").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "replaced by a new file";
+    }
+}
 
 // Writers to the same name at once: each completes, however the others'
 // clean-up of leftovers falls between the creation and the lock of its

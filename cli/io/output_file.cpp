@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -85,13 +87,30 @@ std::string temporary_prefix(const std::string& final) {
     return final.substr(0, final.size() - base.size()) + base.substr(0, keep) + incomplete_marker;
 }
 
+// The descriptor that the link `path` is when it is an entry of this
+// process's descriptor folder (/proc/self/fd/N, /dev/fd/N,
+// /proc/thread-self/fd/N, however reached); -1 otherwise.
+int own_descriptor(const std::string& path) {
+    char folder[PATH_MAX];
+    if (realpath(folder_of(path).c_str(), folder) == nullptr) return -1;
+    const std::string mine = "/proc/" + std::to_string(getpid()) + "/";
+    const std::string_view found = folder;
+    if (found != mine + "fd" && !(found.starts_with(mine + "task/") && found.ends_with("/fd"))) return -1;
+    const std::string number = base_name(path);
+    int fd = -1;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), fd);
+    return error == std::errc() && end == number.data() + number.size() ? fd : -1;
+}
+
 // Where a chain of symbolic links ends (the name itself when it is not a
-// link; a relative link is read from the link's folder), and whether the
-// chain passes through a link of /proc, such as /dev/stdout's
-// /proc/self/fd/1: the file at its end is one this process already has
-// open, which is written into, not replaced.
+// link; a relative link is read from the link's folder): at a descriptor
+// of this process's, such as /dev/stdout's /proc/self/fd/1, which is
+// written through; or at a file, and whether the chain passes through
+// another process's link in /proc: a file already open, written into, not
+// replaced.
 struct LinkEnd {
     std::string path;
+    int descriptor = -1;  // this process's descriptor that the chain ends at; -1: none
     bool through_proc = false;
 };
 LinkEnd after_links(std::string path) {
@@ -100,6 +119,7 @@ LinkEnd after_links(std::string path) {
     for (int depth = 0; depth < max_links; ++depth) {
         struct stat st {};
         if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        if ((end.descriptor = own_descriptor(path)) >= 0) break;
         std::string target(PATH_MAX, '\0');
         const ssize_t n = readlink(path.c_str(), target.data(), target.size());
         if (n <= 0) break;
@@ -195,10 +215,9 @@ OutputFile::~OutputFile() { discard(); }
 
 bool OutputFile::open(const std::string& path, WriteFailure& failure) {
     path_ = path;
-    if (path == "-") {
-        file_ = stdout;
-        return true;
-    }
+    if (path == "-") return open_descriptor(STDOUT_FILENO, failure);
+    const LinkEnd end = after_links(path);
+    if (end.descriptor >= 0) return open_descriptor(end.descriptor, failure);
     struct stat existing {};
     const bool exists = stat(path.c_str(), &existing) == 0;
     if (!exists && errno != ENOENT) {
@@ -209,9 +228,8 @@ bool OutputFile::open(const std::string& path, WriteFailure& failure) {
         failure = {EISDIR, path, "it is a folder; name a file in it"};
         return false;
     }
-    const LinkEnd end = after_links(path);
-    // A device, a pipe, a socket, or a file this process has open: written
-    // into as it is (appended to, for an open file, as a shell's >> expects).
+    // A device, a pipe, a socket, or a file another process has open:
+    // written into as it is (appended to, for an open file).
     if (exists && (!S_ISREG(existing.st_mode) || end.through_proc)) return open_in_place(end.through_proc, failure);
     if (exists && existing.st_nlink > 1) {
         failure = {EMLINK, path,
@@ -223,16 +241,25 @@ bool OutputFile::open(const std::string& path, WriteFailure& failure) {
     return open_beside(end.path, exists ? &existing : nullptr, failure);
 }
 
+bool OutputFile::open_descriptor(int fd, WriteFailure& failure) {
+    if (fd == STDOUT_FILENO) {
+        file_ = stdout;
+        return true;
+    }
+    return stream_on(fcntl(fd, F_DUPFD_CLOEXEC, 3), failure);
+}
+
 bool OutputFile::open_in_place(bool append, WriteFailure& failure) {
     const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : 0);
-    const int fd = ::open(path_.c_str(), flags);
+    return stream_on(::open(path_.c_str(), flags), failure);
+}
+
+bool OutputFile::stream_on(int fd, WriteFailure& failure) {
     file_ = fd < 0 ? nullptr : fdopen(fd, "w");
-    if (file_ == nullptr) {
-        failure = {errno, path_, {}};
-        if (fd >= 0) close(fd);
-        return false;
-    }
-    return true;
+    if (file_ != nullptr) return true;
+    failure = {errno, path_, {}};
+    if (fd >= 0) close(fd);
+    return false;
 }
 
 bool OutputFile::open_beside(const std::string& final, const struct stat* existing, WriteFailure& failure) {
@@ -252,15 +279,9 @@ bool OutputFile::open_beside(const std::string& final, const struct stat* existi
     hold_ = fd;
     temporary_ = name;
     set_pending(temporary_);
-    const int writing = dup(fd);
-    file_ = writing < 0 ? nullptr : fdopen(writing, "w");
-    if (file_ == nullptr) {
-        failure = {errno, path_, {}};
-        if (writing >= 0) close(writing);
-        discard();
-        return false;
-    }
-    return true;
+    if (stream_on(fcntl(fd, F_DUPFD_CLOEXEC, 3), failure)) return true;
+    discard();
+    return false;
 }
 
 void OutputFile::give_mode() const {

@@ -15,9 +15,13 @@
 //     writes);
 //   - a file with more than one hard link is refused: a new file under one
 //     name would part it from the others;
+//   - a descriptor this process has open (/dev/stdout, /dev/fd/N,
+//     /proc/self/fd/N, or a link to one) is written through, at the offset
+//     it shares with the shell: `{ echo A; CMD --out /dev/stdout; echo B; }
+//     > f` keeps A, and `>> f` appends; /dev/stdout is the standard output;
 //   - anything else that is not a directory (a device such as /dev/null or
-//     /dev/full, a pipe, /dev/stdout) is written straight into, as a
-//     device cannot be replaced and a pipe's reader waits for the text.
+//     /dev/full, a pipe) is written straight into, as a device cannot be
+//     replaced and a pipe's reader waits for the text.
 // SIGINT, SIGTERM and SIGHUP remove the temporary file before they end the
 // program; one that the program was started with ignored (nohup, a shell's
 // background job) stays ignored, and the output is completed.  SIGKILL cannot be caught: it leaves the temporary file, named
@@ -89,12 +93,20 @@ public:
     WriteFailure commit();
 
 private:
-    // A device, a pipe, a socket or a file this process has open, written
+    // A descriptor this process has open (/dev/stdout, /dev/fd/N), written
+    // through a copy of it, so at the offset its other users share: after
+    // what a shell's group of commands wrote before, at the end for >>;
+    // descriptor 1 through stdout itself.
+    bool open_descriptor(int fd, WriteFailure& failure);
+    // A device, a pipe, a socket or a file another process has open, written
     // into as it is (appended to for an open file).
     bool open_in_place(bool append, WriteFailure& failure);
     // A temporary file beside `final`, renamed to it by commit(); with the
     // mode (and owner) of the file it replaces, `existing` (null: none).
     bool open_beside(const std::string& final, const struct stat* existing, WriteFailure& failure);
+    // A stream on `fd`, which it then owns (-1: the failure of what gave
+    // it, errno); false with `failure` set when there is none.
+    bool stream_on(int fd, WriteFailure& failure);
     // Gives the temporary file the mode (and owner) it is to have, once
     // written.
     void give_mode() const;
