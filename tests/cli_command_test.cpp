@@ -465,6 +465,24 @@ TEST_F(Command, BatchRefusesToWriteOverItsInput) {
     }
 }
 
+// A pipe with no reader is waited for, and said to be after a second;
+// the reader that comes gets every row.
+TEST_F(Command, BatchWaitsForTheReaderOfAPipe) {
+    write("in.csv", batch_input(3));
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    const int out = open("/dev/null", O_WRONLY);
+    const pid_t pid = start({"batch", path("in.csv"), "--out", path("pipe")}, out);
+    close(out);
+    bool said = false;
+    for (int i = 0; i < 750 && !said; ++i) {  // 15 s
+        usleep(20000);
+        said = slurp(path("err")) == "mobrelva-host: waiting for a reader of " + path("pipe") + "\n";
+    }
+    EXPECT_TRUE(said) << slurp(path("err"));
+    EXPECT_EQ(count_lines(slurp(path("pipe"))), 4);
+    EXPECT_EQ(wait_code(pid), 1) << "the no-scheme row's code";
+}
+
 // Started with its standard output closed, the batch opens its input
 // elsewhere than descriptor 1, and the output to /dev/stdout goes nowhere
 // instead of into the input.

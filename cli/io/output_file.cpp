@@ -10,11 +10,13 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <string_view>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -228,7 +230,8 @@ bool OutputFile::open(const std::string& path, WriteFailure& failure) {
         failure = {EISDIR, path, "it is a folder; name a file in it"};
         return false;
     }
-    // A device, a pipe, a socket, or a file another process has open:
+    if (exists && S_ISFIFO(existing.st_mode)) return open_pipe(failure);
+    // A device, a socket, or a file another process has open:
     // written into as it is (appended to, for an open file).
     if (exists && (!S_ISREG(existing.st_mode) || end.through_proc)) return open_in_place(end.through_proc, failure);
     if (exists && existing.st_nlink > 1) {
@@ -252,6 +255,24 @@ bool OutputFile::open_descriptor(int fd, WriteFailure& failure) {
 bool OutputFile::open_in_place(bool append, WriteFailure& failure) {
     const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : 0);
     return stream_on(::open(path_.c_str(), flags), failure);
+}
+
+bool OutputFile::open_pipe(WriteFailure& failure) {
+    constexpr auto look_interval = std::chrono::milliseconds(100);
+    constexpr int looks_before_notice = 10;  // a second
+    for (int looks = 0;; ++looks) {
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // its writes wait for room
+            return stream_on(fd, failure);
+        }
+        if (errno != ENXIO) return stream_on(-1, failure);
+        // A user who named a pipe and started no reader learns why nothing
+        // happens.
+        if (looks == looks_before_notice)
+            fmt::print(stderr, "mobrelva-host: waiting for a reader of {}\n", shown_name(path_));
+        std::this_thread::sleep_for(look_interval);
+    }
 }
 
 bool OutputFile::stream_on(int fd, WriteFailure& failure) {

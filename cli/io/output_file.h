@@ -21,7 +21,9 @@
 //     > f` keeps A, and `>> f` appends; /dev/stdout is the standard output;
 //   - anything else that is not a directory (a device such as /dev/null or
 //     /dev/full, a pipe) is written straight into, as a device cannot be
-//     replaced and a pipe's reader waits for the text.
+//     replaced and a pipe's reader waits for the text; a pipe without a
+//     reader is waited for, with a line on standard error after a second
+//     ("waiting for a reader of NAME").
 // SIGINT, SIGTERM and SIGHUP remove the temporary file before they end the
 // program; one that the program was started with ignored (nohup, a shell's
 // background job) stays ignored, and the output is completed.  SIGKILL cannot be caught: it leaves the temporary file, named
@@ -98,7 +100,10 @@ private:
     // what a shell's group of commands wrote before, at the end for >>;
     // descriptor 1 through stdout itself.
     bool open_descriptor(int fd, WriteFailure& failure);
-    // A device, a pipe, a socket or a file another process has open, written
+    // A pipe, opened once it has a reader; one that has none after a second
+    // is said on standard error to be waited for.
+    bool open_pipe(WriteFailure& failure);
+    // A device, a socket or a file another process has open, written
     // into as it is (appended to for an open file).
     bool open_in_place(bool append, WriteFailure& failure);
     // A temporary file beside `final`, renamed to it by commit(); with the
