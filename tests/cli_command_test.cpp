@@ -465,6 +465,22 @@ TEST_F(Command, BatchRefusesToWriteOverItsInput) {
     }
 }
 
+// A write beyond the file-size limit (SIGXFSZ ignored, so the write fails
+// with EFBIG) ends the batch with the output code; the old file stays as
+// it was and no temporary file is left.
+TEST_F(Command, BatchBeyondTheFileSizeLimitLeavesTheOldFile) {
+    write("in.csv", batch_input(200));
+    write("results.csv", "the old results\n");
+    const std::string command = "ulimit -f 4 && trap '' XFSZ && exec '" MOBRELVA_HOST_PATH "' batch '" +
+                                path("in.csv") + "' --out '" + path("results.csv") + "' 2>'" + path("err") + "'";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 7);
+    EXPECT_TRUE(contains(slurp(path("err")), "results.csv: File too large")) << slurp(path("err"));
+    const std::string results = slurp(path("results.csv"));
+    EXPECT_TRUE(results == "the old results\n") << "replaced by " << results.size() << " bytes";
+    EXPECT_EQ(files().size(), 3u) << "in.csv, results.csv and err alone";
+}
+
 // A pipe with no reader is waited for, and said to be after a second;
 // the reader that comes gets every row.
 TEST_F(Command, BatchWaitsForTheReaderOfAPipe) {
