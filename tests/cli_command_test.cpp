@@ -266,6 +266,10 @@ TEST_F(Command, CommandLineErrorsAreRefusedUpFront) {
         {{"--module", "other.so", "records"}, "option --module given twice"},
         {{"--upcase", "table", "--upcase", "table", "records"}, "option --upcase given twice"},
         {{"--version", "extra"}, "--version takes no arguments"},
+        // A global option's value left out: the command was taken for it.
+        {{"--timeout", "call", "XCUSUMHK", "O", "0", "1", "500", "10"},
+         "option --timeout takes a number of seconds, got 'call'"},
+        {{"--module", "records"}, "option --module takes a file name, got 'records'"},
         {{"arl", "--sides", "two", "--k", "0.5", "--h", "4", "--phase1", "1", "0"}, "'1' for --phase1"},
         {{"arl", "--sides", "two", "--k", "0.5", "--h", "4", "--phase1", "50", "--subgroup-size", "0", "0"},
          "'0' for --subgroup-size"},
