@@ -19,6 +19,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -329,6 +330,9 @@ TEST_F(Command, ExitCodesFollowTheEngineAndTheCall) {
     const Case cases[] = {
         {design("0", "1", "10"), 0, "XCUSUMHK (its search from h = 4): h = 3.05595"},
         {design("0", "1", "5"), 1, "A minimum value around 9.248659e+00 is critical."},
+        // call's code follows the module's answer: no scheme, a failure status.
+        {{"call", "XCUSUMHK", "O", "0", "1", "500", "1.5"}, 1, "h = missing\nk = missing\nstatus = 0\n"},
+        {{"call", "XCUSUMHK", "X", "0", "1", "500", "10"}, 3, "(error flag set)\nhint: TYPE 'X'"},
         {{"design", "--sides", "one", "--mu0", "0", "--mu1", "3.197", "--arl0", "5676.6", "--arl1", "4.81", "--h0",
           "29.39"},
          0,
@@ -652,6 +656,32 @@ TEST_F(Command, DesignJsonListsEverySchemeAndTheModuleBeside) {
 }
 
 // h for k (from a head start too) and k for h, each undoing the other.
+// The text table of a design holds the engine's schemes cell by cell, as
+// its JSON does: k, h, then the ARLs at mu0 and at mu1, each in its column.
+TEST_F(Command, DesignTextTableHoldsEachSchemesCells) {
+    const std::vector<std::string> args = {"design", "--sides", "one",    "--mu0", "0",   "--mu1",
+                                           "0.5",    "--arl0",  "100000", "--arl1", "300"};
+    int code = -1;
+    const json d = json_of(args, code);
+    const Run text = run(args);
+    ASSERT_EQ(d.at("schemes").size(), 2u) << d;
+    for (std::size_t i = 0; i < 2; ++i) {
+        const json& s = d["schemes"][i];
+        std::istringstream lines(text.out);
+        std::vector<std::string> row;
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+            if (w.size() == 5 && w[0] == (i == 0 ? "A" : "B")) row = w;
+        }
+        ASSERT_EQ(row.size(), 5u) << text.out;
+        EXPECT_EQ(std::stod(row[1]), s["k"].get<double>()) << text.out;
+        EXPECT_EQ(std::stod(row[2]), s["h"].get<double>()) << text.out;
+        EXPECT_NEAR(std::stod(row[3]), s["arl_mu0"].get<double>(), 1e-9 * s["arl_mu0"].get<double>()) << text.out;
+        EXPECT_NEAR(std::stod(row[4]), s["arl_mu1"].get<double>(), 1e-9 * s["arl_mu1"].get<double>()) << text.out;
+    }
+}
+
 TEST_F(Command, DesignJsonForOneRequirement) {
     int code = -1;
     const json h = json_of({"design", "--sides", "two", "--mu0", "0.25", "--k", "0.5", "--arl0", "500"}, code);
