@@ -72,9 +72,8 @@ void call_repeatedly(benchmark::State& state, design_request d, Outcome expected
     ServiceVector services;
     services.capture_messages(true);
     Module module(services);
-    std::string error;
-    if (!module.load(MOBRELVA_MODULE_PATH, error)) {
-        state.SkipWithError(error.c_str());
+    if (const HostStatus loaded = module.load(MOBRELVA_MODULE_PATH); !loaded) {
+        state.SkipWithError(loaded.reason().c_str());
         return;
     }
     const XcusumhkInputs inputs{d.type, d.mu0, d.mu1, d.arl0, d.arl1, std::nullopt};

@@ -66,9 +66,9 @@ int main(int argc, char** argv) {
     if (version || line.command->needs_module()) {
         const std::string path =
             line.global.module_path.empty() ? mobrelva_host::default_module_path() : line.global.module_path;
-        if (std::string error; !module.load(path, error)) {
+        if (const mobrelva_host::HostStatus loaded = module.load(path); !loaded) {
             if (version) finish({host_version_text(), exit_designed});
-            return fail({error, exit_not_a_module});
+            return fail({loaded.reason(), exit_not_a_module});
         }
     }
     if (version) return finish({host_version_text() + module_version_text(module), exit_designed});

@@ -48,8 +48,10 @@ CallResult call_xcusumhk(const Module& module, const XcusumhkInputs& inputs, con
     const int count = inputs.h0 ? 8 : 7;
     std::vector<ArgumentKind> kinds(count, ArgumentKind::numeric);
     kinds[0] = ArgumentKind::character;
-    refused.error = check_arguments(*routine, kinds);
-    if (!refused.error.empty()) return refused;
+    if (const HostStatus allowed = check_arguments(*routine, kinds); !allowed) {
+        refused.error = allowed.reason();
+        return refused;
+    }
 
     ArgumentBlock block(count);
     block.set_status_flags(options.status_flags);

@@ -27,62 +27,61 @@ void Module::unload() {
     routines_.clear();
 }
 
-bool Module::fail(std::string& error, std::string reason) {
-    error = std::move(reason);
+Refusal Module::fail(std::string reason) {
     unload();
-    return false;
+    return {std::move(reason)};
 }
 
-bool Module::load(const std::string& path, std::string& error) {
+HostStatus Module::load(const std::string& path) {
     unload();
     path_ = path;
     struct stat st {};
     if (stat(path.c_str(), &st) != 0)
-        return fail(error, "cannot open module file " + path + ": " + std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) return fail(error, "module file " + path + " is not a regular file");
+        return fail("cannot open module file " + path + ": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return fail("module file " + path + " is not a regular file");
 
     const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
     dlerror();
     handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
         const char* reason = dlerror();
-        return fail(error, path + " is not a loadable module: " + (reason ? reason : "dlopen failed"));
+        return fail(path + " is not a loadable module: " + (reason ? reason : "dlopen failed"));
     }
 
     using main_fn = const void* (*)(void* const*, int64_t);
     auto mcn_main = reinterpret_cast<main_fn>(dlsym(handle_, "mcn_main"));
-    if (mcn_main == nullptr) return fail(error, path + " is not a module: it has no entry point mcn_main");
+    if (mcn_main == nullptr) return fail(path + " is not a module: it has no entry point mcn_main");
     qxvercn1_ = reinterpret_cast<int (*)(void*)>(dlsym(handle_, "qxvercn1"));
-    if (qxvercn1_ == nullptr) return fail(error, path + " is not a module: it has no entry point qxvercn1");
+    if (qxvercn1_ == nullptr) return fail(path + " is not a module: it has no entry point qxvercn1");
 
     image_ = static_cast<const unsigned char*>(mcn_main(services_->vector(), 0));
-    if (std::string why = check_image_block(image_); !why.empty())
-        return fail(error, path + " is not a module: " + why);
+    if (const HostStatus image = check_image_block(image_); !image)
+        return fail(path + " is not a module: " + image.reason());
 
     const void* const* list = module_list();
-    if (list == nullptr || list[0] == nullptr) return fail(error, path + ": the module list is empty");
+    if (list == nullptr || list[0] == nullptr) return fail(path + ": the module list is empty");
     module_record_ = static_cast<const unsigned char*>(list[0]);
     callback_ = read<void* (*)(int32_t)>(module_record_, module_callback);
-    if (callback_ == nullptr) return fail(error, path + ": the module record has no registration callback");
+    if (callback_ == nullptr) return fail(path + ": the module record has no registration callback");
 
     const unsigned char* names = static_cast<const unsigned char*>(register_type(registration_names));
-    if (names == nullptr) return fail(error, path + ": registration of the routine names failed");
+    if (names == nullptr) return fail(path + ": registration of the routine names failed");
     const unsigned char* entries = static_cast<const unsigned char*>(register_type(registration_entry_points));
-    if (entries == nullptr) return fail(error, path + ": registration of the routine entry points failed");
+    if (entries == nullptr) return fail(path + ": registration of the routine entry points failed");
 
     const int32_t count = read<int32_t>(names, names_count);
     const auto* records = read<const unsigned char*>(names, names_functions);
     if (count < 0 || count > max_functions || (count > 0 && records == nullptr))
-        return fail(error, path + ": the name record is malformed");
+        return fail(path + ": the name record is malformed");
     for (int32_t i = 0; i < count; ++i) {
         Routine routine;
         routine.record = records + function_size * static_cast<std::size_t>(i);
         routine.info = decode_function_record(routine.record);
         routine.entry = read<RoutineEntry>(entries, entries_first + 8 * static_cast<std::size_t>(i));
-        if (routine.entry == nullptr) return fail(error, path + ": routine " + routine.info.name + " has no entry point");
+        if (routine.entry == nullptr) return fail(path + ": routine " + routine.info.name + " has no entry point");
         routines_.push_back(std::move(routine));
     }
-    return true;
+    return {};
 }
 
 const void* const* Module::module_list() const {

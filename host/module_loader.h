@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/host_result.h"
 #include "host/record_layout.h"
 #include "host/record_view.h"
 #include "host/service_vector.h"
@@ -34,10 +35,10 @@ public:
     Module& operator=(const Module&) = delete;
 
     // Loads the module file at `path` and performs the whole start-up.  On
-    // failure returns false with a one-line reason in `error`; the module is
-    // then unloaded.  A path without '/' names a file in the current
-    // directory (not one on the library search path).
-    bool load(const std::string& path, std::string& error);
+    // failure, the one-line reason; the module is then unloaded.  A path
+    // without '/' names a file in the current directory (not one on the
+    // library search path).
+    HostStatus load(const std::string& path);
     bool loaded() const { return handle_ != nullptr; }
     const std::string& path() const { return path_; }
     ServiceVector& services() const { return *services_; }
@@ -66,7 +67,8 @@ public:
     void* symbol(const char* name) const;
 
 private:
-    bool fail(std::string& error, std::string reason);
+    // Unloads what was loaded and refuses with `reason`.
+    Refusal fail(std::string reason);
     void unload();
 
     ServiceVector* services_;

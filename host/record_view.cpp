@@ -62,14 +62,14 @@ VersionInfo decode_version_record(const std::array<unsigned char, version_size>&
     return info;
 }
 
-std::string check_image_block(const void* block) {
-    if (block == nullptr) return "mcn_main returned no image-information block";
+HostStatus check_image_block(const void* block) {
+    if (block == nullptr) return Refusal{"mcn_main returned no image-information block"};
     const char* marker = static_cast<const char*>(block) + image_marker;
     const std::size_t n = sizeof image_marker_text - 1;
     if (std::memcmp(marker, image_marker_text, n) != 0 || marker[n] != '\0')
-        return "the image-information block lacks the marker \"QRV_Image_Information=\"";
+        return Refusal{"the image-information block lacks the marker \"QRV_Image_Information=\""};
     if (read<uint32_t>(block, image_magic) != image_magic_value)
-        return "the image-information block has a wrong magic number";
+        return Refusal{"the image-information block has a wrong magic number"};
     return {};
 }
 

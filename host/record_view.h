@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/host_result.h"
 #include "host/record_layout.h"
 
 namespace mobrelva_host {
@@ -63,8 +64,8 @@ FunctionRecordInfo decode_function_record(const void* record);
 // `bytes` is a copy of the 208-byte record; its texts still live in the module.
 VersionInfo decode_version_record(const std::array<unsigned char, layout::version_size>& bytes);
 
-// Empty when `block` carries the marker and the magic number, otherwise the
+// Fine when `block` carries the marker and the magic number, otherwise the
 // reason it is not an image-information block.
-std::string check_image_block(const void* block);
+HostStatus check_image_block(const void* block);
 
 }  // namespace mobrelva_host

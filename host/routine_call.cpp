@@ -4,21 +4,21 @@
 
 namespace mobrelva_host {
 
-std::string check_arguments(const Routine& routine, const std::vector<ArgumentKind>& kinds) {
+HostStatus check_arguments(const Routine& routine, const std::vector<ArgumentKind>& kinds) {
     const FunctionRecordInfo& info = routine.info;
     const int n = static_cast<int>(kinds.size());
     if (n < info.min_args || n > info.max_args)
-        return info.name + " takes " + std::to_string(info.min_args) + " to " + std::to_string(info.max_args) +
-               " arguments, not " + std::to_string(n);
+        return Refusal{info.name + " takes " + std::to_string(info.min_args) + " to " +
+                       std::to_string(info.max_args) + " arguments, not " + std::to_string(n)};
     for (int i = 1; i <= n; ++i) {
         const unsigned wanted = info.type_of(i);
         const unsigned given = kinds[i - 1] == ArgumentKind::character ? layout::argument_type_character
                                                                        : layout::argument_type_numeric;
         if (wanted != given)
-            return "argument " + std::to_string(i) + " of " + info.name + " must be " +
-                   (wanted == layout::argument_type_character ? "a text"
-                    : wanted == layout::argument_type_numeric ? "a number"
-                                                              : "of type code " + std::to_string(wanted));
+            return Refusal{"argument " + std::to_string(i) + " of " + info.name + " must be " +
+                           (wanted == layout::argument_type_character ? "a text"
+                            : wanted == layout::argument_type_numeric ? "a number"
+                                                                      : "of type code " + std::to_string(wanted))};
     }
     return {};
 }

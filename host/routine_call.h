@@ -12,6 +12,7 @@
 
 #include "host/host_argument_block.h"
 #include "host/fault_guard.h"
+#include "host/host_result.h"
 #include "host/module_loader.h"
 
 namespace mobrelva_host {
@@ -25,10 +26,10 @@ struct CallOptions {
 
 enum class ArgumentKind { numeric, character };
 
-// Empty when a call of `routine` with these arguments is allowed by its
+// Fine when a call of `routine` with these arguments is allowed by its
 // function-table record (count within minimum and maximum, each argument of
 // its declared type), otherwise the reason.
-std::string check_arguments(const Routine& routine, const std::vector<ArgumentKind>& kinds);
+HostStatus check_arguments(const Routine& routine, const std::vector<ArgumentKind>& kinds);
 
 // What any routine call leaves: valid once the routine was entered.
 struct RoutineCall {

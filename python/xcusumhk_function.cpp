@@ -51,8 +51,8 @@ const Module& module_at(Host& h, const std::string& path) {
     auto found = h.modules.find(path);
     if (found != h.modules.end()) return *found->second;
     auto module = std::make_unique<Module>(h.services);
-    if (std::string error; !module->load(path, error)) {
-        PyErr_SetString(PyExc_OSError, error.c_str());
+    if (const HostStatus loaded = module->load(path); !loaded) {
+        PyErr_SetString(PyExc_OSError, loaded.reason().c_str());
         throw py::error_already_set();
     }
     return *h.modules.emplace(path, std::move(module)).first->second;

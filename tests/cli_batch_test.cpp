@@ -234,6 +234,12 @@ TEST_F(Batch, PhaseOneColumnsGiveTheGuaranteedH) {
     const Fields bad = std::get<Fields>(split_csv_line(lines[3]));
     EXPECT_EQ(bad[9], "invalid");
     EXPECT_NE(bad[14].find("guarantee"), std::string::npos) << bad[14];
+    // The JSON lines carry the same guaranteed h and probability.
+    settings_.format = OutputFormat::json;
+    const Run j = run("sides,mu0,mu1,arl0,arl1,phase1_m,subgroup_size,guarantee\ntwo,0,1,370,10,50,5,0.1\n");
+    const nlohmann::json guaranteed = nlohmann::json::parse(j.output).at("guaranteed");
+    EXPECT_EQ(guaranteed.at("h1").get<double>(), h) << j.output;
+    EXPECT_EQ(guaranteed.at("prob_at_least").get<double>(), std::stod(first.back())) << j.output;
 }
 
 // Refused inputs, each with a message that names the real cause and the

@@ -19,6 +19,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -281,6 +282,10 @@ TEST_F(Command, CommandLineErrorsAreRefusedUpFront) {
         {{"--module", "other.so", "records"}, "option --module given twice"},
         {{"--upcase", "table", "--upcase", "table", "records"}, "option --upcase given twice"},
         {{"--version", "extra"}, "--version takes no arguments"},
+        // A global option's value left out: the command was taken for it.
+        {{"--timeout", "call", "XCUSUMHK", "O", "0", "1", "500", "10"},
+         "option --timeout takes a number of seconds, got 'call'"},
+        {{"--module", "records"}, "option --module takes a file name, got 'records'"},
         {{"arl", "--sides", "two", "--k", "0.5", "--h", "4", "--phase1", "1", "0"}, "'1' for --phase1"},
         {{"arl", "--sides", "two", "--k", "0.5", "--h", "4", "--phase1", "50", "--subgroup-size", "0", "0"},
          "'0' for --subgroup-size"},
@@ -340,6 +345,9 @@ TEST_F(Command, ExitCodesFollowTheEngineAndTheCall) {
     const Case cases[] = {
         {design("0", "1", "10"), 0, "XCUSUMHK (its search from h = 4): h = 3.05595"},
         {design("0", "1", "5"), 1, "A minimum value around 9.248659e+00 is critical."},
+        // call's code follows the module's answer: no scheme, a failure status.
+        {{"call", "XCUSUMHK", "O", "0", "1", "500", "1.5"}, 1, "h = missing\nk = missing\nstatus = 0\n"},
+        {{"call", "XCUSUMHK", "X", "0", "1", "500", "10"}, 3, "(error flag set)\nhint: TYPE 'X'"},
         {{"design", "--sides", "one", "--mu0", "0", "--mu1", "3.197", "--arl0", "5676.6", "--arl1", "4.81", "--h0",
           "29.39"},
          0,
@@ -484,6 +492,40 @@ TEST_F(Command, BatchRefusesToWriteOverItsInput) {
         EXPECT_TRUE(contains(slurp(path("err")), "the standard output is the")) << slurp(path("err"));
         EXPECT_EQ(slurp(path("in.csv")), input) << named;
     }
+}
+
+// A write beyond the file-size limit (SIGXFSZ ignored, so the write fails
+// with EFBIG) ends the batch with the output code; the old file stays as
+// it was and no temporary file is left.
+TEST_F(Command, BatchBeyondTheFileSizeLimitLeavesTheOldFile) {
+    write("in.csv", batch_input(200));
+    write("results.csv", "the old results\n");
+    const std::string command = "ulimit -f 4 && trap '' XFSZ && exec '" MOBRELVA_HOST_PATH "' batch '" +
+                                path("in.csv") + "' --out '" + path("results.csv") + "' 2>'" + path("err") + "'";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 7);
+    EXPECT_TRUE(contains(slurp(path("err")), "results.csv: File too large")) << slurp(path("err"));
+    const std::string results = slurp(path("results.csv"));
+    EXPECT_TRUE(results == "the old results\n") << "replaced by " << results.size() << " bytes";
+    EXPECT_EQ(files().size(), 3u) << "in.csv, results.csv and err alone";
+}
+
+// A pipe with no reader is waited for, and said to be after a second;
+// the reader that comes gets every row.
+TEST_F(Command, BatchWaitsForTheReaderOfAPipe) {
+    write("in.csv", batch_input(3));
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    const int out = open("/dev/null", O_WRONLY);
+    const pid_t pid = start({"batch", path("in.csv"), "--out", path("pipe")}, out);
+    close(out);
+    bool said = false;
+    for (int i = 0; i < 750 && !said; ++i) {  // 15 s
+        usleep(20000);
+        said = slurp(path("err")) == "mobrelva-host: waiting for a reader of " + path("pipe") + "\n";
+    }
+    EXPECT_TRUE(said) << slurp(path("err"));
+    EXPECT_EQ(count_lines(slurp(path("pipe"))), 4);
+    EXPECT_EQ(wait_code(pid), 1) << "the no-scheme row's code";
 }
 
 // Started with its standard output closed, the batch opens its input
@@ -684,6 +726,32 @@ TEST_F(Command, DesignJsonListsEverySchemeAndTheModuleBeside) {
 }
 
 // h for k (from a head start too) and k for h, each undoing the other.
+// The text table of a design holds the engine's schemes cell by cell, as
+// its JSON does: k, h, then the ARLs at mu0 and at mu1, each in its column.
+TEST_F(Command, DesignTextTableHoldsEachSchemesCells) {
+    const std::vector<std::string> args = {"design", "--sides", "one",    "--mu0", "0",   "--mu1",
+                                           "0.5",    "--arl0",  "100000", "--arl1", "300"};
+    int code = -1;
+    const json d = json_of(args, code);
+    const Run text = run(args);
+    ASSERT_EQ(d.at("schemes").size(), 2u) << d;
+    for (std::size_t i = 0; i < 2; ++i) {
+        const json& s = d["schemes"][i];
+        std::istringstream lines(text.out);
+        std::vector<std::string> row;
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+            if (w.size() == 5 && w[0] == (i == 0 ? "A" : "B")) row = w;
+        }
+        ASSERT_EQ(row.size(), 5u) << text.out;
+        EXPECT_EQ(std::stod(row[1]), s["k"].get<double>()) << text.out;
+        EXPECT_EQ(std::stod(row[2]), s["h"].get<double>()) << text.out;
+        EXPECT_NEAR(std::stod(row[3]), s["arl_mu0"].get<double>(), 1e-9 * s["arl_mu0"].get<double>()) << text.out;
+        EXPECT_NEAR(std::stod(row[4]), s["arl_mu1"].get<double>(), 1e-9 * s["arl_mu1"].get<double>()) << text.out;
+    }
+}
+
 TEST_F(Command, DesignJsonForOneRequirement) {
     int code = -1;
     const json h = json_of({"design", "--sides", "two", "--mu0", "0.25", "--k", "0.5", "--arl0", "500"}, code);

@@ -141,21 +141,27 @@ TEST_F(ArgumentDecoding, HostChecksCountAndTypesAgainstTheRecord) {
     const Routine* routine = module_.find_routine("XCUSUMHK");
     ASSERT_NE(routine, nullptr);
     using K = ArgumentKind;
-    const std::vector<K> seven = {K::character, K::numeric, K::numeric, K::numeric, K::numeric, K::numeric, K::numeric};
-    EXPECT_EQ(check_arguments(*routine, seven), "");
-    std::vector<K> eight = seven;
-    eight.push_back(K::numeric);
-    EXPECT_EQ(check_arguments(*routine, eight), "");
-    std::vector<K> nine = eight;
-    nine.push_back(K::numeric);
-    EXPECT_NE(check_arguments(*routine, nine).find("7 to 8"), std::string::npos);
-    EXPECT_NE(check_arguments(*routine, std::vector<K>(seven.begin(), seven.end() - 1)), "");
-    std::vector<K> numeric_first = seven;
-    numeric_first[0] = K::numeric;
-    EXPECT_NE(check_arguments(*routine, numeric_first).find("argument 1"), std::string::npos);
-    std::vector<K> text_third = seven;
-    text_third[2] = K::character;
-    EXPECT_NE(check_arguments(*routine, text_third).find("argument 3"), std::string::npos);
+    const K c = K::character, n = K::numeric;
+    struct Case {
+        std::vector<K> kinds;
+        const char* refused;  // part of the reason; null: allowed
+    };
+    const Case cases[] = {
+        {{c, n, n, n, n, n, n}, nullptr},
+        {{c, n, n, n, n, n, n, n}, nullptr},
+        {{c, n, n, n, n, n, n, n, n}, "takes 7 to 8 arguments, not 9"},
+        {{c, n, n, n, n, n}, "takes 7 to 8 arguments, not 6"},
+        {{n, n, n, n, n, n, n}, "argument 1 of XCUSUMHK must be a text"},
+        {{c, n, c, n, n, n, n}, "argument 3 of XCUSUMHK must be a number"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.kinds.size());
+        const HostStatus allowed = check_arguments(*routine, k.kinds);
+        ASSERT_EQ(allowed.ok(), k.refused == nullptr);
+        if (k.refused != nullptr) {
+            EXPECT_NE(allowed.reason().find(k.refused), std::string::npos) << allowed.reason();
+        }
+    }
 }
 
 }  // namespace

@@ -176,8 +176,8 @@ TEST(HostCommand, CallPrintsTheResultsInFullPrecision) {
     mobrelva_host::ServiceVector services;
     services.capture_messages(true);
     mobrelva_host::Module module(services);
-    std::string error;
-    ASSERT_TRUE(module.load(MOBRELVA_MODULE_PATH, error)) << error;
+    const mobrelva_host::HostStatus loaded = module.load(MOBRELVA_MODULE_PATH);
+    ASSERT_TRUE(loaded) << loaded.reason();
     const mobrelva_host::CallResult expected =
         mobrelva_host::call_xcusumhk(module, {"onesided", 0.0, 1.0, 500.0, 10.0, std::nullopt});
     ASSERT_EQ(expected.fault, mobrelva_host::FaultKind::none);

@@ -132,8 +132,8 @@ TEST_F(FaultGuard, ModuleFaultIsReportedAndTheNextCallWorks) {
     ServiceVector services;
     services.capture_messages(true);
     Module module(services);
-    std::string error;
-    ASSERT_TRUE(module.load(MOBRELVA_MODULE_PATH, error)) << error;
+    const mobrelva_host::HostStatus loaded = module.load(MOBRELVA_MODULE_PATH);
+    ASSERT_TRUE(loaded) << loaded.reason();
     const uint32_t host_mxcsr = read_mxcsr();
 
     const CallResult faulted = call_xcusumhk(module, {"ONESIDED", 0.0, 3.197, 5676.6, 4.81, 29.39});

@@ -19,6 +19,7 @@
 
 namespace {
 
+using mobrelva_host::HostStatus;
 using mobrelva_host::Module;
 using mobrelva_host::ServiceVector;
 
@@ -61,8 +62,8 @@ class LoadedModule : public ::testing::Test {
 protected:
     void SetUp() override {
         services_.capture_messages(true);
-        std::string error;
-        ASSERT_TRUE(module_.load(MOBRELVA_MODULE_PATH, error)) << error;
+        const mobrelva_host::HostStatus loaded = module_.load(MOBRELVA_MODULE_PATH);
+        ASSERT_TRUE(loaded) << loaded.reason();
         module_file_ = file_of(module_.symbol("mcn_main"));
         ASSERT_FALSE(module_file_.empty());
     }
@@ -233,9 +234,9 @@ TEST_F(LoadedModule, AllocationFailureIsReportedAndGivesNull) {
 
     // A loader whose allocator fails cannot register the routine.
     Module second(services_);
-    std::string error;
-    EXPECT_FALSE(second.load(MOBRELVA_MODULE_PATH, error));
-    EXPECT_NE(error.find("registration"), std::string::npos) << error;
+    const HostStatus loaded = second.load(MOBRELVA_MODULE_PATH);
+    ASSERT_FALSE(loaded);
+    EXPECT_NE(loaded.reason().find("registration"), std::string::npos) << loaded.reason();
 }
 
 TEST_F(LoadedModule, UpperCaseServiceCallSetsFlagOfGroup0) {

@@ -150,9 +150,8 @@ int main(int argc, char** argv) {
     mobrelva_host::ServiceVector services;
     services.capture_messages(true);
     mobrelva_host::Module module(services);
-    std::string error;
-    if (!module.load(argv[1], error)) {
-        std::fprintf(stderr, "gen_xcusumhk_regression: %s\n", error.c_str());
+    if (const mobrelva_host::HostStatus loaded = module.load(argv[1]); !loaded) {
+        std::fprintf(stderr, "gen_xcusumhk_regression: %s\n", loaded.reason().c_str());
         return 1;
     }
 

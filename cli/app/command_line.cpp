@@ -18,6 +18,24 @@ constexpr double max_timeout_seconds = 1e6;
 
 constexpr char command_names[] = "records, call, arl, design, profile or batch";
 
+// The global options that take a value: the name, the value's type name in
+// the help, what the value is in a message, and the help text.
+struct GlobalValue {
+    const char* name;
+    const char* type;
+    const char* takes;
+    const char* help;
+};
+constexpr GlobalValue global_values[] = {
+    {"--module", "PATH", "a file name",
+     "the module file to load (default: mobrelva.so beside this program, or in ../lib/mobrelva where it is "
+     "installed)"},
+    {"--timeout", "SECONDS", "a number of seconds", "time limit for a call in seconds (default 60; 0 for none)"},
+    {"--upcase", "MODE", "service or table",
+     "how the host offers upper-casing to the module: service (the upcase service; default) or table (only its "
+     "upper-case table)"},
+};
+
 // The global options as given, every occurrence kept.
 struct GlobalGiven {
     Given module, timeout, upcase;
@@ -117,13 +135,9 @@ struct Application {
         app.set_help_flag("-h,--help", "print this text (COMMAND --help: the command's own)");
         app.add_flag("--version", g.version, "print the version of this program and of the module")
             ->disable_flag_override();
-        add_value(app, "--module", g.module, "PATH",
-                  "the module file to load (default: mobrelva.so beside this program, or in ../lib/mobrelva where it "
-                  "is installed)");
-        add_value(app, "--timeout", g.timeout, "SECONDS", "time limit for a call in seconds (default 60; 0 for none)");
-        add_value(app, "--upcase", g.upcase, "MODE",
-                  "how the host offers upper-casing to the module: service (the upcase service; default) or table "
-                  "(only its upper-case table)");
+        Given* given[] = {&g.module, &g.timeout, &g.upcase};
+        for (std::size_t i = 0; i < std::size(global_values); ++i)
+            add_value(app, global_values[i].name, *given[i], global_values[i].type, global_values[i].help);
         app.allow_extras();
         app.require_subcommand(0, 1);
     }
@@ -180,6 +194,20 @@ Status missing_value(const Application& a, const std::vector<std::string>& words
     return {};
 }
 
+// A global option whose value is a command's name, with no command after it
+// ("--timeout call XCUSUMHK ...", "--module records"): the option's value
+// was left out, and CLI11 took the command for it.
+Status command_as_value(const Application& a, const std::vector<std::string>& words) {
+    auto is_command = [&](const std::string& word) { return a.by_name.count(word) > 0; };
+    for (std::size_t i = 0; i + 1 < words.size(); ++i)
+        for (const GlobalValue& option : global_values)
+            if (words[i] == option.name && is_command(words[i + 1]) &&
+                std::none_of(words.begin() + i + 2, words.end(), is_command))
+                return usage("option " + words[i] + " takes " + option.takes + ", got " + in_quotes(words[i + 1]) +
+                             ", a command's name");
+    return {};
+}
+
 // help [COMMAND]: the text of all, or of one command.
 Outcome<ParsedLine> help_for(const Application& a) {
     if (a.g.topic.size() > 1) return Failure{"help takes one COMMAND"};
@@ -208,6 +236,7 @@ Outcome<ParsedLine> parse_command_line(int argc, const char* const* argv, std::v
         words.erase(dashes, words.end());
     }
     if (Status s = missing_value(a, words); !s) return s.failure();
+    if (Status s = command_as_value(a, words); !s) return s.failure();
     mark_negative_numbers(words);
     std::reverse(words.begin(), words.end());  // CLI11 takes the words last first
     try {

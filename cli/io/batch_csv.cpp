@@ -1,6 +1,7 @@
 #include "cli/io/batch_csv.h"
 
 #include <cmath>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -41,6 +42,20 @@ std::string_view trimmed(std::string_view s) {
 
 std::string number_field(const std::optional<double>& value, int digits) {
     return value ? fmt::format("{:.{}g}", *value, digits) : std::string();
+}
+
+// Why a header lacks a column, where its bytes show it: a NUL byte (a
+// file that is no text, or one in UTF-16), columns separated by tabs or
+// semicolons (as spreadsheets write in some locales); otherwise the header
+// it must be.
+std::string why_missing(std::string_view line) {
+    if (const std::size_t nul = line.find('\0'); nul != std::string_view::npos)
+        return fmt::format(": the header holds a NUL byte (at byte {}); a CSV file is text, in UTF-8 or ASCII",
+                           nul + 1);
+    for (const auto& [separator, name] : {std::pair{'\t', "tabs"}, std::pair{';', "semicolons"}})
+        if (line.find(separator) != std::string_view::npos)
+            return fmt::format(": the header's columns seem separated by {}; batch separates them by commas", name);
+    return " (the header is sides,mu0,mu1,arl0,arl1[,h0])";
 }
 
 }  // namespace
@@ -118,7 +133,7 @@ std::variant<BatchHeader, std::string> parse_batch_header(std::string_view line)
             if (!missing.empty()) missing += ',';
             missing += batch_column_names[c];
         }
-    if (!missing.empty()) return "header: missing column " + missing + " (the header is sides,mu0,mu1,arl0,arl1[,h0])";
+    if (!missing.empty()) return "header: missing column " + missing + why_missing(line);
     return header;
 }
 

@@ -10,20 +10,30 @@
 //   - a symbolic link is followed, and the file it leads to is replaced (a
 //     link to a name that does not exist creates it), the link stays;
 //   - the new file takes the old one's permission bits, and its owner and
-//     group where the process may give them;
+//     group where the process may give them, once written (the kernel
+//     clears the set-id bits of a file that an unprivileged process
+//     writes);
 //   - a file with more than one hard link is refused: a new file under one
 //     name would part it from the others;
+//   - a descriptor this process has open (/dev/stdout, /dev/fd/N,
+//     /proc/self/fd/N, or a link to one) is written through, at the offset
+//     it shares with the shell: `{ echo A; CMD --out /dev/stdout; echo B; }
+//     > f` keeps A, and `>> f` appends; /dev/stdout is the standard output;
 //   - anything else that is not a directory (a device such as /dev/null or
-//     /dev/full, a pipe, /dev/stdout) is written straight into, as a
-//     device cannot be replaced and a pipe's reader waits for the text.
+//     /dev/full, a pipe) is written straight into, as a device cannot be
+//     replaced and a pipe's reader waits for the text; a pipe without a
+//     reader is waited for, with a line on standard error after a second
+//     ("waiting for a reader of NAME").
 // SIGINT, SIGTERM and SIGHUP remove the temporary file before they end the
 // program; one that the program was started with ignored (nohup, a shell's
 // background job) stays ignored, and the output is completed.  SIGKILL cannot be caught: it leaves the temporary file, named
 // "NAME.incomplete-XXXXXX" so that a user can tell what it is, and never a
-// partial one under the final name.  The next output to the same name
-// removes such leftovers: each writer holds a lock on its temporary file
-// while it lives, so a leftover is one that nobody holds.  The name "-"
-// stands for the standard output, which is written directly.
+// partial one under the final name (NAME cut short where the whole would
+// pass NAME_MAX).  The next output to the same name removes such
+// leftovers: each writer holds a lock on its temporary file from its
+// creation until it has its name, so a leftover is one that nobody holds
+// (a file taken in the instant before its lock is given up for a new one).
+// The name "-" stands for the standard output, which is written directly.
 #pragma once
 
 #include <sys/stat.h>
@@ -85,15 +95,32 @@ public:
     WriteFailure commit();
 
 private:
-    // A device, a pipe, a socket or a file this process has open, written
+    // A descriptor this process has open (/dev/stdout, /dev/fd/N), written
+    // through a copy of it, so at the offset its other users share: after
+    // what a shell's group of commands wrote before, at the end for >>;
+    // descriptor 1 through stdout itself.
+    bool open_descriptor(int fd, WriteFailure& failure);
+    // A pipe, opened once it has a reader; one that has none after a second
+    // is said on standard error to be waited for.
+    bool open_pipe(WriteFailure& failure);
+    // A device, a socket or a file another process has open, written
     // into as it is (appended to for an open file).
     bool open_in_place(bool append, WriteFailure& failure);
     // A temporary file beside `final`, renamed to it by commit(); with the
     // mode (and owner) of the file it replaces, `existing` (null: none).
     bool open_beside(const std::string& final, const struct stat* existing, WriteFailure& failure);
+    // A stream on `fd`, which it then owns (-1: the failure of what gave
+    // it, errno); false with `failure` set when there is none.
+    bool stream_on(int fd, WriteFailure& failure);
+    // Gives the temporary file the mode (and owner) it is to have, once
+    // written.
+    void give_mode() const;
     void discard();
 
     std::FILE* file_ = nullptr;
+    int hold_ = -1;              // the temporary file's locked descriptor; -1: none
+    bool replaces_ = false;      // an old file is replaced: it keeps replaced_'s mode and owner
+    struct stat replaced_ {};
     std::string path_, final_, temporary_;  // as given; after the links; empty: written directly
 };
 

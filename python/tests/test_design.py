@@ -2,6 +2,8 @@
 requests, the Design's reprs, and the docstrings' examples."""
 
 import doctest
+import pathlib
+import re
 
 import pytest
 
@@ -67,6 +69,17 @@ def test_reprs_show_every_scheme():
     none = mobrelva.design("one", mu1=1, arl0=500, arl1=2)
     assert not none.schemes and "no scheme meets both requirements" in repr(none) and "<table>" not in \
         none._repr_html_()
+    # One-sided designs search every h up to 200: nothing is left unsearched.
+    one = mobrelva.design("one", mu1=1, arl0=500, arl1=10)
+    assert one.searched_to == 200 and "not searched" not in repr(one) and "not searched" not in one._repr_html_()
+
+
+def test_repr_is_the_readmes_example():
+    # The README's call and the lines it says the call prints.
+    readme = (pathlib.Path(__file__).resolve().parents[2] / "README.md").read_text()
+    call = re.search(r"print\((mobrelva\.design\([^)]*\))\)", readme).group(1)
+    printed = re.search(r"\n((?:    Design\(.*\n)(?:     .*\n)*)", readme).group(1)
+    assert repr(eval(call)) == "\n".join(line[4:] for line in printed.rstrip("\n").split("\n"))
 
 
 BAD_REQUESTS = [

@@ -38,6 +38,7 @@ SHAPES = [
     (([[0.25], [0.5]], 4, [0.0, 0.5, 1.0]), (2, 3)),
     ((0.5, np.array([3, 4, 5], dtype=np.int32), np.float32(1.0)), (3,)),
     ((0.5, 4, np.zeros((0,))), (0,)),
+    ((0.5, 4, np.array([True, False])), (2,)),  # booleans are the means 1 and 0
     ((0.5, 4, np.linspace(0, 1, 6).reshape(2, 3)[:, ::2]), (2, 2)),  # a strided view
 ]
 

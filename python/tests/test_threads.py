@@ -48,11 +48,15 @@ def test_eight_threads_give_the_single_threaded_results():
     assert all(same(a, b) for a, b in zip(alone, together))
 
 
-# A broadcast, and one evaluation with estimated parameters (a quarter of a
-# second of quadrature over Phase I samples).
+# A broadcast, and each function of estimated parameters on a case that
+# takes a tenth of a second or more (quadrature over Phase I samples).
 GIL_CALLS = {
     "arl": (mobrelva.arl, (0.25, 1000.0, np.linspace(0, 1, 30)), {}),
     "carl_moments": (mobrelva.carl_moments, (0.5, 4, 0.0), {"phase1": 50}),
+    "carl_prob_at_least": (mobrelva.carl_prob_at_least, (0.02, 100, 0.0, 300), {"phase1": 50, "sides": "two"}),
+    "carl_quantiles": (mobrelva.carl_quantiles, (0.5, 4, 0.0, [0.1, 0.5, 0.9]), {"phase1": 50, "sides": "two"}),
+    "guaranteed_h": (mobrelva.guaranteed_h, (0.5,), {"arl0": 370, "phase1": 50, "guarantee": 0.1, "sides": "two"}),
+    "phase1_size": (mobrelva.phase1_size, (0.5, 5), {"arl0": 370, "guarantee": 0.1, "shortfall": 0.2, "sides": "two"}),
 }
 
 
@@ -61,16 +65,19 @@ def test_the_gil_is_released_while_computing(function, args, kwargs):
     worker = threading.Thread(target=function, args=args, kwargs=kwargs)
     start = time.perf_counter()
     worker.start()
-    spins = 0
+    spins, longest, last = 0, 0.0, start
     while worker.is_alive():
         spins += 1
+        now = time.perf_counter()
+        longest, last = max(longest, now - last), now
     elapsed = time.perf_counter() - start
     worker.join()
     # Holding the GIL, the call would leave this thread a few switches in
     # all (one per 5 ms switch interval), with some ten thousand spins in
-    # the slices before and after it; released, it spins freely (millions of
-    # spins a second).
-    assert elapsed > 0.02 and spins > 500 * elapsed / 0.005
+    # the slices before and after it, and one wait as long as the call;
+    # released, it spins freely (millions of spins a second), never held up
+    # for long.
+    assert elapsed > 0.02 and spins > 500 * elapsed / 0.005 and longest < elapsed / 2, (spins, longest, elapsed)
 
 
 # A broadcast of many short elements, and one element that squares a large

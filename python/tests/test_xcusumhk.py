@@ -1,5 +1,7 @@
 """xcusumhk against `mobrelva-host call`, bit for bit, and its faults."""
 
+import os
+import pathlib
 import re
 
 import pytest
@@ -76,3 +78,14 @@ def test_module_file_that_cannot_load_raises(tmp_path):
     (tmp_path / "not_a_module.so").write_text("text")
     with pytest.raises(OSError):
         mobrelva.xcusumhk("O", 0, 1, 500, 10, module=str(tmp_path / "not_a_module.so"))
+
+
+def test_module_without_the_routine_raises_runtime_error(host, tmp_path):
+    # The built module (beside the host) with its routine renamed loads, but
+    # offers no XCUSUMHK: the call is never made, which is no error of the
+    # arguments.
+    built = pathlib.Path(os.environ["MOBRELVA_HOST"]).parent / "mobrelva.so"
+    renamed = tmp_path / "renamed.so"
+    renamed.write_bytes(built.read_bytes().replace(b"XCUSUMHK", b"XCUSUMHQ"))
+    with pytest.raises(RuntimeError, match="offers no routine XCUSUMHK"):
+        mobrelva.xcusumhk("O", 0, 1, 500, 10, module=str(renamed))

@@ -296,8 +296,8 @@ int main(int argc, char** argv) {
     ServiceVector services;
     services.capture_messages(true);
     Module module(services);
-    if (std::string error; !module.load(options.module, error)) {
-        std::fprintf(stderr, "mobrelva-soak: %s\n", error.c_str());
+    if (const HostStatus loaded = module.load(options.module); !loaded) {
+        std::fprintf(stderr, "mobrelva-soak: %s\n", loaded.reason().c_str());
         return 2;
     }
     for (int s : {SIGSEGV, SIGBUS, SIGILL, SIGABRT}) signal(s, on_crash);

@@ -18,8 +18,8 @@ protected:
     void SetUp() override {
         FpEnvironmentTest::SetUp();
         services_.capture_messages(true);
-        std::string error;
-        ASSERT_TRUE(module_.load(MOBRELVA_MODULE_PATH, error)) << error;
+        const mobrelva_host::HostStatus loaded = module_.load(MOBRELVA_MODULE_PATH);
+        ASSERT_TRUE(loaded) << loaded.reason();
     }
 
     mobrelva_host::ServiceVector services_;
