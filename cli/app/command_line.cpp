@@ -16,6 +16,7 @@ namespace {
 constexpr double max_timeout_seconds = 1e6;
 
 constexpr char command_names[] = "records, call, arl, design, profile or batch";
+constexpr char help_description[] = "Describe a command, or all of them.";
 
 // The global options as given, every occurrence kept.
 struct GlobalGiven {
@@ -73,7 +74,7 @@ struct Application {
         declare_global();
         for (const std::unique_ptr<Command>& command : commands)
             command->declare(*subcommand(command->name(), command->synopsis(), command->description()));
-        CLI::App* help = subcommand("help", "help [COMMAND]", "Describe a command, or all of them.");
+        CLI::App* help = subcommand("help", "help [COMMAND]", help_description);
         help->add_option("COMMAND", g.topic)->type_name("");
         app.footer(std::string("Global options may also follow the command.  mobrelva-host help COMMAND (or "
                                "mobrelva-host COMMAND --help) describes a command and its options.\n\n") +
@@ -163,7 +164,38 @@ Outcome<ParsedLine> help_for(const Application& a) {
     return line;
 }
 
+std::vector<OptionDescription> options_of(const CLI::App& app) {
+    std::vector<OptionDescription> options;
+    for (const CLI::Option* option : app.get_options()) {
+        OptionDescription d;
+        d.positional = !option->nonpositional();
+        if (d.positional) {
+            d.names = {option->get_name()};
+        } else {
+            for (const std::string& name : option->get_snames()) d.names.push_back("-" + name);
+            for (const std::string& name : option->get_lnames()) d.names.push_back("--" + name);
+            if (option->get_expected_min() > 0) d.value = option->get_type_name();
+        }
+        d.text = option->get_description();
+        options.push_back(std::move(d));
+    }
+    return options;
+}
+
 }  // namespace
+
+CommandLineDescription describe_command_line(std::vector<std::unique_ptr<Command>> commands) {
+    const Application a(std::move(commands));
+    CommandLineDescription line{a.app.get_description(), options_of(a.app), {}};
+    for (const CLI::App* sub : a.app.get_subcommands({})) {
+        CommandDescription c{sub->get_name(), sub->get_description(), {}, options_of(*sub)};
+        for (const std::unique_ptr<Command>& command : a.commands)
+            if (command->name() == c.name) c.description = command->description();
+        if (c.name == "help") c.description = help_description;
+        line.commands.push_back(std::move(c));
+    }
+    return line;
+}
 
 Outcome<ParsedLine> parse_command_line(int argc, const char* const* argv, std::vector<std::unique_ptr<Command>> commands,
                                        int cores) {
