@@ -164,6 +164,9 @@ Outcome<ParsedLine> help_for(const Application& a) {
     return line;
 }
 
+// The options and arguments of a command (or the global ones) in the order
+// its --help lists them: names, the value's type name for an option that
+// takes one, and the help text.
 std::vector<OptionDescription> options_of(const CLI::App& app) {
     std::vector<OptionDescription> options;
     for (const CLI::Option* option : app.get_options()) {
