@@ -11,4 +11,15 @@ execute_process(COMMAND ${PREFIX}/${BINDIR}/mobrelva-host --version OUTPUT_VARIA
 if(NOT version MATCHES "module ${PREFIX}/[^:]*/mobrelva/mobrelva.so: release")
   message(FATAL_ERROR "the installed host did not load the installed module:\n${version}")
 endif()
+# The man page and the bash completion, generated from the commands'
+# declarations, are installed where man and bash-completion look.
+if(NOT EXISTS ${PREFIX}/${MANDIR}/man1/mobrelva-host.1)
+  message(FATAL_ERROR "the man page is not installed in ${PREFIX}/${MANDIR}/man1")
+endif()
+set(completion ${PREFIX}/${DATAROOTDIR}/bash-completion/completions/mobrelva-host)
+execute_process(COMMAND bash -c "source '${completion}' && complete -p mobrelva-host"
+                RESULT_VARIABLE sourced OUTPUT_VARIABLE registered ERROR_VARIABLE err)
+if(NOT sourced EQUAL 0 OR NOT registered MATCHES "-F _mobrelva_host mobrelva-host")
+  message(FATAL_ERROR "the installed bash completion does not complete mobrelva-host (${sourced}):\n${registered}${err}")
+endif()
 file(REMOVE_RECURSE ${PREFIX})

@@ -1,5 +1,6 @@
-// The exit codes have one source (cli/app/exit_codes.h): the README's table
-// must say what it says, row for row, and --help must print it.
+// The exit codes have one source (cli/app/exit_codes.h): the table of
+// docs/commands.md must say what it says, row for row, and --help must
+// print it.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -22,13 +23,13 @@ std::string cell(std::string text) {
     return text;
 }
 
-TEST(ExitCodes, TheReadmeTableAndHelpSayWhatTheSourceSays) {
-    std::ifstream in(MOBRELVA_SOURCE_DIR "/README.md");
-    ASSERT_TRUE(in) << "README.md not found";
-    std::map<int, std::string> rows;  // the README's row of each code
-    std::string readme, line;
+TEST(ExitCodes, TheCommandsDocumentAndHelpSayWhatTheSourceSays) {
+    std::ifstream in(MOBRELVA_SOURCE_DIR "/docs/commands.md");
+    ASSERT_TRUE(in) << "docs/commands.md not found";
+    std::map<int, std::string> rows;  // the document's row of each code
+    std::string document, line;
     for (bool in_table = false; std::getline(in, line);) {
-        readme += line + "\n";
+        document += line + "\n";
         if (line == "| code | meaning |") in_table = true;
         else if (in_table && line.rfind("| ", 0) == 0 && line.size() > 4 && std::isdigit(line[2]))
             rows[line[2] - '0'] = line;
@@ -39,13 +40,13 @@ TEST(ExitCodes, TheReadmeTableAndHelpSayWhatTheSourceSays) {
     for (const ExitCodeMeaning& e : exit_code_meanings) {
         std::string expected = "| ";
         expected.append(std::to_string(e.code)).append(" | ").append(cell(e.meaning)).append(" |");
-        if (rows[e.code] != expected) wrong += "\n  README: " + rows[e.code] + "\n  source: " + expected;
+        if (rows[e.code] != expected) wrong += "\n  document: " + rows[e.code] + "\n  source:   " + expected;
         rows.erase(e.code);
     }
-    for (const auto& [code, row] : rows) wrong += "\n  README only: " + row;
-    EXPECT_TRUE(wrong.empty()) << "the README's exit codes differ from cli/app/exit_codes.h:" << wrong;
-    EXPECT_NE(readme.find(std::string(exit_code_note) + "\n"), std::string::npos)
-        << "the README lacks the note below the table: " << exit_code_note;
+    for (const auto& [code, row] : rows) wrong += "\n  document only: " + row;
+    EXPECT_TRUE(wrong.empty()) << "the exit codes of docs/commands.md differ from cli/app/exit_codes.h:" << wrong;
+    EXPECT_NE(document.find(std::string(exit_code_note) + "\n"), std::string::npos)
+        << "docs/commands.md lacks the note below the table: " << exit_code_note;
 
     const char* argv[] = {"mobrelva-host", "--help"};
     const Outcome<ParsedLine> help = parse_command_line(2, argv, make_commands());

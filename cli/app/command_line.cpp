@@ -17,6 +17,7 @@ namespace {
 constexpr double max_timeout_seconds = 1e6;
 
 constexpr char command_names[] = "records, call, arl, design, profile or batch";
+constexpr char help_description[] = "Describe a command, or all of them.";
 
 // The global options that take a value: the name, the value's type name in
 // the help, what the value is in a message, and the help text.
@@ -122,7 +123,7 @@ struct Application {
         declare_global();
         for (const std::unique_ptr<Command>& command : commands)
             command->declare(*subcommand(command->name(), command->synopsis(), command->description()));
-        CLI::App* help = subcommand("help", "help [COMMAND]", "Describe a command, or all of them.");
+        CLI::App* help = subcommand("help", "help [COMMAND]", help_description);
         help->add_option("COMMAND", g.topic)->type_name("");
         unmark_values(app);
         for (const auto& [name, sub] : by_name) unmark_values(*sub);
@@ -224,7 +225,41 @@ Outcome<ParsedLine> help_for(const Application& a) {
     return line;
 }
 
+// The options and arguments of a command (or the global ones) in the order
+// its --help lists them: names, the value's type name for an option that
+// takes one, and the help text.
+std::vector<OptionDescription> options_of(const CLI::App& app) {
+    std::vector<OptionDescription> options;
+    for (const CLI::Option* option : app.get_options()) {
+        OptionDescription d;
+        d.positional = !option->nonpositional();
+        if (d.positional) {
+            d.names = {option->get_name()};
+        } else {
+            for (const std::string& name : option->get_snames()) d.names.push_back("-" + name);
+            for (const std::string& name : option->get_lnames()) d.names.push_back("--" + name);
+            if (option->get_expected_min() > 0) d.value = option->get_type_name();
+        }
+        d.text = option->get_description();
+        options.push_back(std::move(d));
+    }
+    return options;
+}
+
 }  // namespace
+
+CommandLineDescription describe_command_line(std::vector<std::unique_ptr<Command>> commands) {
+    const Application a(std::move(commands));
+    CommandLineDescription line{a.app.get_description(), options_of(a.app), {}};
+    for (const CLI::App* sub : a.app.get_subcommands({})) {
+        CommandDescription c{sub->get_name(), sub->get_description(), {}, options_of(*sub)};
+        for (const std::unique_ptr<Command>& command : a.commands)
+            if (command->name() == c.name) c.description = command->description();
+        if (c.name == "help") c.description = help_description;
+        line.commands.push_back(std::move(c));
+    }
+    return line;
+}
 
 Outcome<ParsedLine> parse_command_line(int argc, const char* const* argv, std::vector<std::unique_ptr<Command>> commands,
                                        int cores) {

@@ -25,4 +25,23 @@ struct ParsedLine {
 Outcome<ParsedLine> parse_command_line(int argc, const char* const* argv, std::vector<std::unique_ptr<Command>> commands,
                                        int cores = 1);
 
+// The command line as --help describes it, from the same declarations: what
+// tools/gen_cli_docs writes the man page and the bash completion from.
+struct OptionDescription {
+    std::vector<std::string> names;  // "-h", "--help"; a positional's NAME
+    std::string value;               // the value's type name ("K", "one|two|crosier"); empty for a flag
+    std::string text;
+    bool positional = false;
+};
+struct CommandDescription {
+    std::string name, synopsis, description;
+    std::vector<OptionDescription> options;
+};
+struct CommandLineDescription {
+    std::string about;
+    std::vector<OptionDescription> global;
+    std::vector<CommandDescription> commands;  // help last
+};
+CommandLineDescription describe_command_line(std::vector<std::unique_ptr<Command>> commands);
+
 }  // namespace mobrelva_cli

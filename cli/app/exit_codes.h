@@ -1,6 +1,7 @@
 // The exit codes of mobrelva-host, one per way a command can end, and what
-// each means: the one text that --help prints and that the README's table
-// gives (tests/cli_exit_codes_test.cpp holds the two together).
+// each means: the one text that --help and the man page print and that the
+// table of docs/commands.md gives (tests/cli_exit_codes_test.cpp holds them
+// together).
 #pragma once
 
 namespace mobrelva_cli {
@@ -16,8 +17,8 @@ inline constexpr int exit_output = 7;          // the output could not be writte
 
 struct ExitCodeMeaning {
     int code;
-    // Markdown as the README shows it: `backticks` around the names of
-    // commands and options, which --help leaves out.
+    // Markdown as docs/commands.md shows it: `backticks` around the names
+    // of commands and options, which --help leaves out.
     const char* meaning;
 };
 

@@ -12,15 +12,13 @@ namespace {
 
 constexpr std::size_t help_width = 78;
 
-// The README's Markdown as plain text: without the backticks around names,
-// and "\|" (a bar inside a table cell) as "|".
+}  // namespace
+
 std::string plain(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), '`'), text.end());
     for (std::size_t at = text.find("\\|"); at != std::string::npos; at = text.find("\\|", at)) text.erase(at, 1);
     return text;
 }
-
-}  // namespace
 
 std::string wrapped(const std::string& text, std::size_t indent) {
     const std::string margin(indent, ' ');

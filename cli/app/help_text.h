@@ -10,6 +10,10 @@ namespace mobrelva_cli {
 // indented by `indent` blanks.
 std::string wrapped(const std::string& text, std::size_t indent = 0);
 
+// Markdown as plain text: without the backticks around names, and "\|" (a
+// bar inside a table cell) as "|".
+std::string plain(std::string text);
+
 // "Exit codes:" and each code with its meaning (exit_codes.h), then the
 // note below the table.
 std::string exit_codes_help();
