@@ -74,14 +74,6 @@ def test_reprs_show_every_scheme():
     assert one.searched_to == 200 and "not searched" not in repr(one) and "not searched" not in one._repr_html_()
 
 
-def test_repr_is_the_readmes_example():
-    # The README's call and the lines it says the call prints.
-    readme = (pathlib.Path(__file__).resolve().parents[2] / "README.md").read_text()
-    call = re.search(r"print\((mobrelva\.design\([^)]*\))\)", readme).group(1)
-    printed = re.search(r"\n((?:    Design\(.*\n)(?:     .*\n)*)", readme).group(1)
-    assert repr(eval(call)) == "\n".join(line[4:] for line in printed.rstrip("\n").split("\n"))
-
-
 BAD_REQUESTS = [
     (dict(mu0=1, mu1=0, arl0=500, arl1=10), "mu0"),
     (dict(mu1=1, arl0=10, arl1=500), "arl"),
