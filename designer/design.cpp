@@ -131,7 +131,7 @@ double solve_k(Sides sides, double h, double mean, double target, Resolution res
     // target outside that range, or a k that leaves the moderate range,
     // ends the doubling without a sign change.
     if ((fb > 0) == (fa > 0) && fb != 0)
-        throw NoSolution("solve_k",
+        throw NoSolution("k_for_h",
                          "no k gives the required ARL at this h: the ARL does not cross it as k doubles away");
     if (sides == Sides::two && (a < 0) != (b < 0)) {
         if ((f0 > 0) == (fa > 0)) {

@@ -16,9 +16,11 @@
 //                   statement about the scheme (exit 3, "internal error")
 //
 // Each carries the name of the engine function that threw (function()), for
-// a programmer's log, and the user's text without that name (what()).  The
-// name is a string literal: errors hold the pointer, and copying an error
-// never throws.
+// a programmer's log, and the user's text without that name (what()).  An
+// ArgumentError or NoSolution names the public function (design.h,
+// run_length.h, ...) whose argument or search it is, which Python shows
+// before the text.  The name is a string literal: errors hold the pointer,
+// and copying an error never throws.
 #pragma once
 
 #include <exception>
