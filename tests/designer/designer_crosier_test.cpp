@@ -295,6 +295,16 @@ TEST(DesignerCrosier, SteadyStateAgreesWithSpcAndAFarFinerGrid) {
     // here resolves (four panels of 20, 40 and 60 nodes give 1.91980,
     // 1.91991, 1.91995): refused, not reported.
     EXPECT_THROW(mobrelva_designer::steady_state_arl({Sides::crosier, 0.5, 4}, 1, 30), mobrelva_designer::Unresolved);
+    // Runs that short hand the iteration to powers of the kernel; a kernel
+    // whose eigenvalues all have modulus 0.4 (a cyclic shift) has no limit
+    // for them to reach, which is refused in the same way.
+    mobrelva_designer::CrosierOperator short_runs(mobrelva_designer::make_panel_grid(4, 4, 5), 30, 0.5);
+    const std::size_t n = static_cast<std::size_t>(short_runs.nodes()) + 1;
+    std::vector<double> cycle(n * n, 0.0), start(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) cycle[i * n + (i + 1) % n] = 0.4;
+    start[0] = 1;
+    short_runs.factor();
+    EXPECT_THROW(mobrelva_designer::quasi_stationary(short_runs, cycle, start), mobrelva_designer::Unresolved);
 }
 
 TEST(DesignerCrosier, DecisionIntervalForKAndBack) {
