@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <numeric>
-#include <stdexcept>
 
 #include "designer/model/arguments.h"
 #include "designer/chain/crosier_operator.h"
@@ -11,7 +10,7 @@
 #include "designer/kernel/grid.h"
 #include "designer/joint/joint_chain.h"
 #include "designer/chain/side_operator.h"
-#include "designer/model/unresolved.h"
+#include "designer/model/errors.h"
 
 namespace mobrelva_designer {
 
@@ -32,7 +31,7 @@ std::vector<double> chain_delays(const Operator& in_control, Operator& shifted, 
     const std::size_t n = static_cast<std::size_t>(chain.size);
     for (int tau = 2; tau <= count; ++tau) {
         const double total = std::accumulate(law.begin(), law.end(), 0.0);
-        if (!(total > 0)) throw UnresolvedError("conditional_delays: no run survives to the change point");
+        if (!(total > 0)) throw Unresolved("conditional_delays", "no run survives to the change point");
         double weighted = 0;
         for (std::size_t i = 0; i < n; ++i) weighted += law[i] * value[i];
         delays.push_back(weighted / total);
@@ -75,7 +74,7 @@ std::vector<ArlValue> conditional_delays(const Scheme& scheme, double mean, doub
     require_moderate(f, "mean", mean);
     require_moderate(f, "in_control_mean", in_control_mean);
     require_start(f, start, scheme);
-    if (count < 1 || count > max_delays) throw std::invalid_argument("conditional_delays: count must lie in [1, 100000]");
+    if (count < 1 || count > max_delays) throw ArgumentError("conditional_delays", "count must lie in [1, 100000]");
     const std::vector<double> accurate = delays_at(scheme, mean, in_control_mean, count, start, Resolution::accurate);
     const std::vector<double> check = delays_at(scheme, mean, in_control_mean, count, start, Resolution::check);
     std::vector<ArlValue> out;

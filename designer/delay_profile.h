@@ -21,9 +21,9 @@ namespace mobrelva_designer {
 // positive terms.
 //
 // Accuracy: as arl(); each delay's estimate is twice its difference against
-// the check resolution.  Throws std::invalid_argument for invalid
-// arguments (count from 1 to 100000) and UnresolvedError (unresolved.h)
-// where no run survives to the change point.
+// the check resolution.  Throws ArgumentError (errors.h) for invalid
+// arguments (count from 1 to 100000) and Unresolved where no run survives
+// to the change point.
 std::vector<ArlValue> conditional_delays(const Scheme& scheme, double mean, double in_control_mean, int count,
                                          double start = 0.0);
 

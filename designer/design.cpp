@@ -29,7 +29,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 #include <string>
 
 #include "designer/model/arguments.h"
@@ -37,7 +36,7 @@
 #include "designer/numeric/normal.h"
 #include "designer/numeric/root_finding.h"
 #include "designer/scheme_arl.h"
-#include "designer/model/unresolved.h"
+#include "designer/model/errors.h"
 
 namespace mobrelva_designer {
 
@@ -84,14 +83,14 @@ double k_at_zero_h(Sides sides, double mean, double target) {
 // shrinkage by k needs k >= 0, so the root is bracketed by 0 and the
 // Shewhart end `upper` (k_for_h), or there is none.
 double crosier_k(double h, double mean, double target, double start, double upper) {
-    if (upper < 0) throw std::invalid_argument("k_for_h: no k >= 0 gives ARL(mu0) = arl0: every k gives more");
+    if (upper < 0) throw NoSolution("k_for_h", "no k >= 0 gives ARL(mu0) = arl0: every k gives more");
     if (h == 0) return upper;
     const double log_target = std::log(target);
     auto f = [&](double k) { return log_arl(Sides::crosier, k, h, mean, start, Resolution::accurate) - log_target; };
     const double f_zero = f(0.0);
     // Within the ARLs' accuracy of the target, k = 0 is the root.
     if (f_zero > 0 && f_zero <= 1e-10) return 0.0;
-    if (f_zero > 0) throw std::invalid_argument("k_for_h: no k >= 0 gives ARL(mu0) = arl0: every k gives more");
+    if (f_zero > 0) throw NoSolution("k_for_h", "no k >= 0 gives ARL(mu0) = arl0: every k gives more");
     return brent_root(f, 0.0, f_zero, upper, f(upper), k_tolerance, k_tolerance);
 }
 
@@ -132,7 +131,8 @@ double solve_k(Sides sides, double h, double mean, double target, Resolution res
     // target outside that range, or a k that leaves the moderate range,
     // ends the doubling without a sign change.
     if ((fb > 0) == (fa > 0) && fb != 0)
-        throw std::domain_error("no k gives the required ARL at this h: the ARL does not cross it as k doubles away");
+        throw NoSolution("k_for_h",
+                         "no k gives the required ARL at this h: the ARL does not cross it as k doubles away");
     if (sides == Sides::two && (a < 0) != (b < 0)) {
         if ((f0 > 0) == (fa > 0)) {
             a = 0.0;
@@ -241,7 +241,7 @@ public:
             }
             try {
                 trail.add(at(h, Resolution::screening, s.guess, s.step));
-            } catch (const UnresolvedError&) {
+            } catch (const Unresolved&) {
                 if (i == 0) throw;
                 // A two-sided curve meets k = 0 before its k falls below:
                 // there the sides' formula is exact, and the curve ends.
@@ -341,17 +341,17 @@ private:
 void require_request(const DesignRequest& r) {
     constexpr const char* f = "design";
     if (r.sides != Sides::one && r.sides != Sides::two && r.sides != Sides::crosier)
-        throw std::invalid_argument("design: sides must be one, two or crosier");
+        throw ArgumentError(f, "sides must be one, two or crosier");
     require_moderate(f, "mu0", r.mu0);
     require_moderate(f, "mu1", r.mu1);
     require_arl_target(f, "arl0", r.arl0);
     require_arl_target(f, "arl1", r.arl1);
-    if (!(r.mu0 < r.mu1)) throw std::invalid_argument("design: mu0 must be less than mu1");
+    if (!(r.mu0 < r.mu1)) throw ArgumentError(f, "mu0 must be less than mu1");
     if (std::fmax(std::fabs(r.mu0), std::fabs(r.mu1)) > design_max_mean)
-        throw std::invalid_argument(
-            "design: the means must have magnitude at most 1e4, where doubles lie close enough together to place k "
-            "among them (shift both by the same amount: the schemes shift with them)");
-    if (!(r.arl0 > r.arl1)) throw std::invalid_argument("design: arl0 must be greater than arl1");
+        throw ArgumentError(
+            f, "the means must have magnitude at most 1e4, where doubles lie close enough together to place k among "
+               "them (shift both by the same amount: the schemes shift with them)");
+    if (!(r.arl0 > r.arl1)) throw ArgumentError(f, "arl0 must be greater than arl1");
 }
 
 }  // namespace
@@ -407,22 +407,22 @@ double h_for_k(Sides sides, double k, double mu0, double arl0, double start) {
     const EngineCall call(TablePolicy::search);
     constexpr const char* f = "h_for_k";
     if (sides != Sides::one && sides != Sides::two && sides != Sides::crosier)
-        throw std::invalid_argument("h_for_k: sides must be one, two or crosier");
+        throw ArgumentError(f, "sides must be one, two or crosier");
     require_moderate(f, "k", k);
     if (sides == Sides::crosier && k < 0)
-        throw std::invalid_argument("h_for_k: k must not be negative for Crosier's scheme");
+        throw ArgumentError(f, "k must not be negative for Crosier's scheme");
     require_moderate(f, "mu0", mu0);
     require_arl_target(f, "arl0", arl0);
     // Crosier's sum starts anywhere in (-h, h); the other schemes' in [0, h).
     const double least_h = sides == Sides::crosier ? std::fabs(start) : start;
     if (!std::isfinite(start) || (sides != Sides::crosier && start < 0) || !(least_h < design_max_h))
-        throw std::invalid_argument(sides == Sides::crosier ? "h_for_k: start must lie in (-200, 200)"
-                                                            : "h_for_k: start must lie in [0, 200)");
+        throw ArgumentError(f,
+                            sides == Sides::crosier ? "start must lie in (-200, 200)" : "start must lie in [0, 200)");
     const double log_target = std::log(arl0);
     auto g = [&](double h) { return log_arl(sides, k, h, mu0, start, Resolution::accurate) - log_target; };
     const double g_low = g(least_h), g_high = g(design_max_h);
-    if (g_low > 0) throw std::invalid_argument("h_for_k: no h in [0, 200] gives ARL(mu0) = arl0: every h gives more");
-    if (g_high < 0) throw std::invalid_argument("h_for_k: no h in [0, 200] gives ARL(mu0) = arl0: every h gives less");
+    if (g_low > 0) throw NoSolution(f, "no h in [0, 200] gives ARL(mu0) = arl0: every h gives more");
+    if (g_high < 0) throw NoSolution(f, "no h in [0, 200] gives ARL(mu0) = arl0: every h gives less");
     return brent_root(g, least_h, g_low, design_max_h, g_high, h_tolerance, h_tolerance);
 }
 

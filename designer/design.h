@@ -49,7 +49,7 @@ struct DesignResult {
     double searched_to = design_max_h;
 };
 
-// Throws std::invalid_argument for invalid requests (means beyond
+// Throws ArgumentError (errors.h) for invalid requests (means beyond
 // design_max_mean among them); "no scheme" is an empty list.  h and k of the schemes within 1e-9 relative (k within 1e-10
 // absolute near 0).
 DesignResult design(const DesignRequest& request);
@@ -57,7 +57,8 @@ DesignResult design(const DesignRequest& request);
 // The h in [0, design_max_h] with ARL(mu0) = arl0 from the head start
 // `start` (0 <= start < design_max_h; h > start; Crosier's scheme, k >= 0:
 // |start| < design_max_h, h > |start|) for reference value k.
-// Throws std::invalid_argument when no such h exists or an argument is invalid.
+// Throws NoSolution (errors.h) when no such h exists, ArgumentError when an
+// argument is invalid.
 double h_for_k(Sides sides, double k, double mu0, double arl0, double start = 0.0);
 
 // Two-sided schemes whose sides have their own k: the decision intervals
@@ -65,7 +66,7 @@ double h_for_k(Sides sides, double k, double mu0, double arl0, double start = 0.
 // ARL (side_arl) at mu0 and the scheme has ARL arl0 there (from 0).  Where
 // the sides' formula is exact, side_arl = 2 arl0; elsewhere the joint
 // chain decides, and side_arl lies in [arl0, 2 arl0].  Throws
-// std::invalid_argument when no h in [0, 200] of a side gives its ARL.
+// NoSolution when no h in [0, 200] of a side gives its ARL.
 struct SideIntervals {
     double h_upper, h_lower, side_arl;
 };
@@ -73,9 +74,9 @@ SideIntervals h_for_k_sides(double k_upper, double k_lower, double mu0, double a
 
 // The k with ARL(mu0) = arl0 from the head start `start` (0, or
 // 0 < start < h; Crosier's scheme: |start| < h and k >= 0) for decision
-// interval h.  Throws std::invalid_argument for invalid arguments and, for
-// Crosier's scheme, when no k >= 0 gives arl0; std::domain_error when no
-// moderate k gives arl0.
+// interval h.  Throws ArgumentError (errors.h) for invalid arguments;
+// NoSolution when no moderate k gives arl0 and, for Crosier's scheme, when
+// no k >= 0 does.
 double k_for_h(Sides sides, double h, double mu0, double arl0, double start = 0.0);
 
 }  // namespace mobrelva_designer

@@ -11,8 +11,8 @@ namespace mobrelva_designer {
 // Two-sided: both sides start at `start`; the zero-state ARL combines the
 // sides as 1/L = 1/L+ + 1/L-, a head start by the formula of Lucas and
 // Crosier (1982).  Crosier's scheme: crosier_arl.h.  +infinity (with an
-// infinite estimate) beyond the double range.  Throws std::invalid_argument
-// for invalid arguments.
+// infinite estimate) beyond the double range.  Throws ArgumentError
+// (errors.h) for invalid arguments.
 //
 // Accuracy: within 1e-10 relative for ARL <= 1e6 and h <= 200, within 1e-9
 // up to 1e300 (for a head start as for the zero state).

@@ -37,7 +37,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -48,7 +47,7 @@
 #include "designer/numeric/nonnegative_matrix.h"
 #include "designer/numeric/normal.h"
 #include "designer/chain/side_operator.h"
-#include "designer/model/unresolved.h"
+#include "designer/model/errors.h"
 
 namespace mobrelva_designer {
 
@@ -282,7 +281,7 @@ RunLengthDistribution::RunLengthDistribution(DiscreteChain chain) : chain_(std::
 RunLengthDistribution::~RunLengthDistribution() = default;
 
 std::optional<double> RunLengthDistribution::cdf(long long n) {
-    if (n < 0) throw std::invalid_argument("run_length_cdf: n must not be negative");
+    if (n < 0) throw ArgumentError("run_length_cdf", "n must not be negative");
     return mobrelva_designer::cdf(*chain_, n);
 }
 
@@ -299,11 +298,11 @@ DiscreteChain one_sided_chain(double drift, double h, double start, Resolution r
 double run_length_cdf(const Scheme& scheme, double mean, long long n, double start) {
     const EngineCall call(TablePolicy::evaluation);
     require_chain("run_length_cdf", scheme, mean, start);
-    if (n < 0) throw std::invalid_argument("run_length_cdf: n must not be negative");
+    if (n < 0) throw ArgumentError("run_length_cdf", "n must not be negative");
     if (scheme.sides == Sides::two) return joint_cdf(joint_sides(scheme, mean), start, start, n);
     RunLengthDistribution distribution(scheme_chain(scheme, mean, start));
     const std::optional<double> value = distribution.cdf(n);
-    if (!value) throw UnresolvedError("run_length_cdf: the distribution does not settle to its tail within 2^20 steps");
+    if (!value) throw Unresolved("run_length_cdf", "the distribution does not settle to its tail within 2^20 steps");
     return *value;
 }
 

@@ -44,8 +44,8 @@ private:
 // P(RL <= n) of a scheme from the head start `start` (0, or 0 < start < h;
 // Crosier's scheme: |start| < h), n >= 0: one-sided and Crosier schemes
 // from their chains here, two-sided ones from the joint chain of their
-// sides (joint_chain.h).  Throws std::invalid_argument for invalid
-// arguments, UnresolvedError (unresolved.h) where the value is not resolved.
+// sides (joint_chain.h).  Throws ArgumentError (errors.h) for invalid
+// arguments, Unresolved where the value is not resolved.
 //
 // Accuracy: within 1e-10 absolute of the exact distribution for h <= 200
 // (the chain's 1e-11 and its discretisation, whose error is that of the

@@ -34,7 +34,7 @@
 #include "designer/joint/joint_chain.h"
 #include "designer/sides/side_arl.h"
 #include "designer/chain/side_operator.h"
-#include "designer/model/unresolved.h"
+#include "designer/model/errors.h"
 
 namespace mobrelva_designer {
 
@@ -43,7 +43,7 @@ namespace {
 double steady_state_at(double d1, double d0, double h, Resolution resolution) {
     const ChainTail in_control = chain_tail(one_sided_chain(d0, h, 0.0, resolution));
     if (!in_control.converged)
-        throw UnresolvedError("steady_state_arl: the quasi-stationary distribution did not converge");
+        throw Unresolved("steady_state_arl", "the quasi-stationary distribution did not converge");
     SideOperator out_of_control(make_grid(h, resolution, true), d1);
     out_of_control.factor();
     const int n = out_of_control.nodes();

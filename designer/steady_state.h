@@ -13,8 +13,8 @@ namespace mobrelva_designer {
 // and the result is the expectation of the ARL at `mean` from that
 // distribution.  Every kind of scheme: two-sided ones from their joint
 // chain (joint_chain.h), Crosier's from its own (crosier_steady_state.h).
-// Throws std::invalid_argument for invalid arguments; UnresolvedError (unresolved.h)
-// when the quasi-stationary distribution does not converge.  +infinity (with an
+// Throws ArgumentError (errors.h) for invalid arguments; Unresolved when the
+// quasi-stationary distribution does not converge.  +infinity (with an
 // infinite estimate) beyond the double range.
 //
 // Accuracy: as arl(), within 1e-10 relative for h <= 200 (the

@@ -79,8 +79,8 @@ k below 0).  h and k within 1e-9 relative.
 
 constexpr const char* h_for_k_doc = R"(The decision interval h with ARL arl0 at mu0 for reference value k.
 
-From the head start `start` (0 or more, below h); h up to 200.  ValueError
-when no such h exists.
+From the head start `start` (0 or more, below h); h up to 200.
+NoSolutionError (a ValueError) when no such h exists.
 
 >>> import mobrelva
 >>> round(mobrelva.h_for_k(0.5, arl0=370, sides="two"), 4)

@@ -5,6 +5,12 @@
 
 namespace mobrelva_python {
 
+// The engine's errors as Python exceptions, registered once: ArgumentError
+// as ValueError, NoSolution as mobrelva.NoSolutionError (a ValueError),
+// Unresolved as mobrelva.UnresolvedError (a RuntimeError), Interrupted as
+// KeyboardInterrupt and InternalError as RuntimeError.
+void add_engine_errors(pybind11::module_& module);
+
 // arl, quantiles, cdf, steady_state_arl: run lengths of given schemes.
 void add_run_length_functions(pybind11::module_& module);
 

@@ -160,8 +160,8 @@ subgroup_size (sigma "estimated" or "known"): the in-control ARL is at
 least arl0 for all but a share `guarantee` of Phase I samples, as
 design --k K --arl0 A0 --phase1 M --guarantee P.  From the head start
 `start`.  Scalar arguments.  Returns GuaranteedDesign(h, h_error_estimate,
-prob_at_least), the last an Estimate.  ValueError when no h up to the
-engine's limit serves.
+prob_at_least), the last an Estimate.  NoSolutionError (a ValueError) when
+no h up to the engine's limit serves.
 
 >>> import mobrelva
 >>> round(mobrelva.guaranteed_h(0.5, arl0=370, phase1=100, guarantee=0.1).h, 6)
@@ -174,7 +174,7 @@ For the scheme (k, h), subgroups of subgroup_size (sigma "estimated" or
 "known"), 0 <= shortfall < 1 and p = guarantee, as design --k K --h H
 --arl0 A0 --phase1-size --shortfall E --guarantee P.  Scalar arguments.
 Returns PhaseOneSize(m, prob_at_least), the probability at that m an
-Estimate.  ValueError when no m up to 1e9 serves.
+Estimate.  NoSolutionError (a ValueError) when no m up to 1e9 serves.
 
 >>> import mobrelva
 >>> mobrelva.phase1_size(0.5, 5, arl0=370, guarantee=0.1, shortfall=0.2).m

@@ -1,6 +1,6 @@
 #include "python/scheme_arguments.h"
 
-#include <stdexcept>
+#include "designer/model/errors.h"
 
 namespace mobrelva_python {
 
@@ -9,14 +9,12 @@ mobrelva_designer::Sides parse_sides(const char* function, const std::string& si
     if (sides == "one") return Sides::one;
     if (sides == "two") return Sides::two;
     if (sides == "crosier") return Sides::crosier;
-    throw std::invalid_argument(std::string(function) + ": sides must be 'one', 'two' or 'crosier', not '" + sides +
-                                "'");
+    throw mobrelva_designer::ArgumentError(function, "sides must be 'one', 'two' or 'crosier', not '" + sides + "'");
 }
 
 mobrelva_designer::PhaseOne phase_one(const char* function, long long m, int n, const std::string& sigma) {
     if (sigma != "estimated" && sigma != "known")
-        throw std::invalid_argument(std::string(function) + ": sigma must be 'estimated' or 'known', not '" + sigma +
-                                    "'");
+        throw mobrelva_designer::ArgumentError(function, "sigma must be 'estimated' or 'known', not '" + sigma + "'");
     return {m, n, sigma == "known"};
 }
 

@@ -9,12 +9,12 @@
 namespace mobrelva_python {
 
 // "one", "two" or "crosier", as the commands' --sides; throws
-// std::invalid_argument (ValueError) for any other text.  The engine itself
+// mobrelva_designer::ArgumentError (ValueError) for any other text.  The engine itself
 // says which kinds it evaluates.
 mobrelva_designer::Sides parse_sides(const char* function, const std::string& sides);
 
 // The Phase I sample of m subgroups of size n, with sigma "estimated" or
-// "known" as the commands' --sigma; throws std::invalid_argument for any
+// "known" as the commands' --sigma; throws ArgumentError for any
 // other text (the engine checks m and n).
 mobrelva_designer::PhaseOne phase_one(const char* function, long long m, int n, const std::string& sigma);
 

@@ -18,8 +18,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +43,50 @@ namespace {
 using mobrelva::testing::contains;
 using mobrelva::testing::count_lines;
 using mobrelva::testing::slurp;
+
+// The names of the engine's functions: those its headers declare and those
+// its errors carry (the first argument of each throw and check), from the
+// engine's sources.  No message the commands print names one: the user
+// called a command, not the function.
+const std::vector<std::string>& engine_function_names() {
+    static const std::vector<std::string> names = [] {
+        const std::regex declared(R"re(\b([a-z][a-z0-9_]*)\()re");
+        const std::regex carried(
+            R"re((?:ArgumentError|NoSolution|Unresolved|InternalError|reject|require_[a-z_]+)\(\s*"([^"]+)"|)re"
+            R"re(const char\* f = "([^"]+)")re");
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(MOBRELVA_SOURCE_DIR "/designer")) {
+            const std::string ext = entry.path().extension();
+            if (ext != ".h" && ext != ".cpp") continue;
+            std::istringstream lines(slurp(entry.path()));
+            for (std::string line; std::getline(lines, line);) {
+                if (line.find_first_not_of(' ') != std::string::npos &&
+                    line.compare(line.find_first_not_of(' '), 2, "//") == 0)
+                    continue;
+                for (std::sregex_iterator m(line.begin(), line.end(), carried), end; m != end; ++m)
+                    found.insert((*m)[1].matched ? (*m)[1].str() : (*m)[2].str());
+                // A header's functions: declared at the start of a line
+                // (members, indented, are not the engine's entries).
+                std::smatch m;
+                if (ext == ".h" && !line.empty() && line[0] != ' ' && std::regex_search(line, m, declared))
+                    found.insert(m[1]);
+            }
+        }
+        return std::vector<std::string>(found.begin(), found.end());
+    }();
+    return names;
+}
+
+// The engine function that `text` names, or "": one with '_' or "::" by
+// its name anywhere, any other as a prefix "name:", as the engine's
+// messages once began.
+std::string named_engine_function(const std::string& text) {
+    for (const std::string& name : engine_function_names()) {
+        const bool distinctive = name.find('_') != std::string::npos || name.find("::") != std::string::npos;
+        if (contains(text, distinctive ? name : name + ":")) return name;
+    }
+    return "";
+}
 
 class Command : public mobrelva::testing::ScratchFolderTest {
 protected:
@@ -326,6 +373,7 @@ TEST_F(Command, CommandLineErrorsAreRefusedUpFront) {
         EXPECT_EQ(count_lines(r.err), 1);
         EXPECT_TRUE(contains(r.err, c.says)) << c.says;
         EXPECT_FALSE(contains(r.err, "/nonexistent")) << "the module was looked at";
+        EXPECT_EQ(named_engine_function(r.err), "");
         EXPECT_EQ(r.out, "");
     }
 }
@@ -363,18 +411,35 @@ TEST_F(Command, ExitCodesFollowTheEngineAndTheCall) {
          0,
          "h = 4.389"},
         {{"design", "--sides", "one", "--k", "5", "--arl0", "500"}, 1, "no scheme"},
+        // The engine's failures, each with its exit code and words.
+        {{"design", "--sides", "crosier", "--h", "8", "--arl0", "20"}, 1, "no scheme: no k >= 0 gives"},
+        {{"design", "--sides", "two", "--k", "0.5", "--h", "4", "--arl0", "1000", "--phase1-size", "--shortfall",
+          "0.2", "--guarantee", "0.1"},
+         1,
+         "no Phase I size: the scheme's ARL"},
+        {{"design", "--sides", "one", "--k", "0.5", "--arl0", "1e12", "--phase1", "5", "--guarantee", "0.01"},
+         1,
+         "no scheme: no h up to"},
+        {{"design", "--sides", "two", "--k", "-0.01", "--arl0", "1e6"}, 3, "not resolved: the two-sided chain"},
+        {{"arl", "--sides", "crosier", "--k", "0.5", "--h", "4", "--steady-state", "30", "1"},
+         3,
+         "steady-state ARL: the grid does not resolve"},
         {{"call", "XCUSUMHK", "O", "0", "3.197", "5676.6", "4.81", "29.39"}, 4, "division by zero"},
         {{"--module", "/nonexistent/mobrelva.so", "design", "--sides", "one", "--mu0", "0", "--mu1", "1", "--arl0",
           "500", "--arl1", "10"},
          5,
          ""},
     };
+    for (const char* name : {"design", "h_for_k", "phase1_size", "quasi_stationary", "JointGrid::fill_row"})
+        EXPECT_NE(std::find(engine_function_names().begin(), engine_function_names().end(), name),
+                  engine_function_names().end())
+            << name;
     for (const Case& c : cases) {
         const Run r = run(c.args);
         SCOPED_TRACE(r.out + r.err);
         EXPECT_EQ(r.code, c.code);
         EXPECT_TRUE(contains(r.out, c.says)) << c.says;
-        for (const char* internal : {"h_for_k", "k_for_h", "design:"}) EXPECT_FALSE(contains(r.out + r.err, internal));
+        EXPECT_EQ(named_engine_function(r.out + r.err), "");
     }
 }
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -243,10 +244,11 @@ TEST_F(OutputFileTest, WritersAtOnceEachComplete) {
                     put(output.file(), "from writer " + std::to_string(w) + "\n");
                     failure = output.commit();
                 }
+                // Each writer's first failure, to tell what was lost.
                 if (failure && lost == 0) std::fprintf(stderr, "%s\n", write_failure_message(failure).c_str());
                 lost += failure ? 1 : 0;
             }
-            _exit(std::min(lost, 100));
+            _exit(std::min(lost, 100));  // an exit code holds up to 255
         }
         children.push_back(pid);
     }

@@ -1,21 +1,35 @@
 #include "cli/bridge/engine.h"
 
-#include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "designer/delay_profile.h"
+#include "designer/model/errors.h"
 #include "designer/run_length_distribution.h"
 #include "designer/steady_state.h"
 
 namespace mobrelva_cli {
 
-std::string engine_reason(std::string_view what) {
-    const std::size_t colon = what.find(": ");
-    const bool named = colon != std::string_view::npos && colon > 0 &&
-                       std::all_of(what.begin(), what.begin() + static_cast<std::ptrdiff_t>(colon),
-                                   [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; });
-    return std::string(named ? what.substr(colon + 2) : what);
+EngineFailure engine_failure(const std::exception_ptr& error) {
+    using Kind = EngineFailure::Kind;
+    try {
+        std::rethrow_exception(error);
+    } catch (const mobrelva_designer::ArgumentError& e) {
+        return {e.what(), Kind::argument};
+    } catch (const mobrelva_designer::NoSolution& e) {
+        return {e.what(), Kind::none_exists};
+    } catch (const mobrelva_designer::Unresolved& e) {
+        return {e.what(), Kind::unresolved};
+    } catch (const mobrelva_designer::Interrupted& e) {
+        return {e.what(), Kind::interrupted};
+    } catch (const mobrelva_designer::InternalError& e) {
+        return {"internal error: " + std::string(e.what()), Kind::internal};
+    } catch (const std::exception& e) {
+        // Not the engine's own (std::bad_alloc, say): a failure inside, too.
+        return {"internal error: " + std::string(e.what()), Kind::internal};
+    } catch (...) {
+        return {"internal error: an exception of an unknown type", Kind::internal};
+    }
 }
 
 namespace {

@@ -6,9 +6,7 @@
 
 #include <exception>
 #include <optional>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -18,16 +16,25 @@
 
 namespace mobrelva_cli {
 
-// Why the engine gave no value: its own words, and which way it failed.
+// Why the engine gave no value: its own words, and which way it failed
+// (one kind for each of the engine's errors, designer/model/errors.h).
 struct EngineFailure {
     enum class Kind {
+        // The engine refused an argument (mobrelva_designer::ArgumentError)
+        // that the command line let through.
+        argument,
         // A search found nothing: no h (or k, or m) gives what was asked
-        // (the engine's refusal of arguments, std::logic_error; the
-        // command line has checked them, so a refusal is of this kind).
+        // (mobrelva_designer::NoSolution).
         none_exists,
         // The value lies beyond what the engine resolves
-        // (mobrelva_designer::UnresolvedError), or it could not evaluate.
+        // (mobrelva_designer::Unresolved).
         unresolved,
+        // The caller's interruption check stopped the call
+        // (mobrelva_designer::Interrupted).
+        interrupted,
+        // A broken invariant of the engine (mobrelva_designer::InternalError)
+        // or any other exception: never a statement about the scheme.
+        internal,
     };
     std::string reason;
     Kind kind = Kind::unresolved;
@@ -50,22 +57,18 @@ const std::string& reason(const EngineAnswer<T>& answer) {
     return std::get<EngineFailure>(answer).reason;
 }
 
-// The engine's reason without the name of its function ("h_for_k: no h
-// ..." reads "no h ..."): the user called a command, not the function.
-std::string engine_reason(std::string_view what);
+// The failure that the exception `error` stands for, by its type: the
+// engine's message as it is (the user's text, without the engine function's
+// name), prefixed "internal error: " for the internal kind.
+EngineFailure engine_failure(const std::exception_ptr& error);
 
-// f's value, or the engine's reason (the exception's message) for having
-// none and its kind: std::logic_error (std::invalid_argument,
-// std::domain_error) for a search that found nothing, anything else for a
-// value the engine could not resolve.
+// f's value, or the failure of the exception it throws.
 template <class F>
 auto engine_answer(F&& f) -> EngineAnswer<decltype(f())> {
     try {
         return f();
-    } catch (const std::logic_error& e) {
-        return EngineFailure{engine_reason(e.what()), EngineFailure::Kind::none_exists};
-    } catch (const std::exception& e) {
-        return EngineFailure{engine_reason(e.what()), EngineFailure::Kind::unresolved};
+    } catch (...) {
+        return engine_failure(std::current_exception());
     }
 }
 

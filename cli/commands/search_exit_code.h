@@ -7,17 +7,32 @@
 
 namespace mobrelva_cli {
 
-// 1 (no scheme) when no value gives what was asked; 3 when the engine could
-// not resolve one, which says nothing of whether a scheme exists.
+// 1 (no scheme) when no value gives what was asked; 2 when the engine
+// refused an argument; 3 when the engine could not resolve one, which says
+// nothing of whether a scheme exists, and when it failed inside.
 inline int search_exit_code(const EngineFailure& failure) {
-    return failure.kind == EngineFailure::Kind::none_exists ? exit_no_scheme : exit_failure_status;
+    switch (failure.kind) {
+    case EngineFailure::Kind::none_exists: return exit_no_scheme;
+    case EngineFailure::Kind::argument: return exit_usage;
+    case EngineFailure::Kind::unresolved:
+    case EngineFailure::Kind::interrupted:
+    case EngineFailure::Kind::internal: break;
+    }
+    return exit_failure_status;
 }
 
 // What the report says before the engine's reason: "no scheme" (or
 // `what_none`) when none exists, "not resolved" when the engine could not
-// tell.
+// tell, "not designed" when it refused or failed (the reason says how).
 inline const char* search_failure_words(const EngineFailure& failure, const char* what_none = "no scheme") {
-    return failure.kind == EngineFailure::Kind::none_exists ? what_none : "not resolved";
+    switch (failure.kind) {
+    case EngineFailure::Kind::none_exists: return what_none;
+    case EngineFailure::Kind::unresolved: return "not resolved";
+    case EngineFailure::Kind::argument:
+    case EngineFailure::Kind::interrupted:
+    case EngineFailure::Kind::internal: break;
+    }
+    return "not designed";
 }
 
 }  // namespace mobrelva_cli

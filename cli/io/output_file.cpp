@@ -8,11 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <csignal>
-#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string_view>
@@ -231,8 +231,8 @@ bool OutputFile::open(const std::string& path, WriteFailure& failure) {
         return false;
     }
     if (exists && S_ISFIFO(existing.st_mode)) return open_pipe(failure);
-    // A device, a socket, or a file another process has open:
-    // written into as it is (appended to, for an open file).
+    // A device, a socket, or a file another process has open: written into
+    // as it is (appended to, for an open file).
     if (exists && (!S_ISREG(existing.st_mode) || end.through_proc)) return open_in_place(end.through_proc, failure);
     if (exists && existing.st_nlink > 1) {
         failure = {EMLINK, path,

@@ -26,10 +26,11 @@
 //     ("waiting for a reader of NAME").
 // SIGINT, SIGTERM and SIGHUP remove the temporary file before they end the
 // program; one that the program was started with ignored (nohup, a shell's
-// background job) stays ignored, and the output is completed.  SIGKILL cannot be caught: it leaves the temporary file, named
-// "NAME.incomplete-XXXXXX" so that a user can tell what it is, and never a
-// partial one under the final name (NAME cut short where the whole would
-// pass NAME_MAX).  The next output to the same name removes such
+// background job) stays ignored, and the output is completed.  SIGKILL
+// cannot be caught: it leaves the temporary file, named
+// "NAME.incomplete-XXXXXX" so that a user can tell what it is (NAME cut
+// short where the whole would pass NAME_MAX), and never a partial one
+// under the final name.  The next output to the same name removes such
 // leftovers: each writer holds a lock on its temporary file from its
 // creation until it has its name, so a leftover is one that nobody holds
 // (a file taken in the instant before its lock is given up for a new one).

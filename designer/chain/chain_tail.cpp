@@ -32,10 +32,10 @@
 #include <cstddef>
 #include <limits>
 #include <numeric>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "designer/model/errors.h"
 #include "designer/numeric/gth_factor.h"
 #include "designer/numeric/nonnegative_matrix.h"
 
@@ -169,7 +169,7 @@ bool settle_by_squaring(const GthFactor& factor, Iterate& it) {
 }  // namespace
 
 ChainTail chain_tail(const DiscreteChain& chain) {
-    if (chain.size < 1) throw std::invalid_argument("chain_tail: the chain must have a state");
+    if (chain.size < 1) throw InternalError("chain_tail", "the chain must have a state");
     const GthFactor factor(chain.kernel, chain.signal, chain.size);
     const std::size_t size = static_cast<std::size_t>(chain.size);
     ChainTail tail;

@@ -30,7 +30,7 @@ struct ChainTail {
 // The Perron root and vectors of chain.kernel, from its off-diagonal
 // entries and chain.signal (the diagonal is not read: I - K is taken in the
 // form whose row sums are the signal probabilities).  Throws
-// std::invalid_argument for a chain without states.
+// InternalError (errors.h) for a chain without states.
 //
 // Accuracy: decay within 1e-13 relative, and each vector entry within
 // 1e-13 relative, of the exact Perron root and vectors of the chain as

@@ -23,7 +23,8 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
-#include <stdexcept>
+
+#include "designer/model/errors.h"
 
 namespace mobrelva_designer {
 
@@ -100,7 +101,7 @@ QuasiStationary quasi_stationary(const BandedSystem& system, const std::vector<d
         }
         last_change = change;
     }
-    throw std::runtime_error("steady_state_arl: the quasi-stationary distribution did not converge");
+    throw Unresolved("quasi_stationary", "the quasi-stationary distribution did not converge");
 }
 
 double steady_state_average(const QuasiStationary& pi, const BandedSystem& out_of_control, double& bound) {

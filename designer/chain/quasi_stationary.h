@@ -17,7 +17,7 @@ struct QuasiStationary {
 // The left Perron vector of the in-control kernel K (pi K = lambda pi,
 // conditional on no signal), from the masses `start` of the states (the
 // quadrature weights, say).  `kernel` is system.dense_kernel(), taken before
-// `system` was factorised.  Throws std::runtime_error when the iteration
+// `system` was factorised.  Throws Unresolved (errors.h) when the iteration
 // does not converge.
 QuasiStationary quasi_stationary(const BandedSystem& system, const std::vector<double>& kernel,
                                  std::vector<double> start);

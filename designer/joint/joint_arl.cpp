@@ -4,13 +4,12 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
-#include <stdexcept>
 #include <vector>
 
 #include "designer/numeric/gth_factor.h"
 #include "designer/joint/side_combination.h"
 #include "designer/chain/side_operator.h"
-#include "designer/model/unresolved.h"
+#include "designer/model/errors.h"
 
 namespace mobrelva_designer {
 
@@ -148,7 +147,9 @@ std::vector<double> rising_values(const JointGrid& grid) {
         grid.point(state, u, v);
         grid.fill_row(u, v, grid.next_of(state), grid.sides().mean, row);
         for (int t : row.state)
-            if (!done[t]) throw std::logic_error("joint chain: a rising step reaches a level not above its own");
+            if (!done[t])
+                throw InternalError("rising_values",
+                                    "a rising step of the two-sided chain reaches a level not above its own");
         value[state] = row_value(row, value);
         done[state] = 1;
     }
@@ -164,7 +165,8 @@ std::vector<double> rising_values(const JointGrid& grid) {
 // the probabilities of a signal before the next edge.
 std::vector<double> reduced_values(const JointGrid& grid) {
     const int interior = grid.upper_state(0), edges = grid.states() - interior;
-    if (edges > max_dense_states) throw UnresolvedError("the two-sided chain of these unequal sides has too many edge states");
+    if (edges > max_dense_states)
+        throw Unresolved("reduced_values", "the two-sided chain of these unequal sides has too many edge states");
     const std::size_t stride = static_cast<std::size_t>(edges);
     std::vector<double> time(interior), signal(interior), reach(static_cast<std::size_t>(interior) * stride, 0.0);
     // A row's affine value: time, signal probability and edge coefficients.
@@ -264,7 +266,8 @@ double whole_chain_arl(const JointSides& s, double start_upper, double start_low
 // Any scheme: the whole chain by dense elimination.
 std::vector<double> eliminated_values(const JointGrid& grid) {
     const int n = grid.states();
-    if (n > max_dense_states) throw UnresolvedError("the two-sided chain needs more than 3000 states for elimination");
+    if (n > max_dense_states)
+        throw Unresolved("eliminated_values", "the two-sided chain needs more than 3000 states for elimination");
     std::vector<double> k(static_cast<std::size_t>(n) * n, 0.0), exit(n);
     for (int i = 0; i < n; ++i) {
         double u, v;

@@ -21,7 +21,7 @@ namespace mobrelva_designer {
 //     levels above it, without a linear system;
 //   - otherwise (unequal sides with 0 <= kappa < |h+ - h-|): the whole
 //     chain, by a subtraction-free elimination.
-// +infinity beyond the double range.  Throws UnresolvedError (unresolved.h)
+// +infinity beyond the double range.  Throws Unresolved (errors.h)
 // where the grid would be too large.
 //
 // Accuracy: the calibrated orders of grid.cpp on every level and edge

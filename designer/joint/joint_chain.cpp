@@ -3,11 +3,10 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
-#include <stdexcept>
 
 #include "designer/chain/chain_tail.h"
 #include "designer/joint/joint_arl.h"
-#include "designer/model/unresolved.h"
+#include "designer/model/errors.h"
 
 namespace mobrelva_designer {
 
@@ -157,13 +156,16 @@ JointDistribution::~JointDistribution() = default;
 
 double JointDistribution::cdf(long long n) {
     if (n <= 0) return 0;
-    if (!survival_->reach(n)) throw UnresolvedError("the two-sided run-length distribution does not settle to its tail");
+    if (!survival_->reach(n))
+        throw Unresolved("JointDistribution::cdf", "the two-sided run-length distribution does not settle to its tail");
     return survival_->cdf(n);
 }
 
 double JointDistribution::survival(long long n) {
     if (n <= 0) return 1;
-    if (!survival_->reach(n)) throw UnresolvedError("the two-sided run-length distribution does not settle to its tail");
+    if (!survival_->reach(n))
+        throw Unresolved("JointDistribution::survival",
+                         "the two-sided run-length distribution does not settle to its tail");
     return survival_->survival(n);
 }
 
@@ -210,15 +212,15 @@ std::vector<double> quasi_stationary(const JointChain& chain) {
         pi.swap(next);
         if (change <= 1e-14) return pi;
     }
-    throw UnresolvedError("the two-sided quasi-stationary law does not converge");
+    throw Unresolved("quasi_stationary", "the two-sided quasi-stationary law does not converge");
 }
 
 }  // namespace
 
 double joint_steady_state(const JointSides& sides, double in_control_mean, Resolution resolution) {
     if (sides.kappa() < 0)
-        throw std::invalid_argument(
-            "steady_state_arl: with k+ + k- < 0 every run ends within (h+ + h-) / |k+ + k-| + 1 steps: there is no "
+        throw ArgumentError(
+            "steady_state_arl", "with k+ + k- < 0 every run ends within (h+ + h-) / |k+ + k-| + 1 steps: there is no "
             "long run without a signal to start from");
     const JointChain chain(sides, 0, 0, resolution, in_control_mean);
     const std::vector<double> pi = quasi_stationary(chain);
@@ -242,7 +244,7 @@ std::vector<double> joint_delays(const JointSides& sides, double in_control_mean
     std::vector<double> law = chain.start_row();
     for (int tau = 2; tau <= count; ++tau) {
         const double total = std::accumulate(law.begin(), law.end(), 0.0);
-        if (!(total > 0)) throw UnresolvedError("no run survives to the change point");
+        if (!(total > 0)) throw Unresolved("joint_delays", "no run survives to the change point");
         delays.push_back(dot(law, value) / total);
         law = chain.apply_left(law);
         // Renormalised: the law of the state given no signal so far.

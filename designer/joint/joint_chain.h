@@ -67,7 +67,7 @@ public:
     JointDistribution(const JointDistribution&) = delete;
     JointDistribution& operator=(const JointDistribution&) = delete;
 
-    // P(RL <= n), n >= 0.  Throws UnresolvedError where the distribution
+    // P(RL <= n), n >= 0.  Throws Unresolved (errors.h) where the distribution
     // does not settle to its tail within the work the engine allows.
     double cdf(long long n);
     // P(RL > n), formed directly (its relative accuracy holds far into the

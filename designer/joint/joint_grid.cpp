@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 
 #include "designer/kernel/gaussian_kernel.h"
 #include "designer/numeric/legendre_rule.h"
 #include "designer/numeric/normal.h"
-#include "designer/model/unresolved.h"
+#include "designer/model/errors.h"
 
 namespace mobrelva_designer {
 
@@ -55,8 +54,8 @@ constexpr double work_per_state = 750.0;
 
 void reject_size(double count) {
     if (count > state_limit)
-        throw UnresolvedError("the two-sided chain would need more states than the engine evaluates (k+ + k- too close "
-                              "to 0 for h+ + h-)");
+        throw Unresolved("JointGrid", "the two-sided chain would need more states than the engine evaluates (k+ + "
+                                      "k- too close to 0 for h+ + h-)");
 }
 
 }  // namespace
@@ -115,7 +114,7 @@ JointGrid::JointGrid(const JointSides& sides, Resolution resolution, bool node_l
     for (int p = 0; p < panels; ++p)
         for (int a = n.panel_first[p]; a < n.panel_first[p + 1]; ++a) {
             if (n.panel_first[p + 1] - n.panel_first[p] > max_partial_order)
-                throw std::logic_error("joint grid: a level panel of too high an order");
+                throw InternalError("JointGrid", "a level panel of the two-sided chain of too high an order");
             for (int b = n.panel_first[p]; b < n.panel_first[p + 1]; ++b)
                 if (a != b) n.barycentric[a] /= n.node[a] - n.node[b];
         }
@@ -172,8 +171,8 @@ JointGrid::JointGrid(const JointSides& sides, Resolution resolution, bool node_l
     for (const JointLevel& level : levels_)
         work += level.count * ((level.next >= 0 ? levels_[level.next].count : 0) + edge_entries);
     if (work > work_per_state * state_limit)
-        throw UnresolvedError("the two-sided chain would take more work than the engine spends on one value (k+ + k- "
-                              "too close to 0 for h+ + h-)");
+        throw Unresolved("JointGrid", "the two-sided chain would take more work than the engine spends on one value "
+                                      "(k+ + k- too close to 0 for h+ + h-)");
     upper_first_ = state;
     lower_first_ = state + n.upper_count;
     origin_ = lower_first_ + n.lower_count;
@@ -335,7 +334,7 @@ void JointGrid::fill_row(double u, double v, int next, double mu, JointRow& row)
         // No level to land on: the step must leave no mass with both sides
         // positive (a level missing from the grid would lose it silently).
         const double both = normal_cdf(std::min(x2, x3) - mu) - normal_cdf(std::max(x1, x4) - mu);
-        if (both > 1e-12) throw std::logic_error("joint grid: a level is missing");
+        if (both > 1e-12) throw InternalError("JointGrid::fill_row", "a level of the two-sided chain is missing");
     } else {
         // Both sides stay positive: d' = d + 2X - (k+ - k-), dX = dd' / 2.
         const JointLevel& level = levels_[next];

@@ -80,7 +80,7 @@ public:
     // levels a start on c0 reaches while both sides stay positive; c0 itself
     // when kappa = 0).  progressions: panel breaks at the progressions
     // (needed where the edge values are unknowns; edges known in closed
-    // form need only 0, h-, h+).  Throws UnresolvedError (unresolved.h) when
+    // form need only 0, h-, h+).  Throws Unresolved (errors.h) when
     // the grid would exceed max_joint_states.
     JointGrid(const JointSides& sides, Resolution resolution, bool node_levels, const std::vector<double>& starts,
               bool progressions);

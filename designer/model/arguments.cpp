@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 #include <string>
+
+#include "designer/model/errors.h"
 
 namespace mobrelva_designer {
 
 namespace {
 
 [[noreturn]] void reject(const char* function, const char* name, const char* what) {
-    throw std::invalid_argument(std::string(function) + ": " + name + " " + what);
+    throw ArgumentError(function, std::string(name) + " " + what);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Checks of caller arguments.  Each throws std::invalid_argument with a
-// one-line message "<function>: <argument> <what is wrong>".
+// Checks of caller arguments.  Each throws ArgumentError (errors.h) of
+// `function` (a string literal) with a one-line message "<argument> <what
+// is wrong>".
 #pragma once
 
 #include "designer/model/scheme.h"

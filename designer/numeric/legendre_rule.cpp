@@ -19,7 +19,8 @@
 #include <cmath>
 #include <mutex>
 #include <numbers>
-#include <stdexcept>
+
+#include "designer/model/errors.h"
 
 namespace mobrelva_designer {
 
@@ -66,7 +67,7 @@ LegendreRule compute_rule(int m) {
 }  // namespace
 
 const LegendreRule& legendre_rule(int m) {
-    if (m < 1 || m > max_order) throw std::invalid_argument("legendre_rule: m must lie in [1, 256]");
+    if (m < 1 || m > max_order) throw InternalError("legendre_rule", "a Gauss-Legendre rule must have 1 to 256 points");
     static std::array<LegendreRule, max_order + 1> rules;
     static std::array<std::once_flag, max_order + 1> computed;
     std::call_once(computed[m], [m] { rules[m] = compute_rule(m); });

@@ -10,7 +10,8 @@ struct LegendreRule {
     std::vector<double> weights;
 };
 
-// The m-point rule, 1 <= m <= 256.  Computed once per m and thread-safe.
+// The m-point rule, 1 <= m <= 256 (InternalError, errors.h, for any other
+// m: the engine chooses its orders).  Computed once per m and thread-safe.
 const LegendreRule& legendre_rule(int m);
 
 }  // namespace mobrelva_designer

@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <stdexcept>
+
+#include "designer/model/errors.h"
 
 namespace mobrelva_designer {
 
@@ -16,7 +17,7 @@ double brent_root(const std::function<double(double)>& f, double a, double fa, d
     if (fa == 0) return a;
     if (fb == 0) return b;
     if (!((fa > 0 && fb < 0) || (fa < 0 && fb > 0)))
-        throw std::domain_error("brent_root: unable to bracket a root: f has the same sign at both ends");
+        throw InternalError("brent_root", "unable to bracket a root: f has the same sign at both ends");
     const double ulp = std::numeric_limits<double>::epsilon();
     double c = a, fc = fa, d = b - a, e = d;
     for (int evaluation = 0; evaluation < max_evaluations; ++evaluation) {

@@ -9,8 +9,9 @@ namespace mobrelva_designer {
 // (or one of them 0): Brent's method (bisection safeguarding inverse
 // quadratic and secant steps), to within abs_tol + rel_tol |x|.  f must
 // return finite values.  At most max_evaluations calls of f.  Throws
-// std::domain_error ("unable to bracket") when fa and fb have the same
-// sign or one of them is not a number: no root is known to lie between.
+// InternalError ("unable to bracket", errors.h) when fa and fb have the
+// same sign or one of them is not a number: no root is known to lie
+// between, and each caller brackets its root before it calls.
 double brent_root(const std::function<double(double)>& f, double a, double fa, double b, double fb, double abs_tol,
                   double rel_tol, int max_evaluations = 200);
 

@@ -40,10 +40,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 #include <string>
 
 #include "designer/model/arguments.h"
+#include "designer/model/errors.h"
 #include "designer/numeric/normal.h"
 #include "designer/numeric/root_finding.h"
 #include "designer/run_length.h"
@@ -62,7 +62,7 @@ constexpr int max_expansions = 60;
 constexpr double rounding_floor = 1e-12;
 
 [[noreturn]] void reject(const char* function, const std::string& what) {
-    throw std::invalid_argument(std::string(function) + ": " + what);
+    throw ArgumentError(function, what);
 }
 
 struct Evaluation {
@@ -172,7 +172,7 @@ CarlDistribution::Tail CarlDistribution::node_tail(double w, double t, double lo
         fa = fb;
         step *= 2;
     }
-    if (!bracketed) throw std::runtime_error("CARL: unable to bracket the threshold in Z");
+    if (!bracketed) throw Unresolved("CarlDistribution::node_tail", "the CARL's threshold in Z lies beyond the bracket's reach");
     const double root = fa == 0 ? a : brent_root(f, a, fa, b, fb, mu_tolerance, mu_tolerance);
     sweep.t.push_back(t);
     sweep.mu.push_back(root);

@@ -13,7 +13,7 @@
 namespace mobrelva_designer {
 
 // Checks the arguments of the functions of estimated_parameters.h; throws
-// std::invalid_argument with "<function>: ...".
+// ArgumentError (errors.h) of `function` (a string literal).
 void require_carl_arguments(const char* function, const Scheme& scheme, double mean, double start,
                             const PhaseOne& phase1);
 

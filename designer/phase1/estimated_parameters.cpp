@@ -12,9 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 #include "designer/model/arguments.h"
+#include "designer/model/errors.h"
 #include "designer/phase1/carl_distribution.h"
 #include "designer/numeric/root_finding.h"
 #include "designer/run_length.h"
@@ -44,7 +44,7 @@ Estimate quantile(CarlDistribution& d, double known_arl, double p) {
         a = b;
         fa = fb;
         step *= 2;
-        if (b > 700) throw std::runtime_error("carl_quantiles: the quantile lies beyond the double range");
+        if (b > 700) throw Unresolved("carl_quantiles", "the quantile lies beyond the double range");
     }
     const double x = brent_root(g, a, fa, b, fb, log_q_tolerance, log_q_tolerance);
     // Slope of G from the two evaluations nearest the root.

@@ -34,7 +34,7 @@ struct PhaseOne {
 
 // P(CARL >= a) at the shift `mean` (delta) from the head start `start`
 // (both sides start there), a > 1.  One-sided schemes with any k, two-sided
-// ones with k >= 0 (symmetric sides).  Throws std::invalid_argument for
+// ones with k >= 0 (symmetric sides).  Throws ArgumentError (errors.h) for
 // invalid arguments.
 //
 // Accuracy: within 1e-9 absolute for h <= 200 and m from 10 to 1e6 (the
@@ -65,7 +65,7 @@ CarlMoments carl_moments(const Scheme& scheme, double mean, double start, const 
 // mean (delta = 0) for reference value k: a guarantee that the in-control
 // ARL is at least arl0 for all but a fraction p of Phase I samples
 // (Gandy and Kvaloy 2013; Saleh et al. 2015).  Throws
-// std::invalid_argument when no h up to the engine's limit serves.
+// NoSolution (errors.h) when no h up to the engine's limit serves.
 // Accuracy: h within 1e-8 relative; its estimate is that of the
 // probability divided by dP/dh.
 struct GuaranteedDesign {
@@ -80,7 +80,7 @@ GuaranteedDesign guaranteed_h(Sides sides, double k, double arl0, const PhaseOne
 // scheme, subgroups of size n, 0 <= shortfall < 1.  The probability rises
 // with m towards 1 when the known-parameter ARL exceeds (1 - shortfall)
 // arl0 (and falls towards 0 otherwise, which is refused); the search
-// doubles m and then bisects.  Throws std::invalid_argument when no m up
+// doubles m and then bisects.  Throws NoSolution (errors.h) when no m up
 // to 1e9 serves.
 struct PhaseOneSize {
     long long m;

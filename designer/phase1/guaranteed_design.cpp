@@ -21,12 +21,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 #include <string>
 
 #include "designer/model/arguments.h"
 #include "designer/phase1/carl_distribution.h"
 #include "designer/design.h"
+#include "designer/model/errors.h"
 #include "designer/numeric/root_finding.h"
 #include "designer/run_length.h"
 
@@ -58,11 +58,15 @@ GuaranteedDesign guaranteed_h(Sides sides, double k, double arl0, const PhaseOne
     require_carl_arguments(f, {sides, k, start + 1.0}, 0.0, start, phase1);
     CarlDistribution d({sides, k, 0.0}, 0.0, start, phase1);
     const double target = 1.0 - p;
-    double h_known = 0;
-    try {
-        h_known = h_for_k(sides, k, 0.0, arl0, start);
-    } catch (const std::invalid_argument&) {
-        h_known = std::max(start, 1.0);  // beyond the known-parameter design's range: search from h = 1
+    // The search starts at the known-parameter h, or at h = 1 (or the start)
+    // beyond the known-parameter design's range; any other error of h_for_k
+    // is this call's too.
+    double h_known = std::max(start, 1.0);
+    if (start < design_max_h) {
+        try {
+            h_known = h_for_k(sides, k, 0.0, arl0, start);
+        } catch (const NoSolution&) {
+        }
     }
     auto g = [&](double h) {
         d.set_h(h);
@@ -72,13 +76,13 @@ GuaranteedDesign guaranteed_h(Sides sides, double k, double arl0, const PhaseOne
     double b = a, fb = fa, factor = 1.25;
     for (int i = 0; i < 100 && (fa > 0) == (fb > 0) && fb != 0; ++i) {
         if (fa < 0 && a >= top)
-            throw std::invalid_argument("guaranteed_h: no h up to " + std::to_string(top) +
-                                        " gives the guarantee: take a larger Phase I sample or a smaller arl0");
+            throw NoSolution(f, "no h up to " + std::to_string(top) +
+                                    " gives the guarantee: take a larger Phase I sample or a smaller arl0");
         b = fa < 0 ? std::min(top, a * factor) : std::max(start + (a - start) / factor, start + 1e-9 * (1 + start));
         fb = g(b);
         if ((fb > 0) != (fa > 0) || fb == 0) break;
         if (fa > 0 && b <= start + 1e-9 * (1 + start))
-            throw std::invalid_argument("guaranteed_h: every h above the head start gives the guarantee");
+            throw NoSolution(f, "every h above the head start gives the guarantee");
         a = b;
         fa = fb;
         factor *= factor;
@@ -102,14 +106,14 @@ PhaseOneSize phase1_size(const Scheme& scheme, double arl0, double shortfall, do
     require_arl_target(f, "arl0", arl0);
     require_probability(f, "p", p);
     if (!(shortfall >= 0 && shortfall < 1))
-        throw std::invalid_argument("phase1_size: the shortfall must lie in [0, 1)");
+        throw ArgumentError(f, "the shortfall must lie in [0, 1)");
     const double a = (1.0 - shortfall) * arl0;
-    if (!(a > 1)) throw std::invalid_argument("phase1_size: (1 - shortfall) arl0 must exceed 1");
+    if (!(a > 1)) throw ArgumentError(f, "(1 - shortfall) arl0 must exceed 1");
     require_carl_arguments(f, scheme, 0.0, start, {2, n, sigma_known});
     const double known = arl(scheme, 0.0, start).arl;
     if (!(known > a))
-        throw std::invalid_argument("phase1_size: the scheme's ARL with known parameters is not above (1 - shortfall) "
-                                    "arl0, so no Phase I size gives the guarantee");
+        throw NoSolution(f, "the scheme's ARL with known parameters is not above (1 - shortfall) arl0, so no Phase I "
+                            "size gives the guarantee");
     const double target = 1.0 - p;
     CarlDistribution d(scheme, 0.0, start, {2, n, sigma_known});
     auto probability = [&](long long m) {
@@ -120,7 +124,7 @@ PhaseOneSize phase1_size(const Scheme& scheme, double arl0, double shortfall, do
     while (probability(hi) < target) {
         lo = hi;
         if (hi >= max_phase1_size)
-            throw std::invalid_argument("phase1_size: no Phase I size up to 1e9 gives the guarantee");
+            throw NoSolution(f, "no Phase I size up to 1e9 gives the guarantee");
         hi = std::min(max_phase1_size, 2 * hi);
     }
     while (hi - lo > 1) {

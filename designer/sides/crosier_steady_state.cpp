@@ -11,19 +11,19 @@
 // of [-h, h]); the estimate is twice the difference against the check grid,
 // plus the rounding floor of crosier_arl.h and the iteration's own bound on
 // its distance from the limit.  An estimate above 1e-9 relative is refused
-// (std::runtime_error), as is an iteration that does not converge.
+// (Unresolved, errors.h), as is an iteration that does not converge.
 #include "designer/sides/crosier_steady_state.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 #include "designer/sides/crosier_arl.h"
 #include "designer/chain/crosier_operator.h"
 #include "designer/chain/quasi_stationary.h"
+#include "designer/model/errors.h"
 #include "designer/numeric/same_bits.h"
 
 namespace mobrelva_designer {
@@ -72,8 +72,8 @@ ArlValue crosier_steady_state_arl(double k, double h, double mean, double in_con
     // distribution gathers in a layer at the end of [-h, h] that the grid
     // does not resolve: such a value is refused rather than reported.
     if (!(estimate <= max_relative_estimate * accurate.arl))
-        throw std::runtime_error("steady_state_arl: the grid does not resolve the quasi-stationary distribution "
-                                 "(estimated relative error above 1e-9)");
+        throw Unresolved("crosier_steady_state_arl", "the grid does not resolve the quasi-stationary distribution "
+                                                     "(estimated relative error above 1e-9)");
     return {accurate.arl, estimate};
 }
 

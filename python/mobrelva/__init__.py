@@ -7,11 +7,17 @@ distribution with parameters estimated from a Phase I sample
 (guaranteed_h, phase1_size), and the module's own routine XCUSUMHK
 (xcusumhk) through the stand-in host.  The functions take the names of the
 options of the commands of mobrelva-host.
+
+Errors: invalid arguments raise ValueError; a search that finds nothing
+raises NoSolutionError (a ValueError); a value beyond what the engine
+resolves raises UnresolvedError (a RuntimeError); Ctrl-C raises
+KeyboardInterrupt.
 """
 
-from mobrelva._mobrelva import __version__, arl, carl_moments, carl_prob_at_least, carl_quantiles, cdf, delay_profile, design, guaranteed_h, h_for_k, h_for_k_sides, k_for_h, phase1_size, quantiles, steady_state_arl, xcusumhk
+from mobrelva._mobrelva import NoSolutionError, UnresolvedError, __version__, arl, carl_moments, carl_prob_at_least, carl_quantiles, cdf, delay_profile, design, guaranteed_h, h_for_k, h_for_k_sides, k_for_h, phase1_size, quantiles, steady_state_arl, xcusumhk
 from mobrelva._results import CarlMoments, Design, Estimate, GuaranteedDesign, PhaseOneSize, Scheme, XcusumhkResult
 
 __all__ = ["arl", "carl_moments", "carl_prob_at_least", "carl_quantiles", "cdf", "delay_profile", "design", "guaranteed_h",
            "h_for_k", "h_for_k_sides", "k_for_h", "phase1_size", "quantiles", "steady_state_arl", "xcusumhk",
-           "CarlMoments", "Design", "Estimate", "GuaranteedDesign", "PhaseOneSize", "Scheme", "XcusumhkResult"]
+           "CarlMoments", "Design", "Estimate", "GuaranteedDesign", "PhaseOneSize", "Scheme", "XcusumhkResult",
+           "NoSolutionError", "UnresolvedError"]

@@ -55,7 +55,11 @@ def phase1_size(k: float, h: float, *, arl0: float, guarantee: float, shortfall:
 def xcusumhk(kind: str, mean1: float, mean2: float, arl1: float, arl2: float, h0: Optional[float] = None, *,
              timeout: float = 60.0, module: Optional[str] = None) -> XcusumhkResult: ...
 
+class NoSolutionError(ValueError): ...
+class UnresolvedError(RuntimeError): ...
+
 __version__: str
 __all__ = ["arl", "carl_moments", "carl_prob_at_least", "carl_quantiles", "cdf", "delay_profile", "design", "guaranteed_h",
            "h_for_k", "h_for_k_sides", "k_for_h", "phase1_size", "quantiles", "steady_state_arl", "xcusumhk",
-           "CarlMoments", "Design", "Estimate", "GuaranteedDesign", "PhaseOneSize", "Scheme", "XcusumhkResult"]
+           "CarlMoments", "Design", "Estimate", "GuaranteedDesign", "PhaseOneSize", "Scheme", "XcusumhkResult",
+           "NoSolutionError", "UnresolvedError"]

@@ -45,13 +45,24 @@ def extension_parameters(function):
 def test_the_stubs_cover_every_function_as_declared():
     stubs = stub_functions()
     extension = {name: f for name, f in vars(mobrelva._mobrelva).items()
-                 if callable(f) and not name.startswith("_")}
+                 if callable(f) and not isinstance(f, type) and not name.startswith("_")}
     assert set(extension) == set(stubs)
     assert set(mobrelva.__all__) == set(stubs) | {"CarlMoments", "Design", "Estimate", "GuaranteedDesign",
-                                                   "PhaseOneSize", "Scheme", "XcusumhkResult"}
+                                                   "PhaseOneSize", "Scheme", "XcusumhkResult",
+                                                   "NoSolutionError", "UnresolvedError"}
     names = lambda parameters: [[name for name, _ in kind] for kind in parameters]
     for name, function in extension.items():
         declared = extension_parameters(function)
         assert all(names(stub_parameters(node)) == names(declared) for node in stubs[name]), name
         if len(stubs[name]) == 1:
             assert stub_parameters(stubs[name][0]) == declared, name
+
+
+def test_the_stubs_declare_the_extensions_exceptions_with_their_bases():
+    extension = {name: t for name, t in vars(mobrelva._mobrelva).items()
+                 if isinstance(t, type) and issubclass(t, Exception)}
+    stubs = {node.name: [b.id for b in node.bases] for node in ast.parse(STUB.read_text()).body
+             if isinstance(node, ast.ClassDef)}
+    assert set(extension) <= set(stubs)
+    for name, t in extension.items():
+        assert [b.__name__ for b in t.__bases__] == stubs[name], name

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
-#include <stdexcept>
 #include <vector>
 
+#include "designer/model/errors.h"
 #include "designer/run_length.h"
 #include "designer/scheme_arl.h"
 #include "tests/designer/brook_evans.h"
@@ -218,7 +218,7 @@ TEST(DesignerArl, InvalidArgumentsThrow) {
         [&] { arl({Sides::one, 0.5, 4}, 0, 4); },    [&] { arl({Sides::one, 0.5, 4}, 0, -0.5); },
         [&] { arl({Sides::two, 0.5, 0}, 0, 0.1); },  [&] { arl({static_cast<Sides>(7), 0.5, 4}, 0); },
     };
-    for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_THROW(calls[i](), std::invalid_argument) << "call " << i;
+    for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_THROW(calls[i](), mobrelva_designer::ArgumentError) << "call " << i;
 }
 
 }  // namespace

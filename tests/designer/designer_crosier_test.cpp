@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <stdexcept>
 #include <optional>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "designer/chain/crosier_operator.h"
 #include "designer/design.h"
 #include "designer/chain/quasi_stationary.h"
+#include "designer/model/errors.h"
 #include "designer/run_length.h"
 #include "designer/run_length_distribution.h"
 #include "designer/steady_state.h"
@@ -294,7 +294,17 @@ TEST(DesignerCrosier, SteadyStateAgreesWithSpcAndAFarFinerGrid) {
     // rare survivors gathers in a layer at an end of [-h, h] that no grid
     // here resolves (four panels of 20, 40 and 60 nodes give 1.91980,
     // 1.91991, 1.91995): refused, not reported.
-    EXPECT_THROW(mobrelva_designer::steady_state_arl({Sides::crosier, 0.5, 4}, 1, 30), std::runtime_error);
+    EXPECT_THROW(mobrelva_designer::steady_state_arl({Sides::crosier, 0.5, 4}, 1, 30), mobrelva_designer::Unresolved);
+    // Runs that short hand the iteration to powers of the kernel; a kernel
+    // whose eigenvalues all have modulus 0.4 (a cyclic shift) has no limit
+    // for them to reach, which is refused in the same way.
+    mobrelva_designer::CrosierOperator short_runs(mobrelva_designer::make_panel_grid(4, 4, 5), 30, 0.5);
+    const std::size_t n = static_cast<std::size_t>(short_runs.nodes()) + 1;
+    std::vector<double> cycle(n * n, 0.0), start(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) cycle[i * n + (i + 1) % n] = 0.4;
+    start[0] = 1;
+    short_runs.factor();
+    EXPECT_THROW(mobrelva_designer::quasi_stationary(short_runs, cycle, start), mobrelva_designer::Unresolved);
 }
 
 TEST(DesignerCrosier, DecisionIntervalForKAndBack) {
@@ -317,7 +327,7 @@ TEST(DesignerCrosier, DecisionIntervalForKAndBack) {
     EXPECT_LE(worst_h, 1e-10);
     EXPECT_LE(worst_k, 1e-10);
     // No k >= 0 gives an in-control ARL below the one of k = 0.
-    EXPECT_THROW(mobrelva_designer::k_for_h(Sides::crosier, 8, 0, 20, 0), std::invalid_argument);
+    EXPECT_THROW(mobrelva_designer::k_for_h(Sides::crosier, 8, 0, 20, 0), mobrelva_designer::NoSolution);
 }
 
 TEST(DesignerCrosier, DesignsForTwoRequirements) {
@@ -353,7 +363,7 @@ TEST(DesignerCrosier, InvalidArgumentsThrow) {
         [] { arl({Sides::crosier, 0.5, 0}, 0, 0.1); },
         [] { mobrelva_designer::h_for_k(Sides::crosier, -0.5, 0, 500, 0); },
     };
-    for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_THROW(calls[i](), std::invalid_argument) << "call " << i;
+    for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_THROW(calls[i](), mobrelva_designer::ArgumentError) << "call " << i;
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <stdexcept>
 #include <vector>
 
 #include "designer/delay_profile.h"
+#include "designer/model/errors.h"
 
 namespace {
 
@@ -45,10 +45,10 @@ TEST(DesignerDelays, OneSidedDelaysMatchSpc) {
 
 TEST(DesignerDelays, UnusableArgumentsAreRefused) {
     const Scheme one{Sides::one, 0.5, 4};
-    EXPECT_THROW(mobrelva_designer::conditional_delays(one, 1, 0, 0), std::invalid_argument);
-    EXPECT_THROW(mobrelva_designer::conditional_delays(one, 1, 0, 100001), std::invalid_argument);
-    EXPECT_THROW(mobrelva_designer::conditional_delays(one, 1, 0, 5, 4.0), std::invalid_argument);
-    EXPECT_THROW(mobrelva_designer::conditional_delays(one, std::nan(""), 0, 5), std::invalid_argument);
+    EXPECT_THROW(mobrelva_designer::conditional_delays(one, 1, 0, 0), mobrelva_designer::ArgumentError);
+    EXPECT_THROW(mobrelva_designer::conditional_delays(one, 1, 0, 100001), mobrelva_designer::ArgumentError);
+    EXPECT_THROW(mobrelva_designer::conditional_delays(one, 1, 0, 5, 4.0), mobrelva_designer::ArgumentError);
+    EXPECT_THROW(mobrelva_designer::conditional_delays(one, std::nan(""), 0, 5), mobrelva_designer::ArgumentError);
 }
 
 }  // namespace

@@ -9,12 +9,13 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
-#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "designer/design.h"
 #include "designer/numeric/root_finding.h"
 #include "designer/run_length.h"
+#include "tests/support/engine_error_kind.h"
 
 namespace {
 
@@ -136,9 +137,9 @@ TEST(DesignerDesign, TheLeastArlMayLieAtTheEndOfTheCurve) {
 
 TEST(DesignerDesign, BrentSaysWhenItsIntervalDoesNotBracketARoot) {
     auto f = [](double x) { return x * x + 1; };
-    EXPECT_THROW(mobrelva_designer::brent_root(f, -1, f(-1), 2, f(2), 1e-12, 1e-12), std::domain_error);
+    EXPECT_THROW(mobrelva_designer::brent_root(f, -1, f(-1), 2, f(2), 1e-12, 1e-12), mobrelva_designer::InternalError);
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_THROW(mobrelva_designer::brent_root(f, -1, nan, 2, -1, 1e-12, 1e-12), std::domain_error);
+    EXPECT_THROW(mobrelva_designer::brent_root(f, -1, nan, 2, -1, 1e-12, 1e-12), mobrelva_designer::InternalError);
     auto g = [](double x) { return x * x - 2; };
     EXPECT_NEAR(mobrelva_designer::brent_root(g, 0, g(0), 2, g(2), 1e-14, 1e-14), std::sqrt(2.0), 1e-13);
 }
@@ -167,21 +168,29 @@ TEST(DesignerDesign, OneRequirementSearchesInvertTheArl) {
 }
 
 TEST(DesignerDesign, RequestsWithoutAnswerOrInvalidThrow) {
+    using mobrelva::testing::EngineErrorKind, mobrelva::testing::kind_name, mobrelva::testing::thrown_kind;
+    constexpr EngineErrorKind none = EngineErrorKind::no_solution, invalid = EngineErrorKind::argument;
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const std::vector<std::function<void()>> calls = {
-        [] { h_for_k(Sides::one, 0.5, 0, 2.0); },     // h = 0 already gives 3.24
-        [] { h_for_k(Sides::one, 0.5, 0, 1e300); },   // h = 200 gives about 1e87
-        [] { h_for_k(Sides::one, -1.0, 0, 1e6); },    // h = 200 gives about 200
-        [] { design({Sides::one, 1, 0, 370, 10}); },  [] { design({Sides::one, 0, 1, 10, 370}); },
-        [] { design({Sides::one, 0, 1, 370, 1}); },   [nan] { design({Sides::one, 0, nan, 370, 10}); },
-        [] { k_for_h(Sides::one, -1, 0, 370); },      [] { k_for_h(Sides::one, 4, 0, 0.5); },
-        [] { h_for_k(Sides::one, 0.5, 0, 370, -1); }, [] { k_for_h(Sides::one, 4, 0, 370, 4); },
+    const std::vector<std::pair<std::function<void()>, EngineErrorKind>> calls = {
+        {[] { h_for_k(Sides::one, 0.5, 0, 2.0); }, none},     // h = 0 already gives 3.24
+        {[] { h_for_k(Sides::one, 0.5, 0, 1e300); }, none},   // h = 200 gives about 1e87
+        {[] { h_for_k(Sides::one, -1.0, 0, 1e6); }, none},    // h = 200 gives about 200
+        {[] { design({Sides::one, 1, 0, 370, 10}); }, invalid},
+        {[] { design({Sides::one, 0, 1, 10, 370}); }, invalid},
+        {[] { design({Sides::one, 0, 1, 370, 1}); }, invalid},
+        {[nan] { design({Sides::one, 0, nan, 370, 10}); }, invalid},
+        {[] { k_for_h(Sides::one, -1, 0, 370); }, invalid},
+        {[] { k_for_h(Sides::one, 4, 0, 0.5); }, invalid},
+        {[] { h_for_k(Sides::one, 0.5, 0, 370, -1); }, invalid},
+        {[] { k_for_h(Sides::one, 4, 0, 370, 4); }, invalid},
         // Means where doubles lie too far apart to place k among them (a
         // scheme with ARL 10 at mu0 came out as meeting ARL 500 there).
-        [] { design({Sides::two, -1e17, 1e17, 500, 10}); }, [] { design({Sides::one, 1e12, 1e12 + 1, 500, 10}); },
-        [] { design({Sides::one, -2e4, -1e4, 500, 10}); },
+        {[] { design({Sides::two, -1e17, 1e17, 500, 10}); }, invalid},
+        {[] { design({Sides::one, 1e12, 1e12 + 1, 500, 10}); }, invalid},
+        {[] { design({Sides::one, -2e4, -1e4, 500, 10}); }, invalid},
     };
-    for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_THROW(calls[i](), std::invalid_argument) << "call " << i;
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        EXPECT_STREQ(kind_name(thrown_kind(calls[i].first)), kind_name(calls[i].second)) << "call " << i;
 }
 
 TEST(DesignerDesign, ExtremeRequestsRaiseNoFloatingPointFaults) {

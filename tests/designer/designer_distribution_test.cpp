@@ -12,12 +12,12 @@
 #include <functional>
 #include <limits>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "designer/chain/chain_tail.h"
 #include "designer/chain/discrete_chain.h"
+#include "designer/model/errors.h"
 #include "designer/run_length.h"
 #include "designer/run_length_distribution.h"
 
@@ -273,7 +273,7 @@ TEST(DesignerDistribution, InvalidArgumentsThrow) {
         [&] { run_length_quantile(one, 0, 1.0); },    [&] { run_length_quantile(one, 0, std::nan("")); },
         [&] { run_length_cdf(one, 0, 10, 4.0); },     [&] { run_length_cdf({Sides::one, 0.5, -1}, 0, 10); },
     };
-    for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_THROW(calls[i](), std::invalid_argument) << "call " << i;
+    for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_THROW(calls[i](), mobrelva_designer::ArgumentError) << "call " << i;
 }
 
 }  // namespace

@@ -7,13 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "designer/design.h"
 #include "designer/phase1/estimated_parameters.h"
 #include "designer/numeric/normal.h"
 #include "designer/run_length.h"
+#include "tests/support/engine_error_kind.h"
 #include "tools/phase1_case.h"
 
 namespace {
@@ -239,6 +240,13 @@ TEST(DesignerEstimatedParameters, GuaranteedHGivesTheProbabilityEvaluatedBack) {
         const double back = carl_prob_at_least({sides, 0.5, g.h}, 0, 2.0, {100, 1, false}, 370).value;
         worst = std::max(worst, std::fabs(back - 0.8));
     }
+    // k = 3 has no known-parameter h for 370 (h = 0 already gives 741): the
+    // search starts at h = 1 instead, and still finds the guaranteed h.
+    {
+        const GuaranteedDesign g = guaranteed_h(one, 3.0, 370, {50, 1, false}, 0.1);
+        const double back = carl_prob_at_least({one, 3.0, g.h}, 0, 0, {50, 1, false}, 370).value;
+        worst = std::max(worst, std::fabs(back - 0.9));
+    }
     std::printf("guaranteed h evaluated back: worst |P - (1 - p)| %.2e\n", worst);
     EXPECT_LE(worst, 1e-9);
 }
@@ -277,21 +285,24 @@ TEST(DesignerEstimatedParameters, AnInfiniteMeanIsNotPrinted) {
 }
 
 TEST(DesignerEstimatedParameters, RefusesInvalidArguments) {
+    using mobrelva::testing::EngineErrorKind, mobrelva::testing::kind_name, mobrelva::testing::thrown_kind;
+    constexpr EngineErrorKind invalid = EngineErrorKind::argument, none = EngineErrorKind::no_solution;
     const Scheme s{one, 0.5, 4};
-    const std::vector<std::function<void()>> calls = {
-        [&] { carl_prob_at_least(s, 0, 0, {1, 1, false}, 100); },
-        [&] { carl_prob_at_least(s, 0, 0, {10, 0, false}, 100); },
-        [&] { carl_prob_at_least(s, 0, 0, {10, 1, false}, 1); },
-        [&] { carl_prob_at_least({two, -0.5, 8}, 0, 0, {10, 1, false}, 100); },
-        [&] { carl_prob_at_least({two, 0.5, 4, true, 0.25, 6}, 0, 0, {10, 1, false}, 100); },
-        [&] { carl_prob_at_least({Sides::crosier, 0.5, 4}, 0, 0, {10, 1, false}, 100); },
-        [&] { carl_prob_at_least(s, 0, 5, {10, 1, false}, 100); },
-        [&] { carl_quantiles(s, 0, 0, {10, 1, false}, {0.5, 1.0}); },
-        [&] { guaranteed_h(one, 0.5, 370, {50, 1, false}, 0); },
-        [&] { phase1_size(s, 1000, 0.2, 0.1, 1, false); },  // 0.8 * 1000 above its known-parameter ARL
-        [&] { phase1_size(s, 370, 1.0, 0.1, 1, false); },
+    const std::vector<std::pair<std::function<void()>, EngineErrorKind>> calls = {
+        {[&] { carl_prob_at_least(s, 0, 0, {1, 1, false}, 100); }, invalid},
+        {[&] { carl_prob_at_least(s, 0, 0, {10, 0, false}, 100); }, invalid},
+        {[&] { carl_prob_at_least(s, 0, 0, {10, 1, false}, 1); }, invalid},
+        {[&] { carl_prob_at_least({two, -0.5, 8}, 0, 0, {10, 1, false}, 100); }, invalid},
+        {[&] { carl_prob_at_least({two, 0.5, 4, true, 0.25, 6}, 0, 0, {10, 1, false}, 100); }, invalid},
+        {[&] { carl_prob_at_least({Sides::crosier, 0.5, 4}, 0, 0, {10, 1, false}, 100); }, invalid},
+        {[&] { carl_prob_at_least(s, 0, 5, {10, 1, false}, 100); }, invalid},
+        {[&] { carl_quantiles(s, 0, 0, {10, 1, false}, {0.5, 1.0}); }, invalid},
+        {[&] { guaranteed_h(one, 0.5, 370, {50, 1, false}, 0); }, invalid},
+        {[&] { phase1_size(s, 1000, 0.2, 0.1, 1, false); }, none},  // 0.8 * 1000 above its known-parameter ARL
+        {[&] { phase1_size(s, 370, 1.0, 0.1, 1, false); }, invalid},
     };
-    for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_THROW(calls[i](), std::invalid_argument) << "call " << i;
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        EXPECT_STREQ(kind_name(thrown_kind(calls[i].first)), kind_name(calls[i].second)) << "call " << i;
 }
 
 }  // namespace

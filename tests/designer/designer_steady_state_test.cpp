@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "designer/chain/chain_tail.h"
 #include "designer/chain/discrete_chain.h"
+#include "designer/model/errors.h"
 #include "designer/run_length.h"
 #include "designer/run_length_distribution.h"
 #include "designer/steady_state.h"
@@ -161,7 +161,7 @@ TEST(DesignerSteadyState, InvalidArgumentsThrow) {
         [] { steady_state_arl({Sides::one, 0.5, 4}, std::nan(""), 0); },
         [] { steady_state_arl({Sides::one, 0.5, 4}, 1, 1e300); },
     };
-    for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_THROW(calls[i](), std::invalid_argument) << "call " << i;
+    for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_THROW(calls[i](), mobrelva_designer::ArgumentError) << "call " << i;
 }
 
 }  // namespace
