@@ -37,7 +37,7 @@ inline constexpr ExitCodeMeaning exit_code_meanings[] = {
     {exit_failure_status,
      "`call`: the routine returned a failure status; `arl`, `design`, `profile`, `batch`: the engine could not "
      "evaluate, or a value lies beyond what it resolves (an ARL beyond the double range, a quantile beyond 2^63 - 1 "
-     "steps)"},
+     "steps), or the engine failed inside (the message says \"internal error\"; never reported as no scheme)"},
     {exit_fault, "`call`: a floating-point fault"},
     {exit_not_a_module,
      "the module file is missing or is not a module (`design` with two requirements, `batch`, `call`, `records`; "
