@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each for its share of SECONDS.
 #
-#   tests/fuzz/run.sh SECONDS [TARGET ...]
+#   tests/fuzz/run_fuzzers.sh SECONDS [TARGET ...]
 #
 # TARGET names a target without its fuzz_ prefix (compare_padded,
 # xcusumhk_routine, command_line, batch_csv); default all that are built.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Valgrind memcheck of a set of designs through the stand-in host:
 #
-#   tests/memcheck/run.sh [BUILD_DIR]        (default: build beside tests/)
+#   tests/memcheck/run_memcheck.sh [BUILD_DIR]        (default: build beside tests/)
 #
 # Builds mobrelva.so and mobrelva-host in BUILD_DIR (configuring it first if
 # needed), then runs each command below once natively and once under
