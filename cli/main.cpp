@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "cli/app/command_line.h"
-#include "cli/app/exit_codes.h"
+#include "cli/bridge/exit_codes.h"
 #include "cli/bridge/module_arl.h"
 #include "cli/commands/command_table.h"
 #include "cli/commands/records.h"

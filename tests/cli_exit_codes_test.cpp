@@ -1,4 +1,4 @@
-// The exit codes have one source (cli/app/exit_codes.h): the README's table
+// The exit codes have one source (cli/bridge/exit_codes.h): the README's table
 // must say what it says, row for row, and --help must print it.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cli/app/command_line.h"
-#include "cli/app/exit_codes.h"
+#include "cli/bridge/exit_codes.h"
 #include "cli/app/help_text.h"
 #include "cli/commands/command_table.h"
 
@@ -43,7 +43,7 @@ TEST(ExitCodes, TheReadmeTableAndHelpSayWhatTheSourceSays) {
         rows.erase(e.code);
     }
     for (const auto& [code, row] : rows) wrong += "\n  README only: " + row;
-    EXPECT_TRUE(wrong.empty()) << "the README's exit codes differ from cli/app/exit_codes.h:" << wrong;
+    EXPECT_TRUE(wrong.empty()) << "the README's exit codes differ from cli/bridge/exit_codes.h:" << wrong;
     EXPECT_NE(readme.find(std::string(exit_code_note) + "\n"), std::string::npos)
         << "the README lacks the note below the table: " << exit_code_note;
 

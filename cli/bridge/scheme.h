@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/bridge/outcome.h"
 #include "designer/design.h"
 #include "designer/scheme.h"
 
@@ -35,11 +36,12 @@ struct ModuleRequest : mobrelva_designer::DesignRequest {
     std::optional<double> h0;  // the search's start h; the module's default when absent
 };
 
-// Empty when the request makes sense, otherwise why not.  The module orders
+// Fine when the request makes sense, otherwise a usage failure saying why
+// not.  The module orders
 // the two means and the two requirements itself and pairs the larger ARL
 // with the smaller mean, so a request that pairs them the other way would
 // silently be designed for something else; it is refused instead.  Option
 // names in the reasons carry `name_prefix` ("--" on the command line).
-std::string check_design_request(const ModuleRequest& request, std::string_view name_prefix);
+Status check_design_request(const ModuleRequest& request, std::string_view name_prefix);
 
 }  // namespace mobrelva_cli

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "cli/app/exit_codes.h"
+#include "cli/bridge/exit_codes.h"
 #include "cli/bridge/arl_comparison.h"
 #include "cli/bridge/call_outcome.h"
 #include "cli/commands/arl.h"

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "cli/app/exit_codes.h"
+#include "cli/bridge/exit_codes.h"
 #include "cli/commands/search_exit_code.h"
 #include "cli/io/json_number.h"
 #include "cli/io/text_table.h"

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "cli/app/exit_codes.h"
+#include "cli/bridge/exit_codes.h"
 #include "cli/bridge/engine.h"
 #include "cli/commands/design.h"
 #include "cli/commands/phase1_report.h"

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "cli/app/exit_codes.h"
+#include "cli/bridge/exit_codes.h"
 #include "cli/commands/arl.h"
 #include "cli/commands/phase1_report.h"
 #include "cli/io/arl_cells.h"
