@@ -11,7 +11,7 @@
 #include "cli/bridge/exit_codes.h"
 #include "cli/bridge/module_arl.h"
 #include "cli/commands/command_table.h"
-#include "cli/commands/records.h"
+#include "cli/commands/records_report.h"
 #include "cli/io/output_file.h"
 #include "cli/io/text_util.h"
 #include "cli/io/worker_pool.h"

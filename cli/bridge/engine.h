@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "cli/bridge/scheme.h"
+#include "cli/bridge/design_request.h"
 #include "designer/design.h"
 #include "designer/estimated_parameters.h"
 #include "designer/run_length.h"

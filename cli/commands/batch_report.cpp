@@ -6,7 +6,7 @@
 
 #include "cli/bridge/exit_codes.h"
 #include "cli/bridge/module_design.h"
-#include "cli/commands/design.h"
+#include "cli/commands/design_report.h"
 #include "cli/io/json_number.h"
 
 namespace mobrelva_cli {

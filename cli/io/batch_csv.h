@@ -15,7 +15,7 @@
 
 #include "cli/bridge/engine.h"
 #include "cli/bridge/outcome.h"
-#include "cli/bridge/scheme.h"
+#include "cli/bridge/design_request.h"
 #include "designer/estimated_parameters.h"
 #include "host/call.h"
 

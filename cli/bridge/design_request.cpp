@@ -1,4 +1,4 @@
-#include "cli/bridge/scheme.h"
+#include "cli/bridge/design_request.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "cli/commands/records.h"
+#include "cli/commands/records_report.h"
 
 #include <iterator>
 #include <string>

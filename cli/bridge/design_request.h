@@ -1,5 +1,6 @@
-// The vocabulary of the design commands: the kind of scheme, a scheme (k, h)
-// and a design request (two means, two ARL requirements, a start h).
+// A design request as the commands take it (two means, two ARL
+// requirements, a start h) and its check, and the words that name the
+// kinds of scheme and a scheme (k, h) in the commands' reports.
 #pragma once
 
 #include <cstddef>

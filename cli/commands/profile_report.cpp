@@ -1,4 +1,4 @@
-#include "cli/commands/profile.h"
+#include "cli/commands/profile_report.h"
 
 #include <cmath>
 
@@ -6,7 +6,7 @@
 
 #include "cli/bridge/exit_codes.h"
 #include "cli/bridge/engine.h"
-#include "cli/commands/design.h"
+#include "cli/commands/design_report.h"
 #include "cli/commands/phase1_report.h"
 
 namespace mobrelva_cli {

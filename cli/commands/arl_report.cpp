@@ -1,4 +1,4 @@
-#include "cli/commands/arl.h"
+#include "cli/commands/arl_report.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
-#include "cli/commands/design.h"
+#include "cli/commands/design_report.h"
 
 #include <fmt/format.h>
 
 #include "cli/bridge/exit_codes.h"
 #include "cli/bridge/arl_comparison.h"
 #include "cli/bridge/call_outcome.h"
-#include "cli/commands/arl.h"
+#include "cli/commands/arl_report.h"
 #include "cli/commands/search_exit_code.h"
 #include "cli/io/json_number.h"
 #include "cli/io/text_table.h"
