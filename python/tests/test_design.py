@@ -77,9 +77,10 @@ def test_reprs_show_every_scheme():
 def test_repr_is_the_readmes_example():
     # The README's call and the lines it says the call prints.
     readme = (pathlib.Path(__file__).resolve().parents[2] / "README.md").read_text()
-    call = re.search(r"print\((mobrelva\.design\([^)]*\))\)", readme).group(1)
-    printed = re.search(r"\n((?:    Design\(.*\n)(?:     .*\n)*)", readme).group(1)
-    assert repr(eval(call)) == "\n".join(line[4:] for line in printed.rstrip("\n").split("\n"))
+    call = re.search(r"print\((mobrelva\.design\([^)]*\))\)", readme)
+    printed = re.search(r"\n((?:    Design\(.*\n)(?:     .*\n)*)", readme)
+    assert call and printed, "the README shows no design call with the Design it prints"
+    assert repr(eval(call.group(1))) == "\n".join(line[4:] for line in printed.group(1).rstrip("\n").split("\n"))
 
 
 BAD_REQUESTS = [
