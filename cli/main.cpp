@@ -8,10 +8,10 @@
 #include <fmt/format.h>
 
 #include "cli/app/command_line.h"
-#include "cli/app/exit_codes.h"
+#include "cli/bridge/exit_codes.h"
 #include "cli/bridge/module_arl.h"
 #include "cli/commands/command_table.h"
-#include "cli/commands/records.h"
+#include "cli/commands/records_report.h"
 #include "cli/io/output_file.h"
 #include "cli/io/text_util.h"
 #include "cli/io/worker_pool.h"

@@ -1,7 +1,7 @@
 // What a step of the host ends with: its value, or a one-line reason why it
 // has none (a module file that does not load, a block that is not an
 // image-information block, a call that the routine's function-table record
-// does not allow).  Twin of cli/app/outcome.h, kept separate because the
+// does not allow).  Twin of cli/bridge/outcome.h, kept separate because the
 // host sits below the commands and knows no exit codes: the commands turn
 // a reason into their Failure, Python into its exception.
 #pragma once

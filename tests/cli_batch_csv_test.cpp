@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <tuple>
 
 namespace {
 
@@ -32,13 +33,14 @@ TEST(BatchCsv, SplitsRecordsIntoFields) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        const auto split = split_csv_line(c.line);
+        const Outcome<Fields> split = split_csv_line(c.line);
         if (c.fields.empty()) {
-            ASSERT_TRUE(std::holds_alternative<std::string>(split));
-            EXPECT_FALSE(std::get<std::string>(split).empty());
+            ASSERT_FALSE(split.ok());
+            EXPECT_FALSE(split.failure().message.empty());
+            EXPECT_EQ(split.failure().exit_code, exit_usage);
         } else {
-            ASSERT_TRUE(std::holds_alternative<Fields>(split)) << std::get<std::string>(split);
-            EXPECT_EQ(std::get<Fields>(split), c.fields);
+            ASSERT_TRUE(split.ok()) << split.failure().message;
+            EXPECT_EQ(split.value(), c.fields);
         }
     }
 }
@@ -70,35 +72,61 @@ TEST(BatchCsv, ReadsTheHeaderInAnyOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        const auto header = parse_batch_header(c.line);
+        const Outcome<BatchHeader> header = parse_batch_header(c.line);
         if (c.position[0] < 0) {
-            ASSERT_TRUE(std::holds_alternative<std::string>(header));
-            EXPECT_NE(std::get<std::string>(header).find(c.says), std::string::npos) << std::get<std::string>(header);
+            ASSERT_FALSE(header.ok());
+            EXPECT_NE(header.failure().message.find(c.says), std::string::npos) << header.failure().message;
         } else {
-            ASSERT_TRUE(std::holds_alternative<BatchHeader>(header)) << std::get<std::string>(header);
-            EXPECT_EQ(std::get<BatchHeader>(header).position, c.position);
+            ASSERT_TRUE(header.ok()) << header.failure().message;
+            EXPECT_EQ(header.value().position, c.position);
         }
     }
 }
 
 TEST(BatchCsv, ReadsRequestsStrictly) {
-    const BatchHeader header = std::get<BatchHeader>(parse_batch_header("sides,mu0,mu1,arl0,arl1,h0"));
-    const auto good = parse_batch_request("TWO,\"-0.5\",1e0,500,10,8", header);
-    ASSERT_TRUE(std::holds_alternative<ModuleRequest>(good)) << std::get<std::string>(good);
-    const ModuleRequest& r = std::get<ModuleRequest>(good);
+    const BatchHeader header = parse_batch_header("sides,mu0,mu1,arl0,arl1,h0").value();
+    const Outcome<BatchRequest> good = parse_batch_request("TWO,\"-0.5\",1e0,500,10,8", header);
+    ASSERT_TRUE(good.ok()) << good.failure().message;
+    const ModuleRequest& r = good.value().design;
     EXPECT_EQ(r.sides, Sides::two);
     EXPECT_EQ(r.mu0, -0.5);
     EXPECT_EQ(r.mu1, 1.0);
     EXPECT_EQ(r.arl0, 500.0);
     EXPECT_EQ(r.arl1, 10.0);
     EXPECT_EQ(r.h0, 8.0);
-    const auto padded = parse_batch_request(" two ,\t-0.5, 1e0 ,500,10, 8 ", header);
-    ASSERT_TRUE(std::holds_alternative<ModuleRequest>(padded)) << std::get<std::string>(padded);
-    EXPECT_EQ(std::get<ModuleRequest>(padded).mu1, 1.0) << "blanks around values are ignored";
-    EXPECT_EQ(std::get<ModuleRequest>(padded).h0, 8.0);
-    const auto no_start = parse_batch_request("o,0,1,500,10,", header);
-    ASSERT_TRUE(std::holds_alternative<ModuleRequest>(no_start));
-    EXPECT_FALSE(std::get<ModuleRequest>(no_start).h0.has_value());
+    EXPECT_FALSE(good.value().phase1.has_value());
+    const Outcome<BatchRequest> padded = parse_batch_request(" two ,\t-0.5, 1e0 ,500,10, 8 ", header);
+    ASSERT_TRUE(padded.ok()) << padded.failure().message;
+    EXPECT_EQ(padded.value().design.mu1, 1.0) << "blanks around values are ignored";
+    EXPECT_EQ(padded.value().design.h0, 8.0);
+    const Outcome<BatchRequest> no_start = parse_batch_request("o,0,1,500,10,", header);
+    ASSERT_TRUE(no_start.ok());
+    EXPECT_FALSE(no_start.value().design.h0.has_value());
+
+    // The Phase I fields come with the request; empty ones, or a guarantee
+    // column without phase1_m, ask for none.
+    struct Phase1Case {
+        std::string header, line;
+        long long m;  // 0: no Phase I fields
+        int n;
+        double p;
+    };
+    const Phase1Case phase1_cases[] = {
+        {"sides,mu0,mu1,arl0,arl1,phase1_m,subgroup_size,guarantee", "two,0,1,370,10,50,5,0.1", 50, 5, 0.1},
+        {"sides,mu0,mu1,arl0,arl1,phase1_m,guarantee", "one,0,1,370,10, 40 ,0.05", 40, 1, 0.05},
+        {"sides,mu0,mu1,arl0,arl1,phase1_m,subgroup_size,guarantee", "one,0,1,500,10,,,", 0, 0, 0},
+        {"sides,mu0,mu1,arl0,arl1,guarantee", "one,0,1,500,10,0.1", 0, 0, 0},
+    };
+    for (const Phase1Case& c : phase1_cases) {
+        SCOPED_TRACE(c.line);
+        const Outcome<BatchRequest> read = parse_batch_request(c.line, parse_batch_header(c.header).value());
+        ASSERT_TRUE(read.ok()) << read.failure().message;
+        const std::optional<BatchPhase1>& phase1 = read.value().phase1;
+        ASSERT_EQ(phase1.has_value(), c.m > 0);
+        if (phase1) {
+            EXPECT_EQ(std::tuple(phase1->m, phase1->n, phase1->p), std::tuple(c.m, c.n, c.p));
+        }
+    }
 
     struct Bad {
         std::string line, says;
@@ -124,9 +152,10 @@ TEST(BatchCsv, ReadsRequestsStrictly) {
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.line);
-        const auto request = parse_batch_request(b.line, header);
-        ASSERT_TRUE(std::holds_alternative<std::string>(request));
-        EXPECT_NE(std::get<std::string>(request).find(b.says), std::string::npos) << std::get<std::string>(request);
+        const Outcome<BatchRequest> request = parse_batch_request(b.line, header);
+        ASSERT_FALSE(request.ok());
+        EXPECT_EQ(request.failure().exit_code, exit_usage);
+        EXPECT_NE(request.failure().message.find(b.says), std::string::npos) << request.failure().message;
     }
 }
 
@@ -161,10 +190,10 @@ TEST(BatchCsv, ResultRowsQuoteWhatNeedsIt) {
         BatchResult r;
         r.k = 0.1;
         r.message = message;
-        const auto fields = split_csv_line(format_batch_result(r));
-        ASSERT_TRUE(std::holds_alternative<Fields>(fields)) << message;
-        EXPECT_EQ(std::get<Fields>(fields), (Fields{"invalid", "", "0.10000000000000001", "", "", message}));
-        EXPECT_EQ(std::strtod(std::get<Fields>(fields)[2].c_str(), nullptr), 0.1);
+        const Outcome<Fields> fields = split_csv_line(format_batch_result(r));
+        ASSERT_TRUE(fields.ok()) << message;
+        EXPECT_EQ(fields.value(), (Fields{"invalid", "", "0.10000000000000001", "", "", message}));
+        EXPECT_EQ(std::strtod(fields.value()[2].c_str(), nullptr), 0.1);
     }
     const std::string header = batch_result_header;
     EXPECT_EQ(header, "status,h,k,arl_mu0,arl_mu1,message");
@@ -172,7 +201,7 @@ TEST(BatchCsv, ResultRowsQuoteWhatNeedsIt) {
 
 // Any bytes: a request or a one-line error that shows no control bytes.
 TEST(BatchCsv, AnyBytesGiveARequestOrAReadableError) {
-    const BatchHeader header = std::get<BatchHeader>(parse_batch_header("sides,mu0,mu1,arl0,arl1,h0"));
+    const BatchHeader header = parse_batch_header("sides,mu0,mu1,arl0,arl1,h0").value();
     std::mt19937 random(20240601);
     const std::string alphabet = std::string("one,two\"0123456789.e-+ \r\n\t", 27) + std::string(1, '\0') + "\xFF\x80";
     for (int i = 0; i < 20000; ++i) {
@@ -181,10 +210,10 @@ TEST(BatchCsv, AnyBytesGiveARequestOrAReadableError) {
         for (int j = 0; j < length; ++j)
             line += random() % 4 == 0 ? static_cast<char>(random() % 256) : alphabet[random() % alphabet.size()];
         std::vector<std::string> errors;
-        const auto request = parse_batch_request(line, header);
-        if (const std::string* e = std::get_if<std::string>(&request)) errors.push_back(*e);
-        const auto as_header = parse_batch_header(line);
-        if (const std::string* e = std::get_if<std::string>(&as_header)) errors.push_back(*e);
+        const Outcome<BatchRequest> request = parse_batch_request(line, header);
+        if (!request) errors.push_back(request.failure().message);
+        const Outcome<BatchHeader> as_header = parse_batch_header(line);
+        if (!as_header) errors.push_back(as_header.failure().message);
         for (const std::string& error : errors) {
             EXPECT_FALSE(error.empty());
             for (unsigned char c : error) ASSERT_TRUE(c >= 0x20 && c < 0x7F) << "in an error for line " << i;

@@ -1,6 +1,7 @@
 // The batch command run in this process with the built module: every row
 // answered in order, whatever happens to the others.
-#include "cli/commands/batch.h"
+#include "cli/commands/batch_row.h"
+#include "cli/commands/batch_run.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/bridge/module_design.h"
+#include "cli/io/csv_records.h"
 #include "designer/phase1/estimated_parameters.h"
 #include "tests/support/loaded_module.h"
 
@@ -55,7 +57,9 @@ protected:
         std::rewind(in);
         std::FILE* out = std::tmpfile();
         std::FILE* progress = std::tmpfile();
-        r.code = run_batch(module_, evaluator_, in, input.size(), settings_, out, progress, r.error);
+        const Outcome<int> ran = run_batch(module_, evaluator_, in, input.size(), settings_, out, progress);
+        r.code = ran ? ran.value() : ran.failure().exit_code;
+        if (!ran) r.error = ran.failure().message;
         std::fclose(in);
         r.output = read_all(out);
         r.progress = read_all(progress);
@@ -64,11 +68,11 @@ protected:
         if (settings_.format != OutputFormat::text) return r;
         std::istringstream lines(r.output);
         std::string line;
-        if (std::getline(lines, line)) r.header = std::get<Fields>(split_csv_line(line));
+        if (std::getline(lines, line)) r.header = split_csv_line(line).value();
         while (std::getline(lines, line)) {
-            const auto fields = split_csv_line(line);
-            EXPECT_TRUE(std::holds_alternative<Fields>(fields)) << line;
-            if (const Fields* f = std::get_if<Fields>(&fields)) {
+            const Outcome<Fields> fields = split_csv_line(line);
+            EXPECT_TRUE(fields.ok()) << line;
+            if (const Fields* f = fields ? &fields.value() : nullptr) {
                 EXPECT_EQ(f->size(), r.header.size()) << line;
                 if (f->size() < 15) continue;
                 r.rows.push_back({f->front(), Fields(f->begin() + 1, f->end() - 14), Fields(f->end() - 14, f->end() - 8),
@@ -223,15 +227,15 @@ TEST_F(Batch, PhaseOneColumnsGiveTheGuaranteedH) {
         return out;
     }();
     ASSERT_EQ(lines.size(), 4u);
-    const Fields first = std::get<Fields>(split_csv_line(lines[1]));
+    const Fields first = split_csv_line(lines[1]).value();
     const double k1 = std::stod(first[first.size() - 8]);
     const double h = std::stod(first[first.size() - 2]);
     const double back =
         mobrelva_designer::carl_prob_at_least({mobrelva_designer::Sides::two, k1, h}, 0, 0, {50, 5, false}, 370).value;
     EXPECT_NEAR(back, 0.9, 1e-9);
-    const Fields plain = std::get<Fields>(split_csv_line(lines[2]));
+    const Fields plain = split_csv_line(lines[2]).value();
     EXPECT_EQ(plain.back(), "");
-    const Fields bad = std::get<Fields>(split_csv_line(lines[3]));
+    const Fields bad = split_csv_line(lines[3]).value();
     EXPECT_EQ(bad[9], "invalid");
     EXPECT_NE(bad[14].find("guarantee"), std::string::npos) << bad[14];
     // The JSON lines carry the same guaranteed h and probability.
@@ -255,8 +259,8 @@ TEST_F(Batch, InputsWithoutAHeaderAreRefused) {
         {"one,0,1,500,10\n", "line 1: header: missing column"},
         {"sides,mu0,mu1,arl0\none,0,1,500\n", "missing column arl1"},
         {"sides,mu0,mu1,arl0,arl1\rone,0,1,500,10\r", "end in CR alone"},
-        {header + "one,0,1,500,10\n" + std::string(batch_line_limit + 1, '0'), "line 3 is longer than 1048576 bytes"},
-        {header + "one,\"0" + std::string(batch_line_limit, '\n'), "line 2 is longer than 1048576 bytes (1 MiB), far "
+        {header + "one,0,1,500,10\n" + std::string(csv_record_limit + 1, '0'), "line 3 is longer than 1048576 bytes"},
+        {header + "one,\"0" + std::string(csv_record_limit, '\n'), "line 2 is longer than 1048576 bytes (1 MiB), far "
                                                                      "more than a request takes: a quoted field"},
     };
     for (const Case& c : cases) {
@@ -337,9 +341,9 @@ TEST_F(Batch, ALostOutputStopsTheBatch) {
         std::rewind(in);
         std::FILE* full = std::fopen("/dev/full", "w");
         ASSERT_NE(full, nullptr);
-        std::string error;
-        EXPECT_EQ(run_batch(module_, evaluator_, in, 0, settings_, full, nullptr, error), 7);
-        EXPECT_EQ(error, "");
+        const Outcome<int> ran = run_batch(module_, evaluator_, in, 0, settings_, full, nullptr);
+        ASSERT_TRUE(ran.ok()) << ran.failure().message;
+        EXPECT_EQ(ran.value(), 7);
         EXPECT_LE(lseek(fileno(in), 0, SEEK_CUR), 65536) << "read on after the output was lost";
         std::fclose(in);
         std::fclose(full);

@@ -1,4 +1,4 @@
-// The exit codes have one source (cli/app/exit_codes.h): the table of
+// The exit codes have one source (cli/bridge/exit_codes.h): the table of
 // docs/commands.md must say what it says, row for row, and --help must
 // print it.  Each of the engine's errors ends a search with its own code
 // and words.
@@ -13,7 +13,7 @@
 #include <string>
 
 #include "cli/app/command_line.h"
-#include "cli/app/exit_codes.h"
+#include "cli/bridge/exit_codes.h"
 #include "cli/app/help_text.h"
 #include "cli/commands/command_table.h"
 #include "cli/commands/search_exit_code.h"
@@ -50,7 +50,7 @@ TEST(ExitCodes, TheCommandsDocumentAndHelpSayWhatTheSourceSays) {
         rows.erase(e.code);
     }
     for (const auto& [code, row] : rows) wrong += "\n  document only: " + row;
-    EXPECT_TRUE(wrong.empty()) << "the exit codes of docs/commands.md differ from cli/app/exit_codes.h:" << wrong;
+    EXPECT_TRUE(wrong.empty()) << "the exit codes of docs/commands.md differ from cli/bridge/exit_codes.h:" << wrong;
     EXPECT_NE(document.find(std::string(exit_code_note) + "\n"), std::string::npos)
         << "docs/commands.md lacks the note below the table: " << exit_code_note;
 

@@ -7,14 +7,14 @@
 #include <sstream>
 
 #include "cli/app/command_line.h"
-#include "cli/commands/arl.h"
+#include "cli/commands/arl_report.h"
 #include "cli/commands/arl_command.h"
 #include "cli/commands/command_table.h"
 
 #include <cfenv>
-#include "cli/commands/design.h"
+#include "cli/commands/design_report.h"
 #include "cli/commands/design_command.h"
-#include "cli/commands/profile.h"
+#include "cli/commands/profile_report.h"
 #include "cli/commands/profile_command.h"
 #include "cli/io/svg_plot.h"
 #include "cli/io/text_util.h"

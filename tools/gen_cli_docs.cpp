@@ -2,7 +2,7 @@
 // man(7) macros) and its bash completion from the declarations that --help
 // prints: each command's synopsis, description and options as the commands
 // declare them on the command line (describe_command_line), and the exit
-// codes of cli/app/exit_codes.h.  Run at build time, so the three cannot
+// codes of cli/bridge/exit_codes.h.  Run at build time, so the three cannot
 // drift apart (ripgrep generates its man page from its flag definitions in
 // the same way).
 #include <algorithm>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cli/app/command_line.h"
-#include "cli/app/exit_codes.h"
+#include "cli/bridge/exit_codes.h"
 #include "cli/app/help_text.h"
 #include "cli/commands/command_table.h"
 

@@ -10,7 +10,7 @@
 
 #include "cli/app/command_report.h"
 #include "cli/app/option_values.h"
-#include "cli/app/outcome.h"
+#include "cli/bridge/outcome.h"
 #include "host/call.h"
 
 namespace CLI {

@@ -285,6 +285,7 @@ Outcome<ParsedLine> parse_command_line(int argc, const char* const* argv, std::v
     } catch (const CLI::ParseError& e) {
         std::string what = e.what();
         std::replace(what.begin(), what.end(), '\n', ' ');
+        what.erase(std::remove(what.begin(), what.end(), value_mark), what.end());  // a word as the user gave it
         return usage(what);
     }
     ParsedLine line;

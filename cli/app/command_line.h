@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/app/command.h"
-#include "cli/app/outcome.h"
+#include "cli/bridge/outcome.h"
 
 namespace mobrelva_cli {
 

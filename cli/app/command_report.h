@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "cli/app/exit_codes.h"
+#include "cli/bridge/exit_codes.h"
 
 namespace mobrelva_cli {
 

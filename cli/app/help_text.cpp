@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "cli/app/exit_codes.h"
+#include "cli/bridge/exit_codes.h"
 
 namespace mobrelva_cli {
 

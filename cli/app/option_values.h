@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/app/outcome.h"
+#include "cli/bridge/outcome.h"
 
 namespace mobrelva_cli {
 

@@ -83,6 +83,32 @@ EngineAnswer<double> engine_k_for_h(Sides sides, double h, double mu0, double ar
     return answer([&] { return mobrelva_designer::k_for_h(sides, h, mu0, arl0, start); });
 }
 
+EngineAnswer<Estimate> engine_carl_prob_at_least(const Scheme& scheme, double mean, double start,
+                                                 const PhaseOne& phase1, double a) {
+    return answer([&] { return mobrelva_designer::carl_prob_at_least(scheme, mean, start, phase1, a); });
+}
+
+EngineAnswer<std::vector<Estimate>> engine_carl_quantiles(const Scheme& scheme, double mean, double start,
+                                                          const PhaseOne& phase1, const std::vector<double>& ps) {
+    return answer([&] { return mobrelva_designer::carl_quantiles(scheme, mean, start, phase1, ps); });
+}
+
+EngineAnswer<mobrelva_designer::CarlMoments> engine_carl_moments(const Scheme& scheme, double mean, double start,
+                                                                 const PhaseOne& phase1) {
+    return answer([&] { return mobrelva_designer::carl_moments(scheme, mean, start, phase1); });
+}
+
+EngineAnswer<mobrelva_designer::GuaranteedDesign> engine_guaranteed_h(Sides sides, double k, double arl0,
+                                                                      const PhaseOne& phase1, double p,
+                                                                      double start) {
+    return answer([&] { return mobrelva_designer::guaranteed_h(sides, k, arl0, phase1, p, start); });
+}
+
+EngineAnswer<mobrelva_designer::PhaseOneSize> engine_phase1_size(const Scheme& scheme, double arl0, double shortfall,
+                                                                 double p, int n, bool sigma_known) {
+    return answer([&] { return mobrelva_designer::phase1_size(scheme, arl0, shortfall, p, n, sigma_known); });
+}
+
 bool same_scheme(double h1, double k1, double h2, double k2) {
     auto close = [](double x, double y) {
         return std::fabs(x - y) <= same_scheme_tolerance * std::fmax(1.0, std::fabs(y));

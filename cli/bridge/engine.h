@@ -10,8 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "cli/bridge/scheme.h"
+#include "cli/bridge/design_request.h"
 #include "designer/design.h"
+#include "designer/phase1/estimated_parameters.h"
 #include "designer/run_length.h"
 
 namespace mobrelva_cli {
@@ -100,6 +101,24 @@ EngineAnswer<double> engine_h_for_k(Sides sides, double k, double mu0, double ar
 EngineAnswer<mobrelva_designer::SideIntervals> engine_h_for_k_sides(double k_upper, double k_lower, double mu0,
                                                                     double arl0);
 EngineAnswer<double> engine_k_for_h(Sides sides, double h, double mu0, double arl0, double start);
+
+// With mu0 and sigma estimated from a Phase I sample (estimated_parameters.h):
+// P(CARL >= a) at `mean`; the CARL's quantiles for each of `ps`; its
+// moments; the h for k with P(CARL0 >= arl0) = 1 - p; the least Phase I
+// size m with P(CARL0 >= (1 - shortfall) arl0) >= 1 - p.
+using mobrelva_designer::Estimate;
+using mobrelva_designer::PhaseOne;
+EngineAnswer<Estimate> engine_carl_prob_at_least(const Scheme& scheme, double mean, double start,
+                                                 const PhaseOne& phase1, double a);
+EngineAnswer<std::vector<Estimate>> engine_carl_quantiles(const Scheme& scheme, double mean, double start,
+                                                          const PhaseOne& phase1, const std::vector<double>& ps);
+EngineAnswer<mobrelva_designer::CarlMoments> engine_carl_moments(const Scheme& scheme, double mean, double start,
+                                                                 const PhaseOne& phase1);
+EngineAnswer<mobrelva_designer::GuaranteedDesign> engine_guaranteed_h(Sides sides, double k, double arl0,
+                                                                      const PhaseOne& phase1, double p,
+                                                                      double start = 0);
+EngineAnswer<mobrelva_designer::PhaseOneSize> engine_phase1_size(const Scheme& scheme, double arl0, double shortfall,
+                                                                 double p, int n, bool sigma_known);
 
 // Schemes whose h and k agree to this (relative above 1, absolute below)
 // are taken to be the same: the module's 24 nodes put its schemes within

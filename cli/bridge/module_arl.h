@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/bridge/scheme.h"
+#include "cli/bridge/design_request.h"
 #include "host/fault_guard.h"
 #include "host/service_vector.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "cli/bridge/scheme.h"
+#include "cli/bridge/design_request.h"
 #include "designer/design.h"
 #include "host/call.h"
 #include "host/module_loader.h"

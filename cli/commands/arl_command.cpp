@@ -4,7 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/commands/arl.h"
+#include "cli/commands/arl_report.h"
 #include "designer/model/arguments.h"
 
 namespace mobrelva_cli {

@@ -1,4 +1,4 @@
-// The arl command's options, their checks and its run (cli/commands/arl.h
+// The arl command's options, their checks and its run (cli/commands/arl_report.h
 // makes its report).
 #pragma once
 

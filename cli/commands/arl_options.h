@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/bridge/scheme.h"
+#include "cli/bridge/design_request.h"
 #include "cli/commands/phase1_options.h"
 #include "cli/io/output_format.h"
 

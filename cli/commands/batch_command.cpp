@@ -5,7 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
-#include "cli/commands/batch.h"
+#include "cli/commands/batch_run.h"
 #include "cli/commands/scheme_options.h"
 #include "cli/io/strict_number.h"
 

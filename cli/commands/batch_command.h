@@ -1,5 +1,5 @@
 // The batch command's options, their checks and its run (cli/commands/
-// batch.h designs the rows).
+// batch_run.h runs the input, batch_row.h designs each row).
 #pragma once
 
 #include "cli/app/command.h"

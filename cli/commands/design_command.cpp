@@ -5,7 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
-#include "cli/commands/design.h"
+#include "cli/commands/design_report.h"
 #include "cli/commands/phase1_report.h"
 #include "designer/model/arguments.h"
 #include "designer/design.h"

@@ -1,5 +1,5 @@
 // The design command's options, their checks and its run (cli/commands/
-// design.h and phase1_report.h make its reports).
+// design_report.h and phase1_report.h make its reports).
 #pragma once
 
 #include "cli/app/command.h"

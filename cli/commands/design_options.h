@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "cli/bridge/scheme.h"
+#include "cli/bridge/design_request.h"
 #include "cli/commands/phase1_options.h"
 #include "cli/commands/raw_units.h"
 #include "cli/io/output_format.h"

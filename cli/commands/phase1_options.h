@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/bridge/scheme.h"
+#include "cli/bridge/design_request.h"
 
 namespace mobrelva_cli {
 

@@ -1,10 +1,11 @@
 #include "cli/commands/phase1_report.h"
 
 #include <cmath>
+#include <optional>
 
 #include <fmt/format.h>
 
-#include "cli/app/exit_codes.h"
+#include "cli/bridge/exit_codes.h"
 #include "cli/commands/search_exit_code.h"
 #include "cli/io/json_number.h"
 #include "cli/io/text_table.h"
@@ -67,25 +68,23 @@ Phase1Point phase1_point(const Scheme& scheme, double mean, double start, const 
     const mobrelva_designer::Scheme s = scheme;
     const mobrelva_designer::PhaseOne p = engine_phase1(o);
     Phase1Point point;
-    const auto all = engine_answer([&] { return mobrelva_designer::carl_quantiles(s, mean, start, p, o.quantiles); });
+    const auto all = engine_carl_quantiles(s, mean, start, p, o.quantiles);
     for (std::size_t i = 0; i < o.quantiles.size(); ++i) {
         if (const auto* failure = std::get_if<EngineFailure>(&all)) point.quantiles.emplace_back(*failure);
         else point.quantiles.push_back(resolved(std::get<std::vector<Estimate>>(all)[i], true));
     }
     for (double a : o.at_least) {
-        const auto found = engine_answer([&] { return mobrelva_designer::carl_prob_at_least(s, mean, start, p, a); });
+        const auto found = engine_carl_prob_at_least(s, mean, start, p, a);
         if (const Estimate* e = std::get_if<Estimate>(&found)) point.at_least.push_back(resolved(*e, false));
         else point.at_least.push_back(found);
     }
-    point.moments = engine_answer([&] { return mobrelva_designer::carl_moments(s, mean, start, p); });
+    point.moments = engine_carl_moments(s, mean, start, p);
     return point;
 }
 
 EngineAnswer<std::vector<Estimate>> band_point(const Scheme& scheme, double mean, double start,
                                                const Phase1Options& o) {
-    auto band = engine_answer([&] {
-        return mobrelva_designer::carl_quantiles(scheme, mean, start, engine_phase1(o), band_quantiles);
-    });
+    auto band = engine_carl_quantiles(scheme, mean, start, engine_phase1(o), band_quantiles);
     if (const auto* q = std::get_if<std::vector<Estimate>>(&band))
         for (const Estimate& e : *q)
             if (const auto r = resolved(e, true); why_not(r) != nullptr) return std::get<EngineFailure>(r);
@@ -206,18 +205,32 @@ std::string unresolved_h(const mobrelva_designer::GuaranteedDesign& g) {
 // could not tell.
 int guarantee_failed_code(const GuaranteeAnswer& found) { return search_exit_code(std::get<EngineFailure>(found)); }
 
-CommandReport guarantee_json(const GuaranteeRequest& r, const GuaranteeAnswer& found, const RawUnits* raw) {
+// The engine's answers of a guarantee request: the guaranteed h, and the
+// known-parameter ARL at mu0 of the scheme it gives (when its h is shown).
+struct GuaranteeAnswers {
+    GuaranteeAnswer found;
+    std::optional<EngineAnswer<mobrelva_designer::ArlValue>> known;
+};
+
+GuaranteeAnswers guarantee_answers(const GuaranteeRequest& r) {
+    GuaranteeAnswers answers{engine_guaranteed_h(r.sides, r.k, r.arl0, engine_phase1(r.phase1), r.p, r.start), {}};
+    const auto* g = std::get_if<mobrelva_designer::GuaranteedDesign>(&answers.found);
+    if (g != nullptr && unresolved_h(*g).empty()) answers.known = engine_arl({r.sides, r.k, g->h}, r.mu0, r.start);
+    return answers;
+}
+
+CommandReport guarantee_json(const GuaranteeRequest& r, const GuaranteeAnswers& answers, const RawUnits* raw) {
     const Phase1Options& o = r.phase1;
+    const GuaranteeAnswer& found = answers.found;
     const auto* g = std::get_if<mobrelva_designer::GuaranteedDesign>(&found);
     json j;
     if (g == nullptr) {
         j = {{"k", r.k}, {"h", nullptr}, {"arl_mu0", nullptr}, {"error", reason(found)}};
-    } else if (const std::string why = unresolved_h(*g); !why.empty()) {
-        j = {{"k", r.k}, {"h", nullptr}, {"arl_mu0", nullptr}, {"error", why}};
-        return {j.dump() + "\n", exit_failure_status};
+    } else if (!answers.known) {
+        j = {{"k", r.k}, {"h", nullptr}, {"arl_mu0", nullptr}, {"error", unresolved_h(*g)}};
+        return {json_text(j) + "\n", exit_failure_status};
     } else {
-        const EngineAnswer<mobrelva_designer::ArlValue> known = engine_arl({r.sides, r.k, g->h}, r.mu0, r.start);
-        const auto* a = std::get_if<mobrelva_designer::ArlValue>(&known);
+        const auto* a = std::get_if<mobrelva_designer::ArlValue>(&*answers.known);
         json phase1 = phase1_head(o.m, o.n, o.sigma_known);
         phase1["guarantee"] = r.p;
         phase1["prob_at_least"] = json_number(g->prob_at_least.value);
@@ -225,12 +238,13 @@ CommandReport guarantee_json(const GuaranteeRequest& r, const GuaranteeAnswer& f
         j = {{"k", r.k}, {"h", g->h}, {"h_error_estimate", json_number(g->h_error_estimate)},
              {"arl_mu0", a != nullptr ? json_number(a->arl) : json(nullptr)}, {"phase1", phase1}};
     }
-    return {raw != nullptr ? with_raw_units_json(j.dump(), *raw) : j.dump() + "\n",
+    return {raw != nullptr ? with_raw_units_json(json_text(j), *raw) : json_text(j) + "\n",
             g != nullptr ? exit_designed : guarantee_failed_code(found)};
 }
 
-CommandReport guarantee_text(const GuaranteeRequest& r, const GuaranteeAnswer& found, const RawUnits* raw) {
+CommandReport guarantee_text(const GuaranteeRequest& r, const GuaranteeAnswers& answers, const RawUnits* raw) {
     const Phase1Options& o = r.phase1;
+    const GuaranteeAnswer& found = answers.found;
     const std::string asked =
         fmt::format("{} CUSUM scheme with k = {} and P(CARL >= {}) = {} in control (mu0 = {}), {}{}",
                     sides_name(r.sides), r.k, r.arl0, 1 - r.p, r.mu0, phase1_words(o.m, o.n, o.sigma_known),
@@ -239,15 +253,13 @@ CommandReport guarantee_text(const GuaranteeRequest& r, const GuaranteeAnswer& f
     if (g == nullptr)
         return {asked + ":\n" + search_failure_words(std::get<EngineFailure>(found)) + ": " + reason(found) + "\n",
                 guarantee_failed_code(found)};
-    if (const std::string why = unresolved_h(*g); !why.empty())
-        return {asked + ":\n" + why + "\n", exit_failure_status};
-    const EngineAnswer<mobrelva_designer::ArlValue> known = engine_arl({r.sides, r.k, g->h}, r.mu0, r.start);
-    const auto* a = std::get_if<mobrelva_designer::ArlValue>(&known);
+    if (!answers.known) return {asked + ":\n" + unresolved_h(*g) + "\n", exit_failure_status};
+    const auto* a = std::get_if<mobrelva_designer::ArlValue>(&*answers.known);
     return {fmt::format("{}:\n  h = {} (+-{:.1e})\n  P(CARL >= {}) = {:.10f} (+-{:.1e})\n  ARL at mu0 with known "
                         "parameters: {}\n",
                         asked, g->h, g->h_error_estimate, r.arl0, g->prob_at_least.value,
                         g->prob_at_least.error_estimate,
-                        a != nullptr ? fmt::format("{:.12g}", a->arl) : reason(known)) +
+                        a != nullptr ? fmt::format("{:.12g}", a->arl) : reason(*answers.known)) +
                 (raw != nullptr ? raw_units_text(*raw, {{r.sides, r.k, g->h}}) : ""),
             exit_designed};
 }
@@ -255,16 +267,12 @@ CommandReport guarantee_text(const GuaranteeRequest& r, const GuaranteeAnswer& f
 }  // namespace
 
 CommandReport guarantee_report(const GuaranteeRequest& r, OutputFormat format, const RawUnits* raw) {
-    const GuaranteeAnswer found = engine_answer([&] {
-        return mobrelva_designer::guaranteed_h(r.sides, r.k, r.arl0, engine_phase1(r.phase1), r.p, r.start);
-    });
-    return format == OutputFormat::json ? guarantee_json(r, found, raw) : guarantee_text(r, found, raw);
+    const GuaranteeAnswers answers = guarantee_answers(r);
+    return format == OutputFormat::json ? guarantee_json(r, answers, raw) : guarantee_text(r, answers, raw);
 }
 
 CommandReport phase1_size_report(const Phase1SizeRequest& r, OutputFormat format, const RawUnits* raw) {
-    const auto found = engine_answer([&] {
-        return mobrelva_designer::phase1_size(r.scheme, r.arl0, r.shortfall, r.p, r.n, r.sigma_known);
-    });
+    const auto found = engine_phase1_size(r.scheme, r.arl0, r.shortfall, r.p, r.n, r.sigma_known);
     const auto* size = std::get_if<mobrelva_designer::PhaseOneSize>(&found);
     if (format == OutputFormat::json) {
         json j;
@@ -275,7 +283,7 @@ CommandReport phase1_size_report(const Phase1SizeRequest& r, OutputFormat format
         else
             j = {{"m", nullptr}, {"prob_at_least", nullptr}, {"error", reason(found)}};
         if (raw != nullptr) j["raw"] = {{"k", r.scheme.k * raw->scale()}, {"h", r.scheme.h * raw->scale()}};
-        return {j.dump() + "\n", size != nullptr ? exit_designed : search_exit_code(std::get<EngineFailure>(found))};
+        return {json_text(j) + "\n", size != nullptr ? exit_designed : search_exit_code(std::get<EngineFailure>(found))};
     }
     const std::string asked = fmt::format(
         "Phase I size for the {} CUSUM scheme k = {}, h = {} with P(CARL >= (1 - {}) {}) >= {} in control, {}",

@@ -5,7 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
-#include "cli/commands/profile.h"
+#include "cli/commands/profile_report.h"
 #include "cli/io/output_file.h"
 #include "cli/io/svg_plot.h"
 #include "cli/io/text_util.h"

@@ -1,5 +1,5 @@
 // The profile command's options, their checks and its run: the table to
-// standard output and the picture to --svg (cli/commands/profile.h makes
+// standard output and the picture to --svg (cli/commands/profile_report.h makes
 // both).
 #pragma once
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/bridge/scheme.h"
+#include "cli/bridge/design_request.h"
 #include "cli/commands/mean_range.h"
 #include "cli/commands/phase1_options.h"
 #include "cli/commands/raw_units.h"

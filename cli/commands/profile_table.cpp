@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "cli/app/exit_codes.h"
-#include "cli/commands/arl.h"
+#include "cli/bridge/exit_codes.h"
+#include "cli/commands/arl_report.h"
 #include "cli/commands/phase1_report.h"
 #include "cli/io/arl_cells.h"
 #include "cli/io/json_number.h"

@@ -1,6 +1,6 @@
 #include "cli/commands/records_command.h"
 
-#include "cli/commands/records.h"
+#include "cli/commands/records_report.h"
 
 namespace mobrelva_cli {
 

@@ -188,7 +188,7 @@ Status check_requirements(const RequirementsGiven& g, const Given& start, std::s
         if (Status s = number_option(g.h0, "--h0", h0); !s) return s;
         request.h0 = h0;
     }
-    if (std::string e = check_design_request(request, "--"); !e.empty()) return usage(e);
+    if (Status s = check_design_request(request, "--"); !s) return s;
     design = request;
     return {};
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/app/option_values.h"
-#include "cli/bridge/scheme.h"
+#include "cli/bridge/design_request.h"
 #include "cli/commands/phase1_options.h"
 #include "cli/commands/raw_units.h"
 #include "cli/io/output_format.h"

@@ -2,7 +2,7 @@
 // Phase I size ended without a value.
 #pragma once
 
-#include "cli/app/exit_codes.h"
+#include "cli/bridge/exit_codes.h"
 #include "cli/bridge/engine.h"
 
 namespace mobrelva_cli {

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/io/csv_records.h"
 #include "cli/io/strict_number.h"
 #include "cli/io/text_util.h"
 
@@ -60,71 +61,55 @@ std::string why_missing(std::string_view line) {
 
 }  // namespace
 
-std::variant<std::vector<std::string>, std::string> split_csv_line(std::string_view line) {
+Outcome<CsvFields> split_csv_line(std::string_view line) {
     line = without_cr(line);
-    std::vector<std::string> fields;
-    std::size_t i = 0;
-    while (true) {
-        std::string field;
-        if (i < line.size() && line[i] == '"') {
-            const std::size_t opened = i++;
-            while (true) {
-                if (i >= line.size())
-                    return "unterminated quote in field " + std::to_string(fields.size() + 1) + " (opened at column " +
-                           std::to_string(opened + 1) + ")";
-                if (line[i] == '"') {
-                    if (i + 1 < line.size() && line[i + 1] == '"') {
-                        field += '"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                field += line[i++];
-            }
-            if (i < line.size() && line[i] != ',')
-                return "text after the closing quote of field " + std::to_string(fields.size() + 1);
-        } else {
-            while (i < line.size() && line[i] != ',') {
-                if (line[i] == '"')
-                    return "a quote inside the unquoted field " + std::to_string(fields.size() + 1) +
-                           " (quote the whole field and double the quote)";
-                field += line[i++];
-            }
+    CsvFields fields(1);
+    CsvQuotes quotes;
+    std::size_t opened = 0;  // where the last quoted field opened
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const std::string field = std::to_string(fields.size());
+        switch (quotes.take(line[i])) {
+        case CsvQuotes::Byte::text: fields.back() += line[i]; break;
+        case CsvQuotes::Byte::separator: fields.emplace_back(); break;
+        case CsvQuotes::Byte::opening: opened = i; break;
+        case CsvQuotes::Byte::quote: break;
+        case CsvQuotes::Byte::stray_quote:
+            return usage("a quote inside the unquoted field " + field + " (quote the whole field and double the quote)");
+        case CsvQuotes::Byte::after_closing: return usage("text after the closing quote of field " + field);
         }
-        fields.push_back(std::move(field));
-        if (i >= line.size()) return fields;
-        ++i;  // the comma
     }
+    if (quotes.open())
+        return usage("unterminated quote in field " + std::to_string(fields.size()) + " (opened at column " +
+                     std::to_string(opened + 1) + ")");
+    return fields;
 }
 
-std::variant<BatchHeader, std::string> parse_batch_header(std::string_view line) {
+Outcome<BatchHeader> parse_batch_header(std::string_view line) {
     constexpr std::string_view bom = "\xEF\xBB\xBF";
     if (line.substr(0, bom.size()) == bom) line.remove_prefix(bom.size());
     // A CR inside the first line: the file's lines end in CR alone (as on
     // classic Mac OS), so the whole file reads as one line.
     if (without_cr(line).find('\r') != std::string_view::npos)
-        return "header: the line holds a CR: the file's lines seem to end in CR alone; end them in LF or CR LF";
-    auto split = split_csv_line(line);
-    if (const std::string* error = std::get_if<std::string>(&split)) return "header: " + *error;
-    const std::vector<std::string>& names = std::get<std::vector<std::string>>(split);
+        return usage("header: the line holds a CR: the file's lines seem to end in CR alone; end them in LF or CR LF");
+    const Outcome<CsvFields> split = split_csv_line(line);
+    if (!split) return usage("header: " + split.failure().message);
+    const CsvFields& names = split.value();
     BatchHeader header;
     header.position.fill(-1);
     header.field_count = static_cast<int>(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         header.names.emplace_back(trimmed(names[i]));
         const std::string name = ascii_upper(header.names.back());
-        if (name.empty()) return "header: column " + std::to_string(i + 1) + " has no name ('')";
+        if (name.empty()) return usage("header: column " + std::to_string(i + 1) + " has no name ('')");
         for (const char* added : batch_added_columns)
             if (name == ascii_upper(added))
-                return "header: column " + shown(names[i]) + " has the name of a result column; rename it";
+                return usage("header: column " + shown(names[i]) + " has the name of a result column; rename it");
         int column = -1;
         for (int c = 0; c < batch_column_count; ++c)
             if (name == ascii_upper(batch_column_names[c])) column = c;
         if (column < 0) continue;  // the user's own column, carried along
         if (header.position[column] >= 0)
-            return "header: column " + std::string(batch_column_names[column]) + " appears twice";
+            return usage("header: column " + std::string(batch_column_names[column]) + " appears twice");
         header.position[column] = static_cast<int>(i);
     }
     std::string missing;
@@ -133,76 +118,98 @@ std::variant<BatchHeader, std::string> parse_batch_header(std::string_view line)
             if (!missing.empty()) missing += ',';
             missing += batch_column_names[c];
         }
-    if (!missing.empty()) return "header: missing column " + missing + why_missing(line);
+    if (!missing.empty()) return usage("header: missing column " + missing + why_missing(line));
     return header;
 }
 
-std::variant<ModuleRequest, std::string> parse_batch_request(std::string_view line, const BatchHeader& header) {
-    if (without_cr(line).empty()) return std::string("empty row");
-    auto split = split_csv_line(line);
-    if (const std::string* error = std::get_if<std::string>(&split)) return *error;
-    const std::vector<std::string>& fields = std::get<std::vector<std::string>>(split);
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        if (fields[i].find('\n') != std::string::npos)
-            return "field " + std::to_string(i + 1) +
-                   " holds a line break inside its quotes; a request must stay on one line";
-    if (static_cast<int>(fields.size()) != header.field_count)
-        return "the row has " + std::to_string(fields.size()) + " fields, the header " +
-               std::to_string(header.field_count);
-    auto field = [&](int column) { return trimmed(fields[header.position[column]]); };
+namespace {
 
+// A row's fields by the header's columns, blanks around each dropped; an
+// absent column (-1) reads as an empty field.
+class RowFields {
+public:
+    RowFields(const CsvFields& fields, const BatchHeader& header) : fields_(fields), header_(header) {}
+    std::string_view operator()(int column) const {
+        const int at = header_.position[column];
+        return at >= 0 && at < static_cast<int>(fields_.size()) ? trimmed(fields_[at]) : std::string_view();
+    }
+
+private:
+    const CsvFields& fields_;
+    const BatchHeader& header_;
+};
+
+// The request's sides, means, ARLs and start h.
+Outcome<ModuleRequest> design_request(const RowFields& field) {
     ModuleRequest request;
     const std::optional<Sides> sides = parse_sides(field(column_sides));
-    if (!sides) return "sides: " + shown(field(column_sides)) + " is neither one nor two";
+    if (!sides) return usage("sides: " + shown(field(column_sides)) + " is neither one nor two");
     // Two requirements are designed for one- and two-sided schemes only.
-    if (*sides == Sides::crosier) return "sides: batch designs one- and two-sided schemes, not Crosier's";
+    if (*sides == Sides::crosier) return usage("sides: batch designs one- and two-sided schemes, not Crosier's");
     request.sides = *sides;
     double* targets[] = {&request.mu0, &request.mu1, &request.arl0, &request.arl1};
     for (int c = column_mu0; c <= column_arl1; ++c)
         if (!parse_number(field(c), *targets[c - column_mu0]))
-            return std::string(batch_column_names[c]) + ": " + invalid_field(field(c));
-    if (header.position[column_h0] >= 0 && !field(column_h0).empty()) {
+            return usage(std::string(batch_column_names[c]) + ": " + invalid_field(field(c)));
+    if (!field(column_h0).empty()) {
         double h0 = 0;
-        if (!parse_number(field(column_h0), h0)) return "h0: " + invalid_field(field(column_h0));
+        if (!parse_number(field(column_h0), h0)) return usage("h0: " + invalid_field(field(column_h0)));
         request.h0 = h0;
     }
-    if (std::string error = check_design_request(request, ""); !error.empty()) return error;
-    const auto phase1 = parse_batch_phase1(line, header);
-    if (const std::string* error = std::get_if<std::string>(&phase1)) return *error;
+    if (Status s = check_design_request(request, ""); !s) return s.failure();
     return request;
 }
 
-std::variant<std::optional<BatchPhase1>, std::string> parse_batch_phase1(std::string_view line,
-                                                                         const BatchHeader& header) {
+// The optional whole number of `column`, from `least` to 1e9 (unchanged
+// when the field is empty).
+Status whole_field(const RowFields& field, int column, double least, double& value) {
+    if (field(column).empty()) return {};
+    if (!parse_number(field(column), value) || value != std::floor(value) || value < least || value > 1e9)
+        return usage(std::string(batch_column_names[column]) + ": " + shown(field(column)) +
+                     fmt::format(" is not a whole number from {:g} to 1e9", least) + note(field(column)));
+    return {};
+}
+
+// The row's Phase I fields (absent without the column phase1_m, whatever
+// the other two hold, or with it empty).
+Outcome<std::optional<BatchPhase1>> phase1_request(const RowFields& field, const BatchHeader& header) {
     if (!header.has_phase1()) return std::optional<BatchPhase1>();
-    auto split = split_csv_line(line);
-    if (const std::string* error = std::get_if<std::string>(&split)) return *error;
-    const std::vector<std::string>& fields = std::get<std::vector<std::string>>(split);
-    auto field = [&](int column) {
-        const int at = header.position[column];
-        return at >= 0 && at < static_cast<int>(fields.size()) ? trimmed(fields[at]) : std::string_view();
-    };
-    auto whole = [&](int column, double least, double& value) {
-        if (field(column).empty()) return std::string();
-        if (!parse_number(field(column), value) || value != std::floor(value) || value < least || value > 1e9)
-            return std::string(batch_column_names[column]) + ": " + shown(field(column)) +
-                   fmt::format(" is not a whole number from {:g} to 1e9", least) + note(field(column));
-        return std::string();
-    };
     double m = 0, n = 1;
-    if (std::string e = whole(column_phase1_m, 2, m); !e.empty()) return e;
-    if (std::string e = whole(column_subgroup_size, 1, n); !e.empty()) return e;
+    if (Status s = whole_field(field, column_phase1_m, 2, m); !s) return s.failure();
+    if (Status s = whole_field(field, column_subgroup_size, 1, n); !s) return s.failure();
     const bool has_p = !field(column_guarantee).empty();
     if (m == 0) {
-        if (has_p) return std::string("guarantee: goes with phase1_m");
+        if (has_p) return usage("guarantee: goes with phase1_m");
         return std::optional<BatchPhase1>();
     }
-    if (!has_p) return std::string("phase1_m: needs the guarantee column");
+    if (!has_p) return usage("phase1_m: needs the guarantee column");
     BatchPhase1 phase1{static_cast<long long>(m), static_cast<int>(n), 0};
     if (!parse_number(field(column_guarantee), phase1.p) || !(phase1.p > 0 && phase1.p < 1))
-        return "guarantee: " + shown(field(column_guarantee)) + " is not a probability above 0 and below 1" +
-               note(field(column_guarantee));
+        return usage("guarantee: " + shown(field(column_guarantee)) + " is not a probability above 0 and below 1" +
+                     note(field(column_guarantee)));
     return std::optional<BatchPhase1>(phase1);
+}
+
+}  // namespace
+
+Outcome<BatchRequest> parse_batch_request(std::string_view line, const BatchHeader& header) {
+    if (without_cr(line).empty()) return usage("empty row");
+    const Outcome<CsvFields> split = split_csv_line(line);
+    if (!split) return split.failure();
+    const CsvFields& fields = split.value();
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].find('\n') != std::string::npos)
+            return usage("field " + std::to_string(i + 1) +
+                         " holds a line break inside its quotes; a request must stay on one line");
+    if (static_cast<int>(fields.size()) != header.field_count)
+        return usage("the row has " + std::to_string(fields.size()) + " fields, the header " +
+                     std::to_string(header.field_count));
+    const RowFields field(fields, header);
+    Outcome<ModuleRequest> design = design_request(field);
+    if (!design) return design.failure();
+    Outcome<std::optional<BatchPhase1>> phase1 = phase1_request(field, header);
+    if (!phase1) return phase1.failure();
+    return BatchRequest{std::move(design.value()), phase1.value()};
 }
 
 const char* batch_status_name(BatchStatus status) {
@@ -264,11 +271,10 @@ std::string format_batch_header(const BatchHeader& header) {
 }
 
 std::vector<std::string> echoed_fields(std::string_view line, const BatchHeader& header) {
-    auto split = split_csv_line(line);
-    std::vector<std::string>* fields = std::get_if<std::vector<std::string>>(&split);
+    const Outcome<CsvFields> split = split_csv_line(line);
     std::vector<std::string> echoed;
     for (int i = 0; i < header.field_count; ++i)
-        echoed.push_back(fields != nullptr && i < static_cast<int>(fields->size()) ? (*fields)[i] : "");
+        echoed.push_back(split && i < static_cast<int>(split.value().size()) ? split.value()[i] : "");
     return echoed;
 }
 

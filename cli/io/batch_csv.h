@@ -1,29 +1,31 @@
 // The CSV files of the batch command: reading one design request from a
 // line and writing one result row.  Pure functions of their arguments that
-// accept any bytes: malformed input gives an error text, never a crash.
+// accept any bytes: malformed input gives a usage Failure with its reason,
+// never a crash.
 //
-// Fields follow RFC 4180: separated by commas; a field in double quotes may
-// hold commas and doubled quotes ("") standing for one.  A record is one
-// line; a CR before the line end is dropped.
+// Fields follow RFC 4180 as CsvQuotes reads them (csv_records.h).  A record
+// is one line; a CR before the line end is dropped.
 #pragma once
 
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "cli/bridge/engine.h"
-#include "cli/bridge/scheme.h"
+#include "cli/bridge/outcome.h"
+#include "cli/bridge/design_request.h"
 #include "designer/phase1/estimated_parameters.h"
 #include "host/call.h"
 
 namespace mobrelva_cli {
 
+using CsvFields = std::vector<std::string>;
+
 // The line's fields, or why it is not a valid CSV record (a quote inside an
 // unquoted field, text after a closing quote, an unterminated quote).
-std::variant<std::vector<std::string>, std::string> split_csv_line(std::string_view line);
+Outcome<CsvFields> split_csv_line(std::string_view line);
 
 // The header sides,mu0,mu1,arl0,arl1[,h0]: the names in any order and letter
 // case, blanks around them ignored, a UTF-8 byte-order mark before the first
@@ -55,31 +57,34 @@ struct BatchHeader {
     // The results carry batch_guarantee_header too.
     bool has_phase1() const { return position[column_phase1_m] >= 0; }
 };
-std::variant<BatchHeader, std::string> parse_batch_header(std::string_view line);
+Outcome<BatchHeader> parse_batch_header(std::string_view line);
 
 // A line with nothing but blanks (and a CR): no request, skipped.
 bool is_blank_line(std::string_view line);
+
+// The row's optional Phase I columns: the guaranteed h of the engine's
+// first scheme for mu0 and sigma estimated from m subgroups of n, with
+// P(CARL0 >= arl0) = 1 - p.  Absent when phase1_m is absent or empty;
+// phase1_m is a whole number from 2, subgroup_size from 1 (default 1), and
+// guarantee, needed with phase1_m, a probability.
+struct BatchPhase1 {
+    long long m = 0;
+    int n = 1;
+    double p = 0;
+};
+
+// One row's request, as the module takes it, and its Phase I fields.
+struct BatchRequest {
+    ModuleRequest design;
+    std::optional<BatchPhase1> phase1;
+};
 
 // One request: its fields by the header's columns, blanks around each
 // ignored.  sides is one or two (or ONESIDED, TWOSIDED, O, T; any case); the
 // numbers are strict (finite, the whole rest of the field); an empty h0
 // means the module's default start.
 // The request must make sense as check_design_request says.
-std::variant<ModuleRequest, std::string> parse_batch_request(std::string_view line, const BatchHeader& header);
-
-// The row's optional Phase I columns: the guaranteed h of the engine's
-// first scheme for mu0 and sigma estimated from m subgroups of n, with
-// P(CARL0 >= arl0) = 1 - p.  Absent when phase1_m is absent or empty;
-// phase1_m is a whole number from 2, subgroup_size from 1 (default 1), and
-// guarantee, needed with phase1_m, a probability.  (parse_batch_request
-// refuses a row whose Phase I fields this refuses.)
-struct BatchPhase1 {
-    long long m = 0;
-    int n = 1;
-    double p = 0;
-};
-std::variant<std::optional<BatchPhase1>, std::string> parse_batch_phase1(std::string_view line,
-                                                                         const BatchHeader& header);
+Outcome<BatchRequest> parse_batch_request(std::string_view line, const BatchHeader& header);
 
 enum class BatchStatus { designed, no_scheme, invalid, failure, fault, timeout };
 inline constexpr int batch_status_count = 6;

@@ -48,14 +48,13 @@ Line exact_copy(const uint8_t* data, std::size_t size) {
 }
 
 void check_split(std::string_view line) {
-    const auto split = split_csv_line(line);
-    const auto* fields = std::get_if<std::vector<std::string>>(&split);
-    if (fields == nullptr) return;
+    const Outcome<CsvFields> split = split_csv_line(line);
+    if (!split) return;
+    const CsvFields& fields = split.value();
     std::string joined;
-    for (std::size_t i = 0; i < fields->size(); ++i) joined += (i ? "," : "") + csv_field((*fields)[i]);
-    const auto again = split_csv_line(joined);
-    const auto* same = std::get_if<std::vector<std::string>>(&again);
-    if (same == nullptr || *same != *fields) fail("fields written with csv_field do not read back the same", line);
+    for (std::size_t i = 0; i < fields.size(); ++i) joined += (i ? "," : "") + csv_field(fields[i]);
+    const Outcome<CsvFields> again = split_csv_line(joined);
+    if (!again || again.value() != fields) fail("fields written with csv_field do not read back the same", line);
 }
 
 void check_header(const BatchHeader& header, std::string_view line) {
@@ -76,7 +75,7 @@ void check_request(const ModuleRequest& r, std::string_view line) {
     if (!std::isfinite(r.mu0) || !std::isfinite(r.mu1) || !std::isfinite(r.arl0) || !std::isfinite(r.arl1) ||
         (r.h0 && !std::isfinite(*r.h0)))
         fail("accepted request with a number that is not finite", line);
-    if (!check_design_request(r, "").empty()) fail("accepted request that check_design_request refuses", line);
+    if (!check_design_request(r, "")) fail("accepted request that check_design_request refuses", line);
 }
 
 void check_result_row(const uint8_t* data, std::size_t size, std::string_view message) {
@@ -92,8 +91,8 @@ void check_result_row(const uint8_t* data, std::size_t size, std::string_view me
     result.arl_mu0 = 370.0;
     result.message = std::string(message);
     const std::string row = format_batch_result(result);
-    const auto split = split_csv_line(row);
-    const auto* fields = std::get_if<std::vector<std::string>>(&split);
+    const Outcome<CsvFields> split = split_csv_line(row);
+    const CsvFields* fields = split ? &split.value() : nullptr;
     if (fields == nullptr || fields->size() != 6) fail("result row does not split into six fields", message);
     if ((*fields)[0] != batch_status_name(result.status)) fail("result row: status field changed", message);
     if ((*fields)[5] != result.message) fail("result row: message does not read back", message);
@@ -125,11 +124,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     static const std::string default_header = "sides,mu0,mu1,arl0,arl1,h0";
     const std::string_view header_text = feed ? header_line.view() : std::string_view(default_header);
-    const auto header = parse_batch_header(header_text);
-    if (const BatchHeader* h = std::get_if<BatchHeader>(&header)) {
-        check_header(*h, header_text);
-        const auto request = parse_batch_request(request_line.view(), *h);
-        if (const ModuleRequest* r = std::get_if<ModuleRequest>(&request)) check_request(*r, request_line.view());
+    const Outcome<BatchHeader> header = parse_batch_header(header_text);
+    if (header) {
+        check_header(header.value(), header_text);
+        const Outcome<BatchRequest> request = parse_batch_request(request_line.view(), header.value());
+        if (request) check_request(request.value().design, request_line.view());
     } else if (!feed) {
         fail("the default header is refused", header_text);
     }

@@ -1,4 +1,4 @@
-#include "cli/bridge/scheme.h"
+#include "cli/bridge/design_request.h"
 
 #include <fmt/format.h>
 
@@ -40,27 +40,28 @@ std::string scheme_parameters(const Scheme& s) {
 
 const char* module_type_text(Sides sides) { return sides == Sides::one ? "ONESIDED" : "TWOSIDED"; }
 
-std::string check_design_request(const ModuleRequest& r, std::string_view name_prefix) {
+Status check_design_request(const ModuleRequest& r, std::string_view name_prefix) {
     const std::string p(name_prefix);
     if (!(r.arl0 > 1) || !(r.arl1 > 1))
-        return "the ARL requirements " + p + "arl0 and " + p + "arl1 must be larger than 1 (every scheme's ARL is)";
+        return usage("the ARL requirements " + p + "arl0 and " + p + "arl1 must be larger than 1 (every scheme's ARL is)");
     if (!(r.arl0 > r.arl1))
-        return p + "arl0 (" + fmt::format("{:g}", r.arl0) +
-               ", the ARL wanted at the in-control mean) must be larger than " + p + "arl1 (" +
-               fmt::format("{:g}", r.arl1) + ", the ARL wanted at the shifted mean)";
+        return usage(p + "arl0 (" + fmt::format("{:g}", r.arl0) +
+                     ", the ARL wanted at the in-control mean) must be larger than " + p + "arl1 (" +
+                     fmt::format("{:g}", r.arl1) + ", the ARL wanted at the shifted mean)");
     if (!(r.mu1 > r.mu0)) {
         const std::string why = p + "mu1 (" + fmt::format("{:g}", r.mu1) + ") must be larger than " + p + "mu0 (" +
                                 fmt::format("{:g}", r.mu0) + "): the scheme signals an increase of the mean";
-        return r.sides == Sides::one ? why + "; for a decrease, negate both means"
-                                     : why + "; a " + sides_name(r.sides) +
-                                           " scheme's ARL is symmetric about 0, so for a decrease negate both means";
+        return usage(r.sides == Sides::one ? why + "; for a decrease, negate both means"
+                                           : why + "; a " + sides_name(r.sides) +
+                                                 " scheme's ARL is symmetric about 0, so for a decrease negate both "
+                                                 "means");
     }
     if (std::fmax(std::fabs(r.mu0), std::fabs(r.mu1)) > mobrelva_designer::design_max_mean)
-        return p + "mu0 and " + p + "mu1 must have magnitude at most " +
-               fmt::format("{:g}", mobrelva_designer::design_max_mean) +
-               ": beyond it doubles lie too far apart to place k among the means (the chart sees X - k only, so "
-               "shift both means by the same amount and k with them)";
-    if (r.h0 && !(*r.h0 > 0)) return "the start h " + p + "h0 must be positive";
+        return usage(p + "mu0 and " + p + "mu1 must have magnitude at most " +
+                     fmt::format("{:g}", mobrelva_designer::design_max_mean) +
+                     ": beyond it doubles lie too far apart to place k among the means (the chart sees X - k only, "
+                     "so shift both means by the same amount and k with them)");
+    if (r.h0 && !(*r.h0 > 0)) return usage("the start h " + p + "h0 must be positive");
     return {};
 }
 

@@ -1,12 +1,12 @@
-#include "cli/commands/profile.h"
+#include "cli/commands/profile_report.h"
 
 #include <cmath>
 
 #include <fmt/format.h>
 
-#include "cli/app/exit_codes.h"
+#include "cli/bridge/exit_codes.h"
 #include "cli/bridge/engine.h"
-#include "cli/commands/design.h"
+#include "cli/commands/design_report.h"
 #include "cli/commands/phase1_report.h"
 
 namespace mobrelva_cli {

@@ -1,11 +1,11 @@
-#include "cli/commands/design.h"
+#include "cli/commands/design_report.h"
 
 #include <fmt/format.h>
 
-#include "cli/app/exit_codes.h"
+#include "cli/bridge/exit_codes.h"
 #include "cli/bridge/arl_comparison.h"
 #include "cli/bridge/call_outcome.h"
-#include "cli/commands/arl.h"
+#include "cli/commands/arl_report.h"
 #include "cli/commands/search_exit_code.h"
 #include "cli/io/json_number.h"
 #include "cli/io/text_table.h"
@@ -55,20 +55,33 @@ std::string schemes_text(const ModuleRequest& request, const DesignResult& resul
 }
 
 // The ARLs of the schemes at a few means between and beyond mu0 and mu1.
-std::string comparison_text(const ModuleRequest& request, const DesignResult& result) {
-    std::vector<std::string> header = {"mean"};
-    for (std::size_t i = 0; i < result.schemes.size(); ++i) header.push_back("ARL of " + scheme_label(i));
-    TextTable table(header);
+struct ComparisonRow {
+    double mean;
+    std::vector<EngineAnswer<ArlValue>> arls;  // one per scheme
+};
+
+std::vector<ComparisonRow> comparison_arls(const ModuleRequest& request, const DesignResult& result) {
+    std::vector<ComparisonRow> rows;
     const double shift = request.mu1 - request.mu0;
     for (double f : {0.25, 0.5, 0.75, 1.5, 2.0, 3.0}) {
-        const double mean = request.mu0 + f * shift;
-        std::vector<std::string> row = {fmt::format("{:g}", mean)};
-        for (const DesignPoint& p : result.schemes) {
-            const auto arl = engine_arl({request.sides, p.k, p.h}, mean);
+        ComparisonRow row{request.mu0 + f * shift, {}};
+        for (const DesignPoint& p : result.schemes) row.arls.push_back(engine_arl({request.sides, p.k, p.h}, row.mean));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string comparison_text(const std::vector<ComparisonRow>& rows) {
+    std::vector<std::string> header = {"mean"};
+    for (std::size_t i = 0; i < rows.front().arls.size(); ++i) header.push_back("ARL of " + scheme_label(i));
+    TextTable table(header);
+    for (const ComparisonRow& r : rows) {
+        std::vector<std::string> cells = {fmt::format("{:g}", r.mean)};
+        for (const EngineAnswer<ArlValue>& arl : r.arls) {
             const ArlValue* v = std::get_if<ArlValue>(&arl);
-            row.push_back(v != nullptr ? fmt::format("{:.6g}", v->arl) : reason(arl));
+            cells.push_back(v != nullptr ? fmt::format("{:.6g}", v->arl) : reason(arl));
         }
-        table.add_row(row);
+        table.add_row(cells);
     }
     return "They have the required ARLs at mu0 and mu1; elsewhere they differ:\n" + table.render();
 }
@@ -222,7 +235,7 @@ CommandReport design_report(const mobrelva_host::Module& module, const ModuleReq
     std::string text = request_line(request);
     if (const DesignResult* r = std::get_if<DesignResult>(&o.engine)) {
         text += schemes_text(request, *r);
-        if (r->schemes.size() > 1) text += comparison_text(request, *r);
+        if (r->schemes.size() > 1) text += comparison_text(comparison_arls(request, *r));
     } else {
         text += "The design engine could not design: " + reason(o.engine) + "\n";
     }

@@ -1,10 +1,10 @@
-#include "cli/commands/arl.h"
+#include "cli/commands/arl_report.h"
 
 #include <cmath>
 
 #include <fmt/format.h>
 
-#include "cli/app/exit_codes.h"
+#include "cli/bridge/exit_codes.h"
 #include "cli/io/arl_cells.h"
 #include "cli/io/json_number.h"
 #include "cli/io/text_table.h"

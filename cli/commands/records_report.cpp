@@ -1,4 +1,4 @@
-#include "cli/commands/records.h"
+#include "cli/commands/records_report.h"
 
 #include <iterator>
 #include <string>
@@ -29,11 +29,8 @@ std::string argument_types(const mobrelva_host::FunctionRecordInfo& info) {
 // The version record's fields that --version shows.
 constexpr std::size_t version_release_field = 0, version_build_field = 7, version_build_time_text_field = 16;
 
-}  // namespace
-
-std::string records_text(const mobrelva_host::Module& module) {
-    std::string text;
-    auto out = std::back_inserter(text);
+// The image information block and the count of its module list.
+void image_block_text(const mobrelva_host::Module& module, std::back_insert_iterator<std::string> out) {
     const mobrelva_host::ImageInformation image = module.image_information();
     int modules = 0;
     for (const void* const* p = module.module_list(); p != nullptr && *p != nullptr; ++p) ++modules;
@@ -47,7 +44,10 @@ std::string records_text(const mobrelva_host::Module& module) {
     fmt::format_to(out, "  {:<14} {} module{}\n", "module list", modules, modules == 1 ? "" : "s");
     fmt::format_to(out, "  {:<14} {}\n", "notice", image.has_notice ? quoted(image.notice) : "null");
     fmt::format_to(out, "  {:<14} {}\n", "tag", quoted(image.tag));
+}
 
+// The module record.
+void module_record_text(const mobrelva_host::Module& module, std::back_insert_iterator<std::string> out) {
     const mobrelva_host::ModuleRecordInfo record = module.module_record_info();
     fmt::format_to(out, "module record ({} bytes)\n", mobrelva_host::layout::module_size);
     fmt::format_to(out, "  {:<14} {}\n", "value at 0", record.value_0);
@@ -60,7 +60,10 @@ std::string records_text(const mobrelva_host::Module& module) {
     fmt::format_to(out, "  {:<14} {}\n", "value at 32", record.value_1);
     fmt::format_to(out, "  {:<14} {}\n", "value at 36", record.value_9683);
     fmt::format_to(out, "  {:<14} {}\n", "value at 40", record.value_64);
+}
 
+// The function table: each routine, its arguments and their types.
+void function_table_text(const mobrelva_host::Module& module, std::back_insert_iterator<std::string> out) {
     fmt::format_to(out, "function table ({} routine{})\n", module.routines().size(),
                  module.routines().size() == 1 ? "" : "s");
     for (const mobrelva_host::Routine& routine : module.routines()) {
@@ -71,7 +74,10 @@ std::string records_text(const mobrelva_host::Module& module) {
         fmt::format_to(out, "    {:<12} {}\n", "value at 32", info.value_1);
         fmt::format_to(out, "    {:<12} 0{:o} ({})\n", "types", info.arg_types, argument_types(info));
     }
+}
 
+// The version record qxvercn1 fills, field by field.
+void version_record_text(const mobrelva_host::Module& module, std::back_insert_iterator<std::string> out) {
     const mobrelva_host::VersionInfo version = module.version_info();
     fmt::format_to(out, "version record ({} bytes, qxvercn1)\n", mobrelva_host::layout::version_size);
     for (std::size_t i = 0; i < mobrelva_host::layout::version_field_count; ++i) {
@@ -86,6 +92,17 @@ std::string records_text(const mobrelva_host::Module& module) {
         else
             fmt::format_to(out, "  field {:2}  {} ({})\n", i, quoted(field.text), field.text.size());
     }
+}
+
+}  // namespace
+
+std::string records_text(const mobrelva_host::Module& module) {
+    std::string text;
+    auto out = std::back_inserter(text);
+    image_block_text(module, out);
+    module_record_text(module, out);
+    function_table_text(module, out);
+    version_record_text(module, out);
     return text;
 }
 

@@ -1,5 +1,6 @@
-// The vocabulary of the design commands: the kind of scheme, a scheme (k, h)
-// and a design request (two means, two ARL requirements, a start h).
+// A design request as the commands take it (two means, two ARL
+// requirements, a start h) and its check, and the words that name the
+// kinds of scheme and a scheme (k, h) in the commands' reports.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/bridge/outcome.h"
 #include "designer/design.h"
 #include "designer/model/scheme.h"
 
@@ -35,11 +37,12 @@ struct ModuleRequest : mobrelva_designer::DesignRequest {
     std::optional<double> h0;  // the search's start h; the module's default when absent
 };
 
-// Empty when the request makes sense, otherwise why not.  The module orders
+// Fine when the request makes sense, otherwise a usage failure saying why
+// not.  The module orders
 // the two means and the two requirements itself and pairs the larger ARL
 // with the smaller mean, so a request that pairs them the other way would
 // silently be designed for something else; it is refused instead.  Option
 // names in the reasons carry `name_prefix` ("--" on the command line).
-std::string check_design_request(const ModuleRequest& request, std::string_view name_prefix);
+Status check_design_request(const ModuleRequest& request, std::string_view name_prefix);
 
 }  // namespace mobrelva_cli

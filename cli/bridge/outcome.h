@@ -1,13 +1,15 @@
 // What a step of a command ends with: its value, or a Failure, the one-line
 // message for the user and the exit code the command ends with.  Every
-// check of the command line and every command reports through it.
+// check of the command line, of a request and of a batch's input, and every
+// command, reports through it; it lies at the bottom of cli/ so that each
+// folder can.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <variant>
 
-#include "cli/app/exit_codes.h"
+#include "cli/bridge/exit_codes.h"
 
 namespace mobrelva_cli {
 

@@ -1,0 +1,114 @@
+#include "cli/commands/batch_row.h"
+
+#include <string>
+
+#include <fmt/format.h>
+
+#include "cli/bridge/arl_comparison.h"
+#include "cli/bridge/call_outcome.h"
+#include "cli/bridge/engine.h"
+#include "cli/bridge/module_design.h"
+#include "cli/io/text_util.h"
+
+namespace mobrelva_cli {
+
+namespace {
+
+std::string joined_messages(const mobrelva_host::CallResult& c) {
+    std::string text;
+    for (const std::string& m : message_lines(c.messages)) text += (text.empty() ? "" : " ") + m;
+    return text;
+}
+
+// With phase1_m: the h that guarantees P(CARL0 >= arl0) = 1 - guarantee
+// for the k of the engine's first scheme, the chart centred on the
+// estimated mu0 (a one-sided k counts from mu0; a two-sided scheme is
+// centred on 0 and so needs mu0 = 0).
+void add_guaranteed_h(const ModuleRequest& request, const BatchPhase1& phase1, BatchResult& result) {
+    const auto* d = std::get_if<mobrelva_designer::DesignResult>(&*result.engine);
+    if (d == nullptr || d->schemes.empty()) return;
+    if (request.sides == Sides::two && request.mu0 != 0) {
+        result.guaranteed =
+            EngineFailure{"a two-sided scheme is centred on 0: give mu0 = 0", EngineFailure::Kind::none_exists};
+    } else {
+        const mobrelva_designer::PhaseOne p{phase1.m, phase1.n, false};
+        result.guaranteed = engine_guaranteed_h(request.sides, d->schemes.front().k - request.mu0, request.arl0, p,
+                                                phase1.p);
+    }
+    if (const std::string* why = why_not(*result.guaranteed)) result.message += "guarantee: " + *why + ". ";
+}
+
+// The module's ARLs of its scheme at mu0 and mu1, and a note where the
+// engine's differ or where one could not be evaluated.
+std::string module_arls(ModuleArlEvaluator& evaluator, const Scheme& scheme, const ModuleRequest& request,
+                        BatchResult& result) {
+    std::string notes;
+    const ArlPoint points[] = {compare_arl(evaluator, scheme, request.mu0), compare_arl(evaluator, scheme, request.mu1)};
+    for (int i = 0; i < 2; ++i) {
+        const ModuleArl& m = *points[i].module;
+        if (!m.ok()) {
+            notes += fmt::format("{}the ARL at mu{} could not be evaluated: {}", notes.empty() ? "" : "; ", i,
+                                 evaluation_problem(m));
+            continue;
+        }
+        (i == 0 ? result.arl_mu0 : result.arl_mu1) = m.arl;
+        if (const std::string note = module_flag_note(points[i], scheme); !note.empty())
+            notes += (notes.empty() ? "" : "; ") + note;
+    }
+    return notes;
+}
+
+// The module's part of the result: its call's status, its scheme and the
+// words of its answer.
+void add_module_call(const mobrelva_host::Module& module, ModuleArlEvaluator& evaluator, const ModuleRequest& request,
+                     const mobrelva_host::CallOptions& options, BatchResult& result) {
+    const DesignAttempt attempt = attempt_design(module, request, options);
+    const mobrelva_host::CallResult& c = attempt.call;
+    result.call = c;
+    result.timeout_seconds = options.timeout_seconds;
+    result.start_h = attempt.start_h;
+    const std::string messages = joined_messages(c);
+    switch (outcome_of(c)) {
+    case CallOutcome::not_called:
+        result.status = BatchStatus::failure;
+        result.message += c.error;
+        break;
+    case CallOutcome::fault:
+    case CallOutcome::timeout:
+        result.status = c.fault == mobrelva_host::FaultKind::timeout ? BatchStatus::timeout : BatchStatus::fault;
+        result.message += "XCUSUMHK: " + fault_text(c.fault, options.timeout_seconds) + "." +
+                          (messages.empty() ? "" : " The module printed: " + messages);
+        break;
+    case CallOutcome::failure_status:
+        result.status = BatchStatus::failure;
+        result.message +=
+            fmt::format("XCUSUMHK returned the failure status {}.", c.status) + (messages.empty() ? "" : " " + messages);
+        break;
+    case CallOutcome::no_scheme:
+        result.status = BatchStatus::no_scheme;
+        result.message += messages;
+        break;
+    case CallOutcome::designed:
+        result.status = BatchStatus::designed;
+        result.h = c.h;
+        result.k = c.k;
+        result.message += module_arls(evaluator, attempt.scheme(request.sides), request, result);
+        break;
+    }
+}
+
+}  // namespace
+
+BatchResult design_batch_row(const mobrelva_host::Module& module, ModuleArlEvaluator& evaluator,
+                             const ModuleRequest& request, const mobrelva_host::CallOptions& options,
+                             const std::optional<BatchPhase1>& phase1) {
+    BatchResult result;
+    result.engine = engine_design(request);
+    if (const std::string* why = why_not(*result.engine)) result.message = "engine: " + *why + ". ";
+    if (phase1) add_guaranteed_h(request, *phase1, result);
+    add_module_call(module, evaluator, request, options, result);
+    while (!result.message.empty() && result.message.back() == ' ') result.message.pop_back();
+    return result;
+}
+
+}  // namespace mobrelva_cli

@@ -1,0 +1,245 @@
+#include "cli/commands/batch_run.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "cli/commands/batch_report.h"
+#include "cli/commands/batch_row.h"
+#include "cli/io/csv_records.h"
+#include "cli/io/output_file.h"
+#include "cli/io/progress.h"
+#include "cli/io/text_util.h"
+#include "cli/io/worker_pool.h"
+
+namespace mobrelva_cli {
+
+namespace {
+
+// What travels between the processes.  An item is the request's line
+// number, a newline, then its record; a result is the row's status, its
+// exit code (one digit each), then its output line.
+std::string item_text(std::size_t line_number, const std::string& record) {
+    return std::to_string(line_number) + "\n" + record;
+}
+
+std::string_view item_record(const std::string& item, std::size_t& line_number) {
+    const std::size_t newline = item.find('\n');
+    line_number = std::stoull(item.substr(0, newline));
+    return std::string_view(item).substr(newline + 1);
+}
+
+std::string result_text(const BatchResult& result, const std::string& row) {
+    return std::string{char('0' + static_cast<int>(result.status)), char('0' + batch_row_code(result))} + row;
+}
+
+struct ResultRow {
+    int status, code;
+    std::string_view row;
+};
+ResultRow result_row(const std::string& text) { return {text[0] - '0', text[1] - '0', std::string_view(text).substr(2)}; }
+
+std::string crash_text(int wait_status) {
+    if (WIFSIGNALED(wait_status))
+        return fmt::format("the worker process designing this row was ended by signal {} ({})", WTERMSIG(wait_status),
+                           strsignal(WTERMSIG(wait_status)));
+    return fmt::format("the worker process designing this row ended with code {}", WEXITSTATUS(wait_status));
+}
+
+// One run of a batch: the input's records, the header, the rows designed
+// (in worker processes) and written in order, the progress and the counts.
+class BatchRun {
+public:
+    BatchRun(const mobrelva_host::Module& module, ModuleArlEvaluator& evaluator, std::FILE* input,
+             std::size_t input_bytes, const BatchSettings& settings, std::FILE* out, std::FILE* progress)
+        : module_(module), evaluator_(evaluator), input_(input), settings_(settings), out_(out),
+          records_(fileno(input)), report_(progress, settings.progress_interval_seconds, input_bytes) {
+        // A pipe or a terminal gets each row as it is done; a file, in blocks.
+        struct stat out_stat {};
+        row_by_row_ = fstat(fileno(out), &out_stat) != 0 || !S_ISREG(out_stat.st_mode);
+    }
+
+    Outcome<int> run() {
+        if (!next_record())
+            return usage(error_.empty()
+                             ? "the input is empty or blank; its first line must be the header sides,mu0,mu1,arl0,arl1[,h0]"
+                             : error_);
+        Outcome<BatchHeader> header = parse_batch_header(record_);
+        if (!header) return usage(fmt::format("line {}: {}", line_number_, header.failure().message));
+        header_ = std::move(header.value());
+        if (settings_.format == OutputFormat::text) put(out_, format_batch_header(header_) + "\n");
+        if (row_by_row_) flush_kept(out_);
+        if (std::ferror(out_)) return exit_output;  // before any row is designed
+        if (WorkerPool pool(tasks()); !pool.run())
+            return Failure{fmt::format("the worker processes failed: {}", std::strerror(errno)),
+                           std::max(code_, exit_usage)};
+        if (lost_) return exit_output;
+        if (!error_.empty()) return usage(error_);
+        report_.finish(rows_, counts_);
+        return code_;
+    }
+
+private:
+    // The next record that is not blank; false at the end, or with error_.
+    bool next_record() {
+        while (true) {
+            switch (records_.next(record_, line_number_)) {
+            case CsvRecordReader::Read::record:
+                if (is_blank_line(record_)) continue;
+                return true;
+            case CsvRecordReader::Read::end: return false;
+            case CsvRecordReader::Read::too_long:
+                error_ = fmt::format("line {} is longer than {} bytes (1 MiB), far more than a request takes{}",
+                                     line_number_, csv_record_limit,
+                                     record_.find('\n') != std::string::npos
+                                         ? ": a quoted field opened on it is not closed"
+                                         : "");
+                return false;
+            case CsvRecordReader::Read::error:
+                error_ = fmt::format("reading stopped at line {}: {}", line_number_, std::strerror(errno));
+                return false;
+            }
+        }
+    }
+
+    WorkerTasks tasks() {
+        WorkerTasks tasks;
+        tasks.jobs = settings_.jobs;
+        tasks.ready = [this] { return records_.ready(); };
+        tasks.input_fd = fileno(input_);
+        tasks.next = [this]() -> std::optional<std::string> {
+            if (!error_.empty() || !next_record()) return std::nullopt;
+            return item_text(line_number_, record_);
+        };
+        tasks.compute = [this](const std::string& item) { return compute(item); };
+        tasks.on_crash = [this](const std::string& item, int wait_status) { return crashed(item, wait_status); };
+        tasks.emit = [this](const std::string& result) { return emit(result); };
+        return tasks;
+    }
+
+    // In a worker: the row designed, as its result text.
+    std::string compute(const std::string& item) const {
+        std::size_t number = 0;
+        const std::string_view line = item_record(item, number);
+        const Outcome<BatchRequest> request = parse_batch_request(line, header_);
+        BatchResult result;
+        if (!request)
+            result.message = request.failure().message;
+        else
+            result = design_batch_row(module_, evaluator_, request.value().design, settings_.options,
+                                      request.value().phase1);
+        return result_text(result, batch_row_output(settings_.format, number, line, header_, result));
+    }
+
+    // A worker that died designing the row: the row says so.
+    std::string crashed(const std::string& item, int wait_status) const {
+        std::size_t number = 0;
+        const std::string_view line = item_record(item, number);
+        BatchResult result;
+        result.status = BatchStatus::fault;
+        result.message = crash_text(wait_status);
+        result.engine = EngineFailure{"not designed: " + result.message, EngineFailure::Kind::unresolved};
+        return result_text(result, batch_row_output(settings_.format, number, line, header_, result));
+    }
+
+    // A row's result, in the input's order: counted and written; false when
+    // the output is lost.
+    bool emit(const std::string& text) {
+        const ResultRow r = result_row(text);
+        ++counts_[r.status];
+        code_ = std::max(code_, r.code);
+        ++rows_;
+        put(out_, r.row);
+        put(out_, "\n");
+        const bool due = report_.due();
+        // Flushed at each report too, so that a lost output is noticed
+        // within a second however slowly rows come.
+        if (row_by_row_ || due) flush_kept(out_);
+        lost_ = std::ferror(out_) != 0;
+        if (!lost_ && due) report_.report(rows_, records_.bytes_read());
+        return !lost_;
+    }
+
+    const mobrelva_host::Module& module_;
+    ModuleArlEvaluator& evaluator_;
+    std::FILE* input_;
+    const BatchSettings& settings_;
+    std::FILE* out_;
+    CsvRecordReader records_;
+    Progress report_;
+    bool row_by_row_ = false, lost_ = false;
+    std::string record_, error_;
+    std::size_t line_number_ = 0, rows_ = 0;
+    BatchHeader header_;
+    std::size_t counts_[batch_status_count] = {};
+    int code_ = exit_designed;
+};
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Whether standard output is the regular file `input` is (a batch that
+// appends its rows to its input reads them back as requests and never
+// ends).  A terminal may be both the input and the output, and is no file.
+bool output_is_input(const struct stat& input) {
+    struct stat out {};
+    return S_ISREG(input.st_mode) && fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) &&
+           out.st_dev == input.st_dev && out.st_ino == input.st_ino;
+}
+
+}  // namespace
+
+Outcome<int> run_batch(const mobrelva_host::Module& module, ModuleArlEvaluator& evaluator, std::FILE* input,
+                       std::size_t input_bytes, const BatchSettings& settings, std::FILE* out, std::FILE* progress) {
+    return BatchRun(module, evaluator, input, input_bytes, settings, out, progress).run();
+}
+
+CommandReport run_batch_command(const mobrelva_host::Module& module, ModuleArlEvaluator& evaluator,
+                                const BatchOptions& line) {
+    const bool from_stdin = line.batch_input == "-";
+    const std::string input_name = from_stdin ? "the standard input" : shown_name(line.batch_input);
+    const std::string out_path = line.out_path.empty() ? "-" : line.out_path;
+    if (!from_stdin && out_path != "-" && same_file(line.batch_input, out_path))
+        return {"", exit_usage,
+                fmt::format("--out {} is the input file itself; write the results elsewhere", shown_name(out_path))};
+    std::FILE* in = from_stdin ? stdin : std::fopen(line.batch_input.c_str(), "rb");
+    if (in == nullptr) return {"", exit_usage, fmt::format("cannot read {}: {}", input_name, std::strerror(errno))};
+    // Closes the input file on every way out.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(from_stdin ? nullptr : in, std::fclose);
+    struct stat input_stat {};
+    const bool known = fstat(fileno(in), &input_stat) == 0;
+    if (known && S_ISDIR(input_stat.st_mode))
+        return {"", exit_usage, fmt::format("cannot read {}: it is a folder; name a CSV file", input_name)};
+    const std::size_t input_bytes = known && S_ISREG(input_stat.st_mode) ? static_cast<std::size_t>(input_stat.st_size) : 0;
+    if (known && out_path == "-" && output_is_input(input_stat))
+        return {"", exit_usage,
+                fmt::format("the standard output is {} itself; write the results elsewhere",
+                            from_stdin ? "the standard input's file" : "the input file " + input_name)};
+
+    OutputFile output;
+    WriteFailure failure;
+    if (!output.open(out_path, failure)) return {"", exit_output, write_failure_message(failure)};
+    BatchSettings settings;
+    settings.options.timeout_seconds = line.timeout_seconds;
+    settings.jobs = line.jobs;
+    settings.format = line.format;
+    const Outcome<int> ran = run_batch(module, evaluator, in, input_bytes, settings, output.file(), stderr);
+    // On an error the output file is not created; an old one stays.
+    if (!ran) return {"", ran.failure().exit_code, input_name + ": " + ran.failure().message};
+    failure = output.commit();
+    if (failure) return {"", exit_output, write_failure_message(failure)};
+    return {"", ran.value()};
+}
+
+}  // namespace mobrelva_cli

@@ -1,0 +1,44 @@
+#include "cli/io/progress.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+#include <fmt/format.h>
+
+namespace mobrelva_cli {
+
+Progress::Progress(std::FILE* stream, double interval_seconds, std::size_t input_bytes)
+    : stream_(stream), interval_(interval_seconds), total_bytes_(input_bytes),
+      tty_(stream_ != nullptr && isatty(fileno(stream_))), start_(std::chrono::steady_clock::now()), last_(start_) {}
+
+bool Progress::due() const {
+    return stream_ != nullptr &&
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - last_).count() >= interval_;
+}
+
+void Progress::report(std::size_t rows, std::size_t bytes_done) {
+    last_ = std::chrono::steady_clock::now();
+    shown_ = true;
+    const double seconds = std::chrono::duration<double>(last_ - start_).count();
+    const double rate = seconds > 0 ? static_cast<double>(rows) / seconds : 0;
+    std::string left = "time left unknown";
+    if (total_bytes_ > 0 && bytes_done > 0) {
+        const double part = std::min(1.0, static_cast<double>(bytes_done) / static_cast<double>(total_bytes_));
+        left = fmt::format("{:.0f}% of the input, {:.0f} s left", 100 * part, seconds * (1 - part) / part);
+    }
+    fmt::print(stream_, "{}batch: {} rows, {:.1f} rows/s, {}{}", tty_ ? "\r" : "", rows, rate, left,
+               tty_ ? "\033[K" : "\n");
+    std::fflush(stream_);
+}
+
+void Progress::finish(std::size_t rows, const std::size_t (&counts)[batch_status_count]) {
+    if (!shown_) return;
+    std::string by_status;
+    for (int s = 0; s < batch_status_count; ++s)
+        by_status += fmt::format("{}{} {}", s == 0 ? "" : ", ", counts[s], batch_status_name(static_cast<BatchStatus>(s)));
+    fmt::print(stream_, "{}batch: {} rows: {}\n", tty_ ? "\n" : "", rows, by_status);
+}
+
+}  // namespace mobrelva_cli
