@@ -232,7 +232,7 @@ TEST(DesignerDistribution, AnyChainTwoStatesWithAClosedForm) {
     for (double p : {0.01, 0.5, 0.99}) {
         const long double steps = std::log((1 - p) / alpha) / std::log1p(-mu);
         const long long expected = static_cast<long long>(std::ceil(steps));
-        EXPECT_EQ(distribution.quantile(p).value(), expected) << "p " << p;
+        EXPECT_EQ(distribution.quantile(p).value, expected) << "p " << p;
     }
     const long long n = 1000000000000LL;
     const long double survival = alpha * std::exp(n * std::log1p(-mu));
