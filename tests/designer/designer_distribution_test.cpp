@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "designer/chain/chain_tail.h"
+#include "designer/chain/tail_quantile.h"
 #include "designer/chain/discrete_chain.h"
 #include "designer/run_length.h"
 #include "designer/run_length_distribution.h"
@@ -139,6 +140,68 @@ TEST(DesignerDistribution, QuantilesAtLongRunsMatchAnExactOracle) {
     std::printf("quantiles at ARLs up to 1e17 against the oracle: worst P(RL <= n) gap %.2e (%s)\n", worst,
                 worst_row.c_str());
     EXPECT_LE(worst, 1e-12);
+}
+
+TEST(DesignerDistribution, QuantilesFarInTheTailHoldTheTruthWithinTheirBounds) {
+    // ARLs above 2^53 (8.5e18 and 1.5e18): the quantiles lie where the
+    // doubles' spacing exceeds a step and the tail's rounding spans many
+    // steps.  The truth from tools/tail_quantile_oracle.py: the Nystrom
+    // chain on 80 to 180 Gauss-Legendre nodes in 60-digit decimals, its
+    // Perron root and vectors by inverse iteration there (two node counts
+    // agree to every digit shown).  The bounds must hold it and stay within
+    // 1e-12 of it, relative; the value must lie within them.
+    struct Case {
+        double k, h, mean, p;
+        long long truth;
+    };
+    const std::vector<Case> cases = {
+        {1, 21, 0, 0.001, 8473767809536316LL},
+        {1, 21, 0, 0.5, 5870630992057847734LL},
+        {0.5, 40, 0, 0.99, 6904064633703278060LL},
+    };
+    double worst = 0, widest = 0;
+    for (const Case& c : cases) {
+        const auto q = mobrelva_designer::run_length_quantile_values({Sides::one, c.k, c.h}, c.mean, {c.p}).front();
+        ASSERT_TRUE(q.resolved()) << q.unresolved;
+        const std::string row = "k " + std::to_string(c.k) + " h " + std::to_string(c.h) + " p " + std::to_string(c.p);
+        EXPECT_LE(q.low, c.truth) << row;
+        EXPECT_GE(q.high, c.truth) << row;
+        EXPECT_TRUE(q.low <= q.value && q.value <= q.high) << row;
+        const double truth = static_cast<double>(c.truth);
+        worst = std::max(worst, std::fabs(static_cast<double>(q.value - c.truth)) / truth);
+        widest = std::max(widest, static_cast<double>(q.high - q.low) / truth);
+    }
+    std::printf("tail quantiles beyond 2^53: worst relative error %.2e, widest bounds %.2e relative\n", worst, widest);
+    EXPECT_LE(widest, 1e-12);
+}
+
+TEST(DesignerDistribution, TailQuantileIsTheLeastStepItsLawReaches) {
+    // The root of the tail's exponential rounds by a few ulps of t, a step
+    // or more beyond 2^53: the value must still be the least n whose law
+    // reaches p, P(RL <= n) >= p by the tail's own cdf and survival, with
+    // the double below it (one spacing down) short of p.
+    double decays[] = {3e-17, 1.1807e-19, 6.67e-19, 2.5e-18};
+    double ps[] = {0.001, 0.3, 0.5, 0.7, 0.99};
+    int checked = 0;
+    for (double decay : decays)
+        for (double p : ps)
+            for (double survival : {1.0, 1 - 1e-9}) {
+                mobrelva_designer::GeometricTail tail;
+                tail.base = 1025;
+                tail.cdf0 = 1 - survival;
+                tail.survival0 = survival;
+                tail.decay = decay;
+                const auto q = mobrelva_designer::tail_quantile(tail, p);
+                if (!q.resolved()) continue;
+                const double t = static_cast<double>(q.value - tail.base);
+                const double below = t - std::max(1.0, t - std::nextafter(t, 0.0));
+                auto reaches = [&](double x) { return p <= 0.5 ? tail.cdf(x) >= p : tail.survival(x) <= 1 - p; };
+                EXPECT_TRUE(reaches(t)) << "decay " << decay << " p " << p;
+                EXPECT_FALSE(reaches(below)) << "decay " << decay << " p " << p << " t " << t;
+                ++checked;
+            }
+    std::printf("%d tail quantiles, each the least step its law reaches\n", checked);
+    EXPECT_GE(checked, 30);
 }
 
 // P(RL <= n) of the chain by repeated squaring in long double, the diagonal
