@@ -251,7 +251,9 @@ QuantileValue JointDistribution::quantile(double p) {
         within_cap = survival_->reach(2 * survival_->last() + 16);
         q = survival_->quantile(p);
     }
-    return q ? *q : QuantileValue::none(beyond_reach());
+    // Stopped by the work cap before the tail could bound it: that is why.
+    if (!q || (!q->resolved() && !within_cap)) return QuantileValue::none(beyond_reach());
+    return *q;
 }
 
 double joint_cdf(const JointSides& sides, double start_upper, double start_lower, long long n) {
