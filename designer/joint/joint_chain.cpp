@@ -109,6 +109,7 @@ public:
     // relative error e of h.
     double tail_error(long long n) const {
         if (n <= last()) return 0;
+        if (!hazard_error()) return std::numeric_limits<double>::infinity();
         const GeometricTail t = tail();
         return t.survival(static_cast<double>(n - last())) * static_cast<double>(n - last()) * t.decay *
                t.decay_error;
@@ -157,6 +158,13 @@ private:
         const double q0 = std::pow(changes_[m - 1 - ratio_window] / changes_[m - 1 - 2 * ratio_window], 1.0 / ratio_window);
         const double q = std::max(q0, q1);
         if (!(q < 1) || std::fabs(q1 - q0) > 0.05 * q) {
+            // Changes that do not fall geometrically but lie below the
+            // settling level are the rounding of the sums too.
+            if (change <= settled * hazard) {
+                settled_ = true;
+                hazard_error_ = settled;
+                return;
+            }
             hazard_error_ = -1;
             return;
         }
@@ -223,8 +231,8 @@ JointDistribution::~JointDistribution() = default;
 
 // Why a value beyond the steps the work cap allows is not given.
 std::string JointDistribution::beyond_reach() const {
-    return "the two-sided chain of " + std::to_string(chain_.states()) + " states takes more than the engine's " +
-           "work limit beyond " + std::to_string(survival_->last()) +
+    return "the two-sided chain of " + std::to_string(chain_.states()) + " states reaches the engine's work limit " +
+           "after " + std::to_string(survival_->last()) +
            " steps, before its run-length distribution settles to its geometric tail";
 }
 
