@@ -244,14 +244,17 @@ TEST_F(UserCommand, AnswersWhatItsUsersExpect) {
          })},
         // A two-sided chain whose steps the work cap stops early: the median
         // of a run of ARL 107 lies within them (98: P(RL <= 97) = 0.4971,
-        // P(RL <= 98) = 0.5047 by the chain's full recursion offline); the
-        // ARL 1e6 scheme's median from the tail within its error bound.
-        {{"arl", "--sides", "two", "--k", "-0.02", "--h", "15", "--quantiles", "0.5", "--format", "json", "0"},
+        // P(RL <= 98) = 0.5047 by the chain's full recursion offline), q(0.99)
+        // beyond, and the note says why; the ARL 1e6 scheme's median from
+        // the tail within its error bound.
+        {{"arl", "--sides", "two", "--k", "-0.02", "--h", "15", "--quantiles", "0.5,0.99", "0"},
          "",
-         0,
-         on_json([](const json& d) {
-             return d["points"][0]["quantiles"]["0.5"] == 98 ? "" : "points: " + d["points"].dump();
-         })},
+         3,
+         [](const Outcome& o) {
+             const std::string why = "q(0.99) lies beyond what the engine resolves: the two-sided chain of 68227 "
+                                     "states reaches the engine's work limit after";
+             return contains(o.out, "       98   unresolved\n") && contains(o.out, why) ? "" : "output: " + o.out;
+         }},
         // Its tail is nearly that of the geometric law of mean ARL, whose
         // median is ARL log 2 (to about the steps before the tail, 1e-4).
         {{"arl", "--sides", "two", "--k", "0.25", "--h", "23.8", "--quantiles", "0.5", "--format", "json", "0"},
