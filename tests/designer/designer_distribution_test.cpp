@@ -21,8 +21,12 @@
 #include "designer/chain/discrete_chain.h"
 #include "designer/run_length.h"
 #include "designer/run_length_distribution.h"
+#include "tests/support/fp_environment.h"
 
 namespace {
+
+// Each test restores the floating-point environment it found.
+class DesignerDistribution : public mobrelva::testing::FpEnvironmentTest {};
 
 using mobrelva_designer::arl;
 using mobrelva_designer::run_length_cdf;
@@ -30,7 +34,7 @@ using mobrelva_designer::run_length_quantile;
 using mobrelva_designer::Scheme;
 using mobrelva_designer::Sides;
 
-TEST(DesignerDistribution, ZeroDecisionIntervalIsGeometric) {
+TEST_F(DesignerDistribution, ZeroDecisionIntervalIsGeometric) {
     // h = 0: P(RL <= n) = 1 - (1 - q)^n with q = Phi(mean - k), and the
     // quantile is the least n with (1 - q)^n <= 1 - p.
     double worst = 0;
@@ -53,7 +57,7 @@ TEST(DesignerDistribution, ZeroDecisionIntervalIsGeometric) {
     EXPECT_LE(worst, 1e-13);
 }
 
-TEST(DesignerDistribution, MeanOfTheDistributionIsTheArl) {
+TEST_F(DesignerDistribution, MeanOfTheDistributionIsTheArl) {
     // sum_{n >= 0} P(RL > n) = ARL: powers of the kernel against the
     // factorisation, from zero and from a head start.
     struct Case {
@@ -73,7 +77,7 @@ TEST(DesignerDistribution, MeanOfTheDistributionIsTheArl) {
     EXPECT_LE(worst, 1e-10);
 }
 
-TEST(DesignerDistribution, QuantilesBracketTheDistributionFunctionUpToLongRuns) {
+TEST_F(DesignerDistribution, QuantilesBracketTheDistributionFunctionUpToLongRuns) {
     struct Case {
         double k, h, mean, start;
     };
@@ -94,7 +98,7 @@ TEST(DesignerDistribution, QuantilesBracketTheDistributionFunctionUpToLongRuns) 
     std::printf("%d quantiles with their two distribution values in %.3f s\n", checked, seconds);
 }
 
-TEST(DesignerDistribution, QuantilesAtLongRunsMatchAnExactOracle) {
+TEST_F(DesignerDistribution, QuantilesAtLongRunsMatchAnExactOracle) {
     // An offline oracle: the Nystrom chain on a 40- to 60-node Gauss-Legendre
     // grid of [0, h] (more nodes than the engine's) in 40-digit arithmetic,
     // its powers by exact repeated squaring, each quantile lifted digit by
@@ -142,7 +146,7 @@ TEST(DesignerDistribution, QuantilesAtLongRunsMatchAnExactOracle) {
     EXPECT_LE(worst, 1e-12);
 }
 
-TEST(DesignerDistribution, QuantilesFarInTheTailHoldTheTruthWithinTheirBounds) {
+TEST_F(DesignerDistribution, QuantilesFarInTheTailHoldTheTruthWithinTheirBounds) {
     // ARLs above 2^53 (8.5e18 and 1.5e18): the quantiles lie where the
     // doubles' spacing exceeds a step and the tail's rounding spans many
     // steps.  The truth from tools/tail_quantile_oracle.py: the Nystrom
@@ -175,7 +179,7 @@ TEST(DesignerDistribution, QuantilesFarInTheTailHoldTheTruthWithinTheirBounds) {
     EXPECT_LE(widest, 1e-12);
 }
 
-TEST(DesignerDistribution, TailQuantileIsTheLeastStepItsLawReaches) {
+TEST_F(DesignerDistribution, TailQuantileIsTheLeastStepItsLawReaches) {
     // The root of the tail's exponential rounds by a few ulps of t, a step
     // or more beyond 2^53: the value must still be the least n whose law
     // reaches p, P(RL <= n) >= p by the tail's own cdf and survival, with
@@ -243,7 +247,7 @@ long double long_double_cdf(const mobrelva_designer::DiscreteChain& chain, unsig
     return value;
 }
 
-TEST(DesignerDistribution, DistributionAgreesWithLongDoubleSquaringOfTheSameChain) {
+TEST_F(DesignerDistribution, DistributionAgreesWithLongDoubleSquaringOfTheSameChain) {
     // In-control ARL 5.7e7 (k 0.5, h 16): the double powers drift by about
     // 1e-8 at 2e8 steps, the geometric tail does not; and a chain with an
     // upward drift on a long interval, whose shape settles slowly.
@@ -268,7 +272,7 @@ TEST(DesignerDistribution, DistributionAgreesWithLongDoubleSquaringOfTheSameChai
     EXPECT_LE(worst, 1e-10);
 }
 
-TEST(DesignerDistribution, AnyChainTwoStatesWithAClosedForm) {
+TEST_F(DesignerDistribution, AnyChainTwoStatesWithAClosedForm) {
     // Not a CUSUM: two states with K = [[a, b], [c, d]] and signal
     // probabilities s0, s1, as any scheme may hand over.  The eigenvalues
     // of I - K solve mu^2 - t mu + det = 0 with t = (b + s0) + (c + s1) and
@@ -302,7 +306,7 @@ TEST(DesignerDistribution, AnyChainTwoStatesWithAClosedForm) {
     EXPECT_NEAR(distribution.cdf(n).value(), static_cast<double>(1 - survival), 1e-14);
 }
 
-TEST(DesignerDistribution, QuantilesBeyondTheRangeAreUnresolvedAndTheRestIncrease) {
+TEST_F(DesignerDistribution, QuantilesBeyondTheRangeAreUnresolvedAndTheRestIncrease) {
     // ARL 8.9e18 at mean -4.5 (k 0.5, h 4): q(0.9) and q(0.99) lie beyond
     // 2^63 - 1; at mean -40 the ARL leaves the double range and no quantile
     // is within reach.
@@ -316,7 +320,7 @@ TEST(DesignerDistribution, QuantilesBeyondTheRangeAreUnresolvedAndTheRestIncreas
     EXPECT_LE(run_length_cdf(s, -40, 1LL << 62), 1e-300);
 }
 
-TEST(DesignerDistribution, QuantilesOfSeveralPShareOneChainAndAgreeWithEachAlone) {
+TEST_F(DesignerDistribution, QuantilesOfSeveralPShareOneChainAndAgreeWithEachAlone) {
     // In any order, and with a p repeated: the chain's powers, squared for
     // the first p, must serve the later ones unchanged.
     const Scheme s{Sides::one, 0.5, 5};
@@ -328,7 +332,7 @@ TEST(DesignerDistribution, QuantilesOfSeveralPShareOneChainAndAgreeWithEachAlone
     EXPECT_TRUE(mobrelva_designer::run_length_quantiles(s, 0.25, {}, 1.0).empty());
 }
 
-TEST(DesignerDistribution, InvalidArgumentsThrow) {
+TEST_F(DesignerDistribution, InvalidArgumentsThrow) {
     const Scheme one{Sides::one, 0.5, 4}, two{Sides::two, 0.5, 4};
     const std::vector<std::function<void()>> calls = {
         [&] { run_length_cdf(two, 0, 10, 4.0); },     [&] { run_length_quantile(two, 0, 1.5); },
