@@ -104,7 +104,8 @@ TEST_F(DesignerDistribution, QuantilesAtLongRunsMatchAnExactOracle) {
     // its powers by exact repeated squaring, each quantile lifted digit by
     // digit: no geometric tail and no elimination.  A quantile may differ
     // where P(RL <= n) lies close to p: the difference in steps times the
-    // density there, about (1 - p) / ARL, must stay below 1e-12.
+    // density there, about (1 - p) / ARL, must stay below 1e-12; and the
+    // quantile's bounds must hold the oracle's.
     struct Case {
         double k, h, mean, start, arl;
         std::vector<long long> quantiles;  // at 1e-6, 0.05, 0.5, 0.9, 0.99
@@ -126,23 +127,31 @@ TEST_F(DesignerDistribution, QuantilesAtLongRunsMatchAnExactOracle) {
     };
     double worst = 0;
     std::string worst_row;
+    int outside = 0;
     for (const Case& c : cases) {
-        const std::vector<std::optional<long long>> q =
-            mobrelva_designer::run_length_quantiles({Sides::one, c.k, c.h}, c.mean, ps, c.start);
+        const std::vector<mobrelva_designer::QuantileValue> q =
+            mobrelva_designer::run_length_quantile_values({Sides::one, c.k, c.h}, c.mean, ps, c.start);
         for (std::size_t i = 0; i < ps.size(); ++i) {
-            ASSERT_TRUE(q[i].has_value()) << "k " << c.k << " h " << c.h << " p " << ps[i];
-            const double steps = std::fabs(static_cast<double>(*q[i] - c.quantiles[i]));
+            ASSERT_TRUE(q[i].resolved()) << "k " << c.k << " h " << c.h << " p " << ps[i];
+            // The bounds hold the oracle's quantile.
+            if (!(q[i].low <= c.quantiles[i] && c.quantiles[i] <= q[i].high)) {
+                ++outside;
+                ADD_FAILURE() << "k " << c.k << " h " << c.h << " p " << ps[i] << ": [" << q[i].low << ", "
+                              << q[i].high << "] against " << c.quantiles[i];
+            }
+            const double steps = std::fabs(static_cast<double>(q[i].value - c.quantiles[i]));
             const double gap = steps * (1 - ps[i]) / c.arl;
             if (gap >= worst) {
                 worst = gap;
                 worst_row = "k " + std::to_string(c.k) + " h " + std::to_string(c.h) + " mean " +
-                            std::to_string(c.mean) + " p " + std::to_string(ps[i]) + ": " + std::to_string(*q[i]) +
+                            std::to_string(c.mean) + " p " + std::to_string(ps[i]) + ": " + std::to_string(q[i].value) +
                             " against " + std::to_string(c.quantiles[i]);
             }
         }
     }
-    std::printf("quantiles at ARLs up to 1e17 against the oracle: worst P(RL <= n) gap %.2e (%s)\n", worst,
-                worst_row.c_str());
+    std::printf("quantiles at ARLs up to 1e17 against the oracle: worst P(RL <= n) gap %.2e (%s), %d outside their "
+                "bounds\n",
+                worst, worst_row.c_str(), outside);
     EXPECT_LE(worst, 1e-12);
 }
 
