@@ -113,8 +113,11 @@ public:
         }
         if (!(high > 0) || high > low * (1 + settled_shape)) return false;
         settled_ = j;
+        shape_spread_ = high / low - 1;
         return true;
     }
+    // How far U_M's ratios to the Perron vector spread where it settled.
+    double shape_spread() const { return shape_spread_; }
     double decay() { return tail().decay; }
     int size() const { return size_; }
 
@@ -179,6 +182,7 @@ private:
     std::vector<Vector> surviving_;  // U_{2^j}
     std::unique_ptr<ChainTail> tail_;
     int settled_ = -1;               // the first power found settled; -1 before
+    double shape_spread_ = 0;        // high / low - 1 of U_M / r there
     std::optional<double> check_decay_;  // the check chain's 1 - lambda; -1 when unconverged
 };
 
@@ -199,15 +203,19 @@ GeometricTail tail_from(Powers& chain, int j) {
 }
 
 // The tail's error bounds: 1 - lambda to chain_tail's 1e-13 and the
-// discretisation; C and S drift by about an ulp a step of the powers and a
+// discretisation.  C and S drift by about an ulp a step of the powers and a
 // few per state, and carry the discretisation of P(RL <= M) (of the order of
-// that of 1 - lambda, relative).
+// that of 1 - lambda, relative).  S stands for the Perron mode's constant
+// alpha (k r) of U_M = alpha r + (modes that die out): both are means of
+// the ratios U_M / r (weighted by k r and by l r), so they differ by at most
+// the ratios' spread, and by twice r's 1e-13 in them.
 std::optional<GeometricTail> bounded(GeometricTail tail, Powers& chain) {
     const std::optional<double> discretisation = chain.discretisation();
     if (!discretisation) return std::nullopt;
     tail.decay_error = decay_accuracy + *discretisation;
     const double drift = 4.0 * (static_cast<double>(tail.base) + chain.size()) * std::numeric_limits<double>::epsilon();
-    tail.survival_error = drift + *discretisation * std::min(1.0, tail.cdf0 / tail.survival0);
+    tail.survival_error = drift + *discretisation * std::min(1.0, tail.cdf0 / tail.survival0) + chain.shape_spread() +
+                          2 * decay_accuracy;
     return tail;
 }
 

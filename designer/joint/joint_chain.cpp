@@ -126,8 +126,11 @@ public:
 
 private:
     // The tail from the last step: its 1 - lambda the last hazard, its
-    // error the hazard's bound and the rounding of the sums (a few ulps a
-    // step and a state).
+    // error e the hazard's bound.  S = P(RL > m) stands for the Perron
+    // mode's constant, which the hazards still to come move by their
+    // excess over 1 - lambda, summed: log of the ratio at most
+    // e h / ((1 - q) (1 - h)) while the excess falls at the ratio q; with
+    // the rounding of the sums (a few ulps a step and a state).
     GeometricTail tail() const {
         GeometricTail t;
         t.base = last();
@@ -135,7 +138,11 @@ private:
         t.survival0 = survival_.back();
         t.decay = std::max(0.0, hazard_);
         t.decay_error = hazard_error().value_or(0) + settled;
-        t.survival_error = 4.0 * (static_cast<double>(last()) + chain_.states()) * std::numeric_limits<double>::epsilon();
+        const double rounding_sums =
+            4.0 * (static_cast<double>(last()) + chain_.states()) * std::numeric_limits<double>::epsilon();
+        const double shift = ratio_ >= 0 && ratio_ < 1 ? t.decay_error * t.decay / ((1 - ratio_) * (1 - t.decay))
+                                                       : settled;
+        t.survival_error = rounding_sums + shift;
         return t;
     }
 
@@ -168,6 +175,7 @@ private:
             hazard_error_ = -1;
             return;
         }
+        ratio_ = q;
         hazard_error_ = change * q / (1 - q) / hazard;
         if (hazard_error_ <= settled) settled_ = true;
     }
@@ -178,6 +186,7 @@ private:
     std::vector<double> changes_;
     double hazard_ = -1;
     double hazard_error_ = -1;  // -1 while the ratio is untrusted
+    double ratio_ = -1;         // the last trusted ratio of the hazard's changes; -1 before
     bool settled_ = false;
 };
 

@@ -120,7 +120,7 @@ def test_quantile_bounds_hold_the_truth_far_in_the_tail():
     # bounds hold it.  At h = 4 every quantile is pinned; a masked one is
     # masked in its bounds too.
     q, low, high = mobrelva.quantiles(1, 21, 0.0, 0.001, bounds=True)
-    assert low <= 8473767809536316 <= high and low < q < high and high - low < 1e-12 * q
+    assert low <= 8473767809536316 <= high and low < q < high and high - low < 2e-12 * q
     assert mobrelva.quantiles(1, 21, 0.0, 0.001) == q
     q, low, high = mobrelva.quantiles(0.5, [4, 50], 0.0, [0.5, 0.9], bounds=True)
     assert q[0].tolist() == low[0].tolist() == high[0].tolist() == [234, 766]

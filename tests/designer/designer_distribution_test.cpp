@@ -161,8 +161,10 @@ TEST_F(DesignerDistribution, QuantilesFarInTheTailHoldTheTruthWithinTheirBounds)
     // steps.  The truth from tools/tail_quantile_oracle.py: the Nystrom
     // chain on 80 to 180 Gauss-Legendre nodes in 60-digit decimals, its
     // Perron root and vectors by inverse iteration there (two node counts
-    // agree to every digit shown).  The bounds must hold it and stay within
-    // 1e-12 of it, relative; the value must lie within them.
+    // agree to every digit shown).  The bounds must hold it and span at most
+    // 2e-12 of it, relative (1 - lambda's 1e-13 and the Perron constant's
+    // 3e-13 each way, the latter through log 2 at p = 1/2); the value must
+    // lie within them.
     struct Case {
         double k, h, mean, p;
         long long truth;
@@ -185,7 +187,7 @@ TEST_F(DesignerDistribution, QuantilesFarInTheTailHoldTheTruthWithinTheirBounds)
         widest = std::max(widest, static_cast<double>(q.high - q.low) / truth);
     }
     std::printf("tail quantiles beyond 2^53: worst relative error %.2e, widest bounds %.2e relative\n", worst, widest);
-    EXPECT_LE(widest, 1e-12);
+    EXPECT_LE(widest, 2e-12);
 }
 
 TEST_F(DesignerDistribution, TailQuantileIsTheLeastStepItsLawReaches) {
