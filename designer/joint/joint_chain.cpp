@@ -104,15 +104,16 @@ public:
     double survival(long long n) const {
         return n <= last() ? survival_[n] : tail().survival(static_cast<double>(n - last()));
     }
-    // The absolute error of P(RL <= n) and P(RL > n) that the hazard's error
-    // bound leaves beyond the steps taken: S (n - m) h e lambda^(n - m) for a
-    // relative error e of h.
+    // The absolute error of P(RL <= n) and P(RL > n) that the tail adds
+    // beyond the steps taken (the sums' rounding is the steps' own):
+    // S lambda^(n - m) ((n - m) h e + f) for the relative errors e of h and
+    // f of the Perron constant.
     double tail_error(long long n) const {
         if (n <= last()) return 0;
         if (!hazard_error()) return std::numeric_limits<double>::infinity();
         const GeometricTail t = tail();
-        return t.survival(static_cast<double>(n - last())) * static_cast<double>(n - last()) * t.decay *
-               t.decay_error;
+        const double steps = static_cast<double>(n - last());
+        return t.survival(steps) * (steps * t.decay * t.decay_error + perron_shift(t));
     }
 
     // The least n with P(RL <= n) >= p, exact within the steps taken; in
@@ -140,10 +141,13 @@ private:
         t.decay_error = hazard_error().value_or(0) + settled;
         const double rounding_sums =
             4.0 * (static_cast<double>(last()) + chain_.states()) * std::numeric_limits<double>::epsilon();
-        const double shift = ratio_ >= 0 && ratio_ < 1 ? t.decay_error * t.decay / ((1 - ratio_) * (1 - t.decay))
-                                                       : settled;
-        t.survival_error = rounding_sums + shift;
+        t.survival_error = rounding_sums + perron_shift(t);
         return t;
+    }
+    // The relative distance of S from the Perron constant (as for tail()).
+    double perron_shift(const GeometricTail& t) const {
+        if (!(ratio_ >= 0 && ratio_ < 1)) return settled;
+        return t.decay_error * t.decay / ((1 - ratio_) * (1 - t.decay));
     }
 
     // The hazard's change, the ratio of its changes over a window, and
