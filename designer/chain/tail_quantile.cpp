@@ -61,7 +61,8 @@ QuantileValue tail_quantile(const GeometricTail& tail, double p) {
     if (!(late.decay > 0))
         return QuantileValue::none("1 - lambda is not resolved: its error bound reaches its value");
     const double low_root = root(early, p), high_root = root(late, p);
-    const double low = std::max(1.0, std::ceil(low_root - low_root * root_rounding));
+    // Where p lies within C's error at the base, the law may reach it there.
+    const double low = std::max(0.0, std::ceil(low_root - std::fabs(low_root) * root_rounding));
     const double high = std::max(1.0, std::ceil(high_root + high_root * root_rounding));
     if (!reaches(tail, t, p)) return QuantileValue::none("the tail's root does not settle within eight steps");
     if (!(t < limit) || !(high < limit))

@@ -30,8 +30,8 @@ struct GeometricTail {
 // tail that has not reached p at t = 0, with bounds [low, high] that
 // contain the quantile of every law within the tail's error bounds; value
 // is the tail's own root.  Unresolved (with why) where the bounds leave
-// 2^63 - 1 steps or the chain practically never signals (decay below the
-// double range).
+// 2^63 - 1 steps, where the chain practically never signals (decay below
+// the double range) or where decay's error bound reaches decay itself.
 //
 // Method: t solves lambda^t = (1 - p) / S, or 1 - lambda^t = (p - C) / S
 // for p <= 1/2 (the smaller tail decides, as it has the relative accuracy),

@@ -195,8 +195,8 @@ TEST_F(DesignerDistribution, TailQuantileIsTheLeastStepItsLawReaches) {
     // or more beyond 2^53: the value must still be the least n whose law
     // reaches p, P(RL <= n) >= p by the tail's own cdf and survival, with
     // the double below it (one spacing down) short of p.
-    double decays[] = {3e-17, 1.1807e-19, 6.67e-19, 2.5e-18};
-    double ps[] = {0.001, 0.3, 0.5, 0.7, 0.99};
+    const std::vector<double> decays = {3e-17, 1.1807e-19, 6.67e-19, 2.5e-18};
+    const std::vector<double> ps = {0.001, 0.3, 0.5, 0.7, 0.99};
     int checked = 0;
     for (double decay : decays)
         for (double p : ps)
