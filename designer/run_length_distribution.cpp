@@ -1,269 +1,20 @@
-// Run-length distribution by powers of the discretised kernel (Brook and
-// Evans 1972 for the Markov-chain form; here on the Nystrom states), with
-// the geometric tail of the Perron root beyond the point where the
-// survival probabilities have settled to it.
-//
-// Method: K is the chain's one-step matrix, s its signal probabilities.
-// From state x, the probability of a signal within m steps is
-//   F_m = sum_{i < m} K^i s,
-// and of none U_m = K^m 1; from the start x0 (not a state) the first step
-// is the row k(x0), so P(RL <= n) = s(x0) + k(x0) F_{n-1} and
-// P(RL > n) = k(x0) U_{n-1}.  Both recursions add positive terms only, so
-// P(RL <= n) keeps its relative accuracy when it is small and P(RL > n)
-// when it is; the smaller of the two is formed directly.  The powers are
-// formed by repeated squaring, K^{2^{j+1}} = (K^{2^j})^2 and
-// F_{2^{j+1}} = F_{2^j} + K^{2^j} F_{2^j}, and combined over the binary
-// digits of n (F_{a + 2^j} = F_{2^j} + K^{2^j} F_a).
-//
-// Each squaring doubles the relative rounding of the powers' scale, so
-// K^m 1 drifts by about m ulps: the squarings are used up to 2^20 steps
-// only.  Once U_M (M = 2^j) has the shape of the right Perron vector r of K
-// to 1e-11 in every entry, every later step multiplies it by lambda:
-//   P(RL > M + 1 + t) = P(RL > M + 1) lambda^t,
-// with lambda^t = exp(t log1p(-(1 - lambda))) and 1 - lambda to full
-// relative accuracy from the subtraction-free elimination (chain_tail.h).
-// The chains of CUSUM schemes settle within a few hundred steps for the
-// long runs of practice (the shape mixes over h / |drift| steps), and
-// within 2^17 for the slowest (drift 0 at h = 200, about 25 h^2 / pi^2).
-// A quantile is then the root of one exponential, checked against its
-// neighbours.
-//
-// Entries of the squared powers below 1e-280 are set to 0: they weigh less
-// than 1e-264 against the survival probabilities that matter (p < 1 leaves
-// them above 1e-16), and keep the products out of the subnormal range.
+// The run-length distribution and quantiles of every kind of scheme: the
+// checks of the arguments, and the chain that serves each kind.
 #include "designer/run_length_distribution.h"
-#include "designer/kernel/difference_table.h"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
-#include <utility>
+#include <optional>
 #include <vector>
 
-#include "designer/model/arguments.h"
-#include "designer/chain/chain_tail.h"
-#include "designer/kernel/grid.h"
+#include "designer/chain/discrete_chain.h"
 #include "designer/joint/joint_chain.h"
-#include "designer/numeric/nonnegative_matrix.h"
-#include "designer/numeric/normal.h"
-#include "designer/chain/side_operator.h"
+#include "designer/kernel/difference_table.h"
+#include "designer/kernel/grid.h"
+#include "designer/model/arguments.h"
 #include "designer/model/errors.h"
 
 namespace mobrelva_designer {
 
 namespace {
-
-constexpr int max_exact_doublings = 20;  // 2^20 steps: below 1e-10 of drift in the scale
-constexpr int first_settling_check = 3;  // shorter powers seldom settle; the check costs a factorisation
-constexpr double settled_shape = 1e-11;
-constexpr double negligible = 1e-280;
-
-using Matrix = std::vector<double>;
-using Vector = std::vector<double>;
-
-}  // namespace
-
-class RunLengthDistribution::Chain {
-public:
-    explicit Chain(DiscreteChain chain)
-        : chain_(std::move(chain)), size_(chain_.size) {
-        powers_.push_back(chain_.kernel);
-        sums_.push_back(chain_.signal);
-        surviving_.push_back(apply(chain_.kernel, Vector(size_, 1.0)));
-    }
-
-    struct State {
-        Vector signalled;  // F_m
-        Vector surviving;  // U_m
-    };
-    State initial() const { return {Vector(size_, 0.0), Vector(size_, 1.0)}; }
-
-    // F_{m + 2^j}, U_{m + 2^j} from F_m, U_m.
-    State advance(const State& s, int j) {
-        const Matrix& p = power(j);
-        State next{apply(p, s.signalled), apply(p, s.surviving)};
-        const Vector& g = sums_[j];
-        for (int i = 0; i < size_; ++i) next.signalled[i] += g[i];
-        return next;
-    }
-
-    // P(RL <= m + 1) and P(RL > m + 1) from the start, given F_m and U_m.
-    double cdf(const State& s) const { return chain_.start_signal + dot(chain_.start_row, s.signalled); }
-    double survival(const State& s) const { return dot(chain_.start_row, s.surviving); }
-
-    // The least j <= last at which U_{2^j} has settled to the right Perron
-    // vector; -1 when none has.
-    int settled_power(int last) {
-        for (int j = first_settling_check; j <= last; ++j)
-            if (settled_at(j)) return settled_;
-        return -1;
-    }
-    // Whether U_{2^j} has settled.
-    bool settled_at(int j) {
-        if (settled_ >= 0) return j >= settled_;
-        if (j < first_settling_check) return false;
-        const ChainTail& t = tail();
-        if (!t.converged) return false;
-        power(j);
-        const Vector& u = surviving_[j];
-        double low = std::numeric_limits<double>::infinity(), high = 0;
-        const double top = *std::max_element(u.begin(), u.end());
-        for (int i = 0; i < size_; ++i) {
-            if (u[i] <= negligible * top || t.right[i] <= negligible) continue;
-            const double ratio = u[i] / t.right[i];
-            low = std::min(low, ratio);
-            high = std::max(high, ratio);
-        }
-        if (!(high > 0) || high > low * (1 + settled_shape)) return false;
-        settled_ = j;
-        return true;
-    }
-    double decay() { return tail().decay; }
-
-private:
-    const ChainTail& tail() {
-        if (!tail_) tail_ = std::make_unique<ChainTail>(chain_tail(chain_));
-        return *tail_;
-    }
-
-    // K^{2^j}, squaring as needed, with F_{2^j} and U_{2^j}.
-    const Matrix& power(int j) {
-        while (static_cast<int>(powers_.size()) <= j) square();
-        return powers_[j];
-    }
-
-    Vector apply(const Matrix& a, const Vector& v) const {
-        Vector out(size_, 0.0);
-        for (int i = 0; i < size_; ++i) {
-            const double* row = &a[static_cast<std::size_t>(i) * size_];
-            double s = 0;
-            for (int j = 0; j < size_; ++j) s += row[j] * v[j];
-            out[i] = s;
-        }
-        return out;
-    }
-
-    static double dot(const Vector& a, const Vector& b) {
-        double s = 0;
-        for (std::size_t i = 0; i < a.size(); ++i) s += a[i] * b[i];
-        return s;
-    }
-
-    void square() {
-        const Matrix& p = powers_.back();
-        const std::size_t n = static_cast<std::size_t>(size_);
-        Matrix q = square_nonnegative(p, size_, negligible);
-        Vector g = apply(p, sums_.back());
-        for (std::size_t i = 0; i < n; ++i) g[i] += sums_.back()[i];
-        Vector u = apply(p, surviving_.back());
-        powers_.push_back(std::move(q));
-        sums_.push_back(std::move(g));
-        surviving_.push_back(std::move(u));
-    }
-
-    DiscreteChain chain_;
-    int size_;
-    std::vector<Matrix> powers_;
-    std::vector<Vector> sums_;       // F_{2^j}
-    std::vector<Vector> surviving_;  // U_{2^j}
-    std::unique_ptr<ChainTail> tail_;
-    int settled_ = -1;               // the first power found settled; -1 before
-};
-
-namespace {
-
-using Chain = RunLengthDistribution::Chain;
-
-// The distribution beyond M = 2^j steps, where U_M has settled:
-// P(RL <= M + 1 + t) = C + S (1 - lambda^t), P(RL > M + 1 + t) = S lambda^t.
-struct Tail {
-    double cdf0, survival0, log_lambda;
-    long long base;  // M + 1
-
-    double cdf(double t) const { return cdf0 + survival0 * -std::expm1(t * log_lambda); }
-    double survival(double t) const { return survival0 * std::exp(t * log_lambda); }
-    // The smaller of the two tails decides: P(RL <= M + 1 + t) >= p.
-    bool reaches(double t, double p) const { return p <= 0.5 ? cdf(t) >= p : survival(t) <= 1.0 - p; }
-};
-
-Tail tail_from(Chain& chain, int j) {
-    const Chain::State s = chain.advance(chain.initial(), j);
-    return {chain.cdf(s), chain.survival(s), std::log1p(-chain.decay()), (1LL << j) + 1};
-}
-
-// The smaller of the two tails decides: P(RL <= m + 1) >= p.
-bool reaches(const Chain& chain, const Chain::State& s, double p) {
-    if (p <= 0.5) return chain.cdf(s) >= p;
-    return chain.survival(s) <= 1.0 - p;
-}
-
-constexpr double largest_run = 9223372036854775807.0;  // 2^63 - 1, rounded up to 2^63
-
-std::optional<long long> tail_quantile(const Tail& tail, double p) {
-    // Not reached at t = 0.  lambda^t <= (1 - p) / S, or for p <= 1/2
-    // 1 - lambda^t >= (p - C) / S.
-    if (!(tail.log_lambda < 0)) return std::nullopt;
-    const double bound = p <= 0.5 ? std::log1p(-(p - tail.cdf0) / tail.survival0) : std::log((1.0 - p) / tail.survival0);
-    const double limit = largest_run - static_cast<double>(tail.base);
-    double t = std::max(1.0, std::ceil(bound / tail.log_lambda));
-    if (!(t < limit)) return std::nullopt;
-    // The rounding of the quotient can put the root a step off (a few
-    // steps of the doubles' spacing beyond 2^53, where P moves by less
-    // than 1e-15 from one step to the next).
-    auto step = [](double x) { return std::max(1.0, std::nextafter(x, largest_run) - x); };
-    for (int i = 0; i < 8 && t > 1 && tail.reaches(t - step(t), p); ++i) t = std::max(1.0, t - step(t));
-    for (int i = 0; i < 8 && !tail.reaches(t, p); ++i) t += step(t);
-    if (!tail.reaches(t, p) || !(t < limit)) return std::nullopt;
-    return tail.base + static_cast<long long>(t);
-}
-
-// The smallest n with P(RL <= n) >= p.
-std::optional<long long> quantile(Chain& chain, double p) {
-    const Chain::State zero = chain.initial();
-    if (reaches(chain, zero, p)) return 1;
-    // The first power of two of steps that reaches p, unless the tail
-    // settles first.
-    int top = 0;
-    while (!reaches(chain, chain.advance(zero, top), p)) {
-        if (chain.settled_at(top)) return tail_quantile(tail_from(chain, chain.settled_power(top)), p);
-        if (++top > max_exact_doublings) return std::nullopt;
-    }
-    // Largest m < 2^top with P(RL <= m + 1) < p, digit by digit.
-    Chain::State s = zero;
-    long long m = 0;
-    for (int j = top - 1; j >= 0; --j) {
-        const Chain::State next = chain.advance(s, j);
-        if (!reaches(chain, next, p)) {
-            s = next;
-            m += 1LL << j;
-        }
-    }
-    return m + 2;
-}
-
-std::optional<double> cdf(Chain& chain, long long n) {
-    if (n == 0) return 0.0;
-    const unsigned long long m = static_cast<unsigned long long>(n - 1);
-    if (m >= (1ULL << first_settling_check)) {
-        // The tail from the first settled power not beyond m.
-        int last = first_settling_check;
-        while (last < max_exact_doublings && (m >> (last + 1)) != 0) ++last;
-        const int j = chain.settled_power(last);
-        if (j >= 0) {
-            const Tail tail = tail_from(chain, j);
-            const double t = static_cast<double>(m - (1ULL << j));
-            const double value = tail.cdf(t);
-            return value <= 0.5 ? value : 1.0 - tail.survival(t);
-        }
-        if (m >= (1ULL << max_exact_doublings)) return std::nullopt;
-    }
-    // F_{n-1}, U_{n-1} over the binary digits of n - 1, lowest first.
-    Chain::State s = chain.initial();
-    for (int j = 0; (m >> j) != 0; ++j)
-        if ((m >> j) & 1u) s = chain.advance(s, j);
-    const double value = chain.cdf(s);
-    return value <= 0.5 ? value : 1.0 - chain.survival(s);
-}
 
 void require_chain(const char* function, const Scheme& scheme, double mean, double start) {
     require_scheme(function, scheme);
@@ -277,24 +28,6 @@ JointSides joint_sides(const Scheme& scheme, double mean) {
 
 }  // namespace
 
-RunLengthDistribution::RunLengthDistribution(DiscreteChain chain) : chain_(std::make_unique<Chain>(std::move(chain))) {}
-RunLengthDistribution::~RunLengthDistribution() = default;
-
-std::optional<double> RunLengthDistribution::cdf(long long n) {
-    if (n < 0) throw ArgumentError("run_length_cdf", "n must not be negative");
-    return mobrelva_designer::cdf(*chain_, n);
-}
-
-std::optional<long long> RunLengthDistribution::quantile(double p) {
-    require_probability("run_length_quantile", "p", p);
-    return mobrelva_designer::quantile(*chain_, p);
-}
-
-DiscreteChain one_sided_chain(double drift, double h, double start, Resolution resolution) {
-    const SideOperator op(make_grid(h, resolution, true), drift);
-    return banded_chain(op, op.step_row(start));
-}
-
 double run_length_cdf(const Scheme& scheme, double mean, long long n, double start) {
     const EngineCall call(TablePolicy::evaluation);
     require_chain("run_length_cdf", scheme, mean, start);
@@ -306,21 +39,31 @@ double run_length_cdf(const Scheme& scheme, double mean, long long n, double sta
     return *value;
 }
 
+std::vector<QuantileValue> run_length_quantile_values(const Scheme& scheme, double mean, const std::vector<double>& ps,
+                                                      double start) {
+    const EngineCall call(TablePolicy::evaluation);
+    require_chain("run_length_quantiles", scheme, mean, start);
+    for (double p : ps) require_probability("run_length_quantiles", "p", p);
+    if (scheme.sides == Sides::two) return joint_quantiles(joint_sides(scheme, mean), start, start, ps);
+    // One chain for every p: its powers are squared once; the check grid's
+    // chain bounds the discretisation of the tail.
+    RunLengthDistribution distribution(scheme_chain(scheme, mean, start),
+                                       scheme_chain(scheme, mean, start, Resolution::check));
+    std::vector<QuantileValue> quantiles;
+    for (double p : ps) quantiles.push_back(distribution.quantile(p));
+    return quantiles;
+}
+
 std::optional<long long> run_length_quantile(const Scheme& scheme, double mean, double p, double start) {
     return run_length_quantiles(scheme, mean, {p}, start).front();
 }
 
 std::vector<std::optional<long long>> run_length_quantiles(const Scheme& scheme, double mean,
                                                            const std::vector<double>& ps, double start) {
-    const EngineCall call(TablePolicy::evaluation);
-    require_chain("run_length_quantiles", scheme, mean, start);
-    for (double p : ps) require_probability("run_length_quantiles", "p", p);
-    if (scheme.sides == Sides::two) return joint_quantiles(joint_sides(scheme, mean), start, start, ps);
-    // One chain for every p: its powers are squared once.
-    RunLengthDistribution distribution(scheme_chain(scheme, mean, start));
-    std::vector<std::optional<long long>> quantiles;
-    for (double p : ps) quantiles.push_back(distribution.quantile(p));
-    return quantiles;
+    std::vector<std::optional<long long>> values;
+    for (const QuantileValue& q : run_length_quantile_values(scheme, mean, ps, start))
+        values.push_back(q.resolved() ? std::optional<long long>(q.value) : std::nullopt);
+    return values;
 }
 
 }  // namespace mobrelva_designer

@@ -46,12 +46,8 @@ double steady_state_at(double d1, double d0, double h, Resolution resolution) {
         throw Unresolved("steady_state_arl", "the quasi-stationary distribution did not converge");
     SideOperator out_of_control(make_grid(h, resolution, true), d1);
     out_of_control.factor();
-    const int n = out_of_control.nodes();
-    const std::vector<double> v = out_of_control.solve(std::vector<double>(n + 1, 1.0));
-    if (!std::isfinite(v[n])) return std::numeric_limits<double>::infinity();
-    double sum = 0;
-    for (int j = 0; j <= n; ++j) sum += in_control.left[j] * v[j];
-    return sum;
+    double bound = 0;
+    return steady_state_average(in_control, out_of_control, bound);
 }
 
 }  // namespace

@@ -98,28 +98,41 @@ py::object arl(py::object k, py::object h, py::object mean, const std::string& s
     return b.result(values);
 }
 
+// With `bounds`, also the bounds that contain the exact quantile: beyond
+// what the distribution's accuracy pins (far in the geometric tail) the
+// engine's integer is not the exact one.
 py::object quantiles(py::object k, py::object h, py::object mean, py::object p, const std::string& sides,
-                     py::object start, py::object k_lower, py::object h_lower) {
+                     py::object start, bool bounds, py::object k_lower, py::object h_lower) {
     SchemeInputs scheme("quantiles", sides, k, h, k_lower, h_lower);
     const Broadcast b(scheme.arguments({{"mean", mean}, {"start", start}}));
     const Broadcast probabilities({{"p", p}});
     const std::vector<double> ps(probabilities.real(0), probabilities.real(0) + probabilities.size());
     py::array_t<long long> data = b.output<long long>(probabilities.shape());
+    py::array_t<long long> low_data = b.output<long long>(probabilities.shape());
+    py::array_t<long long> high_data = b.output<long long>(probabilities.shape());
     py::array_t<bool> mask = b.output<bool>(probabilities.shape());
     long long* q = data.mutable_data();
+    long long* low = low_data.mutable_data();
+    long long* high = high_data.mutable_data();
     bool* unresolved = mask.mutable_data();
     for_each_element(b.size(), [&](std::size_t i) {
-        const std::vector<std::optional<long long>> n =
-            mobrelva_designer::run_length_quantiles(scheme.at(b, i), b.real(2)[i], ps, b.real(3)[i]);
+        const std::vector<mobrelva_designer::QuantileValue> n =
+            mobrelva_designer::run_length_quantile_values(scheme.at(b, i), b.real(2)[i], ps, b.real(3)[i]);
         for (std::size_t j = 0; j < n.size(); ++j) {
-            q[i * ps.size() + j] = n[j].value_or(0);
-            unresolved[i * ps.size() + j] = !n[j];
+            const std::size_t at = i * ps.size() + j;
+            q[at] = n[j].value;
+            low[at] = n[j].low;
+            high[at] = n[j].high;
+            unresolved[at] = !n[j].resolved();
         }
     });
-    // A masked array: a quantile beyond 2^63 - 1 or beyond what the engine
+    // Masked arrays: a quantile beyond 2^63 - 1 or beyond what the engine
     // resolves is masked, not given a number.
-    const py::object masked = py::module_::import("numpy.ma").attr("masked_array")(data, py::arg("mask") = mask);
-    return b.result(masked);
+    const py::object masked_array = py::module_::import("numpy.ma").attr("masked_array");
+    const py::object values = b.result(masked_array(data, py::arg("mask") = mask));
+    if (!bounds) return values;
+    return py::make_tuple(values, b.result(masked_array(low_data, py::arg("mask") = mask)),
+                          b.result(masked_array(high_data, py::arg("mask") = mask)));
 }
 
 py::object cdf(py::object k, py::object h, py::object mean, py::object n, const std::string& sides,
@@ -204,7 +217,10 @@ k, h, mean and start broadcast as in arl; p is a probability or an array
 of them in (0, 1), whose shape is appended to the result's.  A masked
 array of int64 (numpy.ma), masked where n exceeds 2**63 - 1 or lies beyond
 what the engine resolves (for scalar arguments a NumPy integer, or
-numpy.ma.masked).
+numpy.ma.masked).  bounds=True returns (q, low, high): low <= exact
+quantile <= high, equal to q where the engine pins the integer; far in
+the geometric tail (runs of about 1e13 steps and more) the distribution's
+accuracy leaves q uncertain by high - low steps.
 
 >>> import mobrelva
 >>> mobrelva.quantiles(0.5, 4, 0.0, [0.1, 0.5, 0.9]).tolist()
@@ -241,7 +257,7 @@ void add_run_length_functions(py::module_& m) {
           py::arg("start") = 0.0, py::arg("error") = false, py::arg("k_lower") = py::none(),
           py::arg("h_lower") = py::none(), arl_doc);
     m.def("quantiles", &quantiles, py::arg("k"), py::arg("h"), py::arg("mean"), py::arg("p"), py::kw_only(),
-          py::arg("sides") = "one", py::arg("start") = 0.0, py::arg("k_lower") = py::none(),
+          py::arg("sides") = "one", py::arg("start") = 0.0, py::arg("bounds") = false, py::arg("k_lower") = py::none(),
           py::arg("h_lower") = py::none(), quantiles_doc);
     m.def("cdf", &cdf, py::arg("k"), py::arg("h"), py::arg("mean"), py::arg("n"), py::kw_only(),
           py::arg("sides") = "one", py::arg("start") = 0.0, py::arg("k_lower") = py::none(),

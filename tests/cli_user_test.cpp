@@ -234,6 +234,42 @@ TEST_F(UserCommand, AnswersWhatItsUsersExpect) {
          on_json([](const json& d) {
              return d["points"][0]["arl"].is_null() ? "" : "points: " + d["points"].dump();
          })},
+        // A quantile beyond what the distribution's accuracy pins is shown
+        // with its uncertainty, and JSON gives its bounds, which hold the
+        // truth (8473767809536316 by tools/tail_quantile_oracle.py).
+        {{"arl", "--sides", "one", "--k", "1", "--h", "21", "--quantiles", "0.001", "0"}, "", 0, out_has("   ≈ 84737678095")},
+        {{"arl", "--sides", "one", "--k", "1", "--h", "21", "--quantiles", "0.001", "--format", "json", "0"},
+         "",
+         0,
+         on_json([](const json& d) {
+             const json b = d["points"][0].value("quantile_bounds", json::object()).value("0.001", json());
+             const bool holds = b.is_array() && b[0].get<long long>() <= 8473767809536316LL &&
+                                b[1].get<long long>() >= 8473767809536316LL;
+             return holds ? "" : "points: " + d["points"].dump();
+         })},
+        // A two-sided chain whose steps the work cap stops early: the median
+        // of a run of ARL 107 lies within them (98: P(RL <= 97) = 0.4971,
+        // P(RL <= 98) = 0.5047 by the chain's full recursion offline), q(0.99)
+        // beyond, and the note says why; the ARL 1e6 scheme's median from
+        // the tail within its error bound.
+        {{"arl", "--sides", "two", "--k", "-0.02", "--h", "15", "--quantiles", "0.5,0.99", "0"},
+         "",
+         3,
+         [](const Outcome& o) {
+             const std::string why = "q(0.99) lies beyond what the engine resolves: the two-sided chain of 68227 "
+                                     "states reaches the engine's work limit after";
+             return contains(o.out, "       98   unresolved\n") && contains(o.out, why) ? "" : "output: " + o.out;
+         }},
+        // Its tail is nearly that of the geometric law of mean ARL, whose
+        // median is ARL log 2 (to about the steps before the tail, 1e-4).
+        {{"arl", "--sides", "two", "--k", "0.25", "--h", "23.8", "--quantiles", "0.5", "--format", "json", "0"},
+         "",
+         0,
+         on_json([](const json& d) {
+             const json& p = d["points"][0];
+             const double arl = p["arl"].get<double>(), q = p["quantiles"]["0.5"].get<double>();
+             return std::fabs(q - arl * std::log(2.0)) <= 1e-4 * arl ? "" : "points: " + d["points"].dump();
+         })},
         // A requirement at the edge of the means drawn, and at an ARL that is
         // a power of ten, is drawn inside the plot.
         {{"profile", "--sides", "one", "--mu1", "1", "--arl0", "500", "--arl1", "10", "--to", "0.5", "--svg", "-"},

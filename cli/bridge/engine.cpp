@@ -59,7 +59,7 @@ EngineAnswer<mobrelva_designer::ArlValue> engine_steady_state_arl(const Scheme& 
 std::vector<EngineAnswer<Quantile>> engine_quantiles(const Scheme& scheme, double mean, const std::vector<double>& ps,
                                                       double start) {
     const auto all =
-        answer([&] { return mobrelva_designer::run_length_quantiles(scheme, mean, ps, start); });
+        answer([&] { return mobrelva_designer::run_length_quantile_values(scheme, mean, ps, start); });
     if (const auto* failure = std::get_if<EngineFailure>(&all))
         return std::vector<EngineAnswer<Quantile>>(ps.size(), *failure);
     const std::vector<Quantile>& values = std::get<std::vector<Quantile>>(all);

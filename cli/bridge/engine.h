@@ -13,6 +13,7 @@
 #include "cli/bridge/design_request.h"
 #include "designer/design.h"
 #include "designer/phase1/estimated_parameters.h"
+#include "designer/model/values.h"
 #include "designer/run_length.h"
 
 namespace mobrelva_cli {
@@ -86,9 +87,10 @@ EngineAnswer<std::vector<mobrelva_designer::ArlValue>> engine_delays(const Schem
 EngineAnswer<mobrelva_designer::ArlValue> engine_steady_state_arl(const Scheme& scheme, double mean,
                                                                   double in_control_mean);
 
-// For each p, the smallest run length n with P(RL <= n) >= p; none where
-// it lies beyond what the engine resolves (above 2^63 - 1 among them).
-using Quantile = std::optional<long long>;
+// For each p, the smallest run length n with P(RL <= n) >= p with its
+// bounds, or why it lies beyond what the engine resolves (above 2^63 - 1
+// among them).
+using Quantile = mobrelva_designer::QuantileValue;
 std::vector<EngineAnswer<Quantile>> engine_quantiles(const Scheme& scheme, double mean, const std::vector<double>& ps,
                                                       double start = 0);
 

@@ -1,5 +1,6 @@
 #include "cli/commands/arl_report.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -23,7 +24,7 @@ bool resolved(const EngineAnswer<mobrelva_designer::ArlValue>& a) {
 }
 bool resolved(const EngineAnswer<Quantile>& a) {
     const auto* q = std::get_if<Quantile>(&a);
-    return q != nullptr && q->has_value();
+    return q != nullptr && q->resolved();
 }
 bool resolved(const EngineAnswer<std::vector<mobrelva_designer::ArlValue>>& a) {
     const auto* d = std::get_if<std::vector<mobrelva_designer::ArlValue>>(&a);
@@ -38,12 +39,17 @@ std::string estimate_cell(const ArlPoint& p) {
     return v != nullptr && std::isfinite(v->error_estimate) ? fmt::format("{:.1e}", v->error_estimate) : "";
 }
 
-// A quantile the engine does not resolve (above 2^63 - 1 steps, or a
-// distribution that does not settle to its geometric tail) is no number
-// either.
-std::string quantile_cell(const EngineAnswer<Quantile>& q) {
-    if (const auto* n = std::get_if<Quantile>(&q)) return *n ? fmt::format("{}", **n) : "unresolved";
-    return "failed";
+// A quantile whose bounds differ is shown with them, "≈ N ± d" (d the
+// farther bound's distance): beyond what the distribution's accuracy pins,
+// the integer alone would claim more than the engine knows.  One the engine
+// does not resolve (above 2^63 - 1 steps, or a distribution that does not
+// settle to its geometric tail) is no number either.
+std::string quantile_cell(const EngineAnswer<Quantile>& a) {
+    const auto* q = std::get_if<Quantile>(&a);
+    if (q == nullptr) return "failed";
+    if (!q->resolved()) return "unresolved";
+    if (q->exact()) return fmt::format("{}", q->value);
+    return fmt::format("≈ {} ± {}", q->value, std::max(q->value - q->low, q->high - q->value));
 }
 
 std::string difference_cell(const ArlPoint& p) {
@@ -113,10 +119,10 @@ std::string text_report(const ArlOptions& line, const std::vector<ArlRow>& rows)
         if (r.steady_state) failed(why_not(*r.steady_state), "steady-state ARL");
         for (std::size_t i = 0; i < r.quantiles.size(); ++i) {
             failed(why_not(r.quantiles[i]), "quantile");
-            if (const auto* n = std::get_if<Quantile>(&r.quantiles[i]); n != nullptr && !*n)
-                notes += fmt::format("at mean {:g} q({}) lies beyond what the engine resolves (above 2^63 - 1 steps, "
-                                     "or a distribution that does not settle to its tail within 2^20 steps)\n",
-                                     p.mean, line.quantile_texts[i]);
+            // Why the engine gives no number for this quantile, in its words.
+            if (const auto* n = std::get_if<Quantile>(&r.quantiles[i]); n != nullptr && !n->resolved())
+                notes += fmt::format("at mean {:g} q({}) lies beyond what the engine resolves: {}\n", p.mean,
+                                     line.quantile_texts[i], n->unresolved);
         }
         if (const std::string note = module_flag_note(p, line.schemes.front()); !note.empty()) notes += note + "\n";
         if (p.module)
@@ -134,7 +140,8 @@ std::string text_report(const ArlOptions& line, const std::vector<ArlRow>& rows)
 
 // {"scheme": {...}, "start": S, "points": [{"mean", "arl", "error_estimate",
 // "arl_module", "module_flagged", ["steady_state_arl"], ["delays"],
-// ["quantiles"], ["phase1"]}...]}
+// ["quantiles"], ["quantile_bounds"] (p: [low, high] where they differ),
+// ["phase1"]}...]}
 std::string json_report(const ArlOptions& line, const std::vector<ArlRow>& rows) {
     json j = {{"scheme", scheme_json(line.schemes.front())}, {"start", line.start}, {"points", json::array()}};
     for (const ArlRow& r : rows) {
@@ -148,12 +155,15 @@ std::string json_report(const ArlOptions& line, const std::vector<ArlRow>& rows)
             p["delays"] = d != nullptr ? delays : json(nullptr);
         }
         if (!line.quantiles.empty()) {
-            json q = json::object();
+            json q = json::object(), bounds = json::object();
             for (std::size_t i = 0; i < r.quantiles.size(); ++i) {
                 const Quantile* n = std::get_if<Quantile>(&r.quantiles[i]);
-                q[line.quantile_texts[i]] = n != nullptr && *n ? json(**n) : json(nullptr);
+                const bool value = n != nullptr && n->resolved();
+                q[line.quantile_texts[i]] = value ? json(n->value) : json(nullptr);
+                if (value && !n->exact()) bounds[line.quantile_texts[i]] = json::array({n->low, n->high});
             }
             p["quantiles"] = q;
+            if (!bounds.empty()) p["quantile_bounds"] = bounds;
         }
         if (r.phase1) p["phase1"] = phase1_point_json(*line.phase1, *r.phase1);
         j["points"].push_back(p);

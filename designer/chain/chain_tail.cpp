@@ -52,6 +52,8 @@ constexpr double target_change = 1e-15;    // the remaining change at which an i
 constexpr int first_inverse_iterations = 20;
 constexpr double inverse_steps_per_state = 8.0;
 constexpr int max_squarings = 64;
+// The accuracy of every entry of a converged vector, relative.
+constexpr double converged_accuracy = 1e-13;
 
 using Vector = std::vector<double>;
 
@@ -176,6 +178,7 @@ ChainTail chain_tail(const DiscreteChain& chain) {
     if (factor.singular()) {
         tail.left.assign(size, 1.0 / chain.size);
         tail.right.assign(size, 1.0);
+        tail.left_error = std::numeric_limits<double>::infinity();
         return tail;
     }
     Iterate it;
@@ -192,7 +195,7 @@ ChainTail chain_tail(const DiscreteChain& chain) {
         it.left_progress = it.right_progress = Progress{};
         it.step(factor);
         it.step(factor);
-        converged = it.left_progress.previous <= 1e-13 && it.right_progress.previous <= 1e-13;
+        converged = it.left_progress.previous <= converged_accuracy && it.right_progress.previous <= converged_accuracy;
     }
     const Scaled z = factor.solve_transposed(it.left);
     const double total = std::accumulate(z.x.begin(), z.x.end(), 0.0);
@@ -200,7 +203,18 @@ ChainTail chain_tail(const DiscreteChain& chain) {
     tail.left = std::move(it.left);
     tail.right = std::move(it.right);
     tail.converged = converged;
+    tail.left_error = converged ? converged_accuracy : std::numeric_limits<double>::infinity();
     return tail;
+}
+
+double steady_state_average(const ChainTail& in_control, const BandedSystem& out_of_control, double& bound) {
+    const std::vector<double> v = out_of_control.solve(std::vector<double>(out_of_control.nodes() + 1, 1.0));
+    bound = std::numeric_limits<double>::infinity();
+    if (!std::isfinite(v.back())) return std::numeric_limits<double>::infinity();
+    double sum = 0;
+    for (std::size_t j = 0; j < v.size(); ++j) sum += in_control.left[j] * v[j];
+    bound = in_control.left_error * *std::max_element(v.begin(), v.end());
+    return sum;
 }
 
 double tail_power(double decay, double steps) {

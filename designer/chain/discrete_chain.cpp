@@ -1,6 +1,7 @@
 #include "designer/chain/discrete_chain.h"
 
 #include "designer/chain/crosier_operator.h"
+#include "designer/chain/side_operator.h"
 #include "designer/kernel/grid.h"
 
 namespace mobrelva_designer {
@@ -17,14 +18,19 @@ DiscreteChain banded_chain(const BandedSystem& system, const StepRow& first) {
     return chain;
 }
 
-DiscreteChain crosier_chain(double mean, double k, double h, double start) {
-    const CrosierOperator op(make_grid(h, Resolution::accurate, true), mean, k);
+DiscreteChain one_sided_chain(double drift, double h, double start, Resolution resolution) {
+    const SideOperator op(make_grid(h, resolution, true), drift);
     return banded_chain(op, op.step_row(start));
 }
 
-DiscreteChain scheme_chain(const Scheme& scheme, double mean, double start) {
-    if (scheme.sides == Sides::crosier) return crosier_chain(mean, scheme.k, scheme.h, start);
-    return one_sided_chain(mean - scheme.k, scheme.h, start);
+DiscreteChain crosier_chain(double mean, double k, double h, double start, Resolution resolution) {
+    const CrosierOperator op(make_grid(h, resolution, true), mean, k);
+    return banded_chain(op, op.step_row(start));
+}
+
+DiscreteChain scheme_chain(const Scheme& scheme, double mean, double start, Resolution resolution) {
+    if (scheme.sides == Sides::crosier) return crosier_chain(mean, scheme.k, scheme.h, start, resolution);
+    return one_sided_chain(mean - scheme.k, scheme.h, start, resolution);
 }
 
 }  // namespace mobrelva_designer

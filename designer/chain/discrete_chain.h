@@ -7,7 +7,7 @@
 // number of steps.  The start need not be a state: its first step is
 // `start_row` (the Nystrom extension to the start) and `start_signal`.
 //
-// RunLengthDistribution (run_length_distribution.h) gives the distribution
+// RunLengthDistribution (chain_distribution.h) gives the distribution
 // and the quantiles of any such chain, and chain_tail (chain_tail.h) its
 // Perron root and vectors: the quasi-stationary distribution of the steady
 // state and the geometric tail.
@@ -33,22 +33,13 @@ struct DiscreteChain {
 // head-start grid of [0, h] of `resolution`, from `start`.
 DiscreteChain one_sided_chain(double drift, double h, double start, Resolution resolution = Resolution::accurate);
 
-// The chain of Crosier's scheme (k >= 0) on the accurate head-start grid of
-// each half of [-h, h] (crosier_operator.h), from `start` in (-h, h).
-DiscreteChain crosier_chain(double mean, double k, double h, double start);
+// The chain of Crosier's scheme (k >= 0) on the head-start grid of
+// `resolution` of each half of [-h, h] (crosier_operator.h), from `start`
+// in (-h, h).
+DiscreteChain crosier_chain(double mean, double k, double h, double start, Resolution resolution = Resolution::accurate);
 
 // The chain of a one-sided or Crosier scheme at `mean` from `start`.
-DiscreteChain scheme_chain(const Scheme& scheme, double mean, double start);
-
-// The chain of an unfactorised system whose first step is `first`.
-DiscreteChain banded_chain(const BandedSystem& system, const StepRow& first);
-
-// The chain of Crosier's scheme (k >= 0) on the accurate head-start grid of
-// each half of [-h, h] (crosier_operator.h), from `start` in (-h, h).
-DiscreteChain crosier_chain(double mean, double k, double h, double start);
-
-// The chain of a one-sided or Crosier scheme at `mean` from `start`.
-DiscreteChain scheme_chain(const Scheme& scheme, double mean, double start);
+DiscreteChain scheme_chain(const Scheme& scheme, double mean, double start, Resolution resolution = Resolution::accurate);
 
 // The chain of an unfactorised system whose first step is `first`.
 DiscreteChain banded_chain(const BandedSystem& system, const StepRow& first);

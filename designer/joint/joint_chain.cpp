@@ -1,10 +1,13 @@
 #include "designer/joint/joint_chain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <string>
 
 #include "designer/chain/chain_tail.h"
+#include "designer/chain/tail_quantile.h"
 #include "designer/joint/joint_arl.h"
 #include "designer/model/errors.h"
 
@@ -16,11 +19,16 @@ namespace {
 // take (a few seconds); beyond, the value is refused as unresolved.
 constexpr double max_work = 4e9;
 
-// The hazard has settled when successive values agree to this (relative):
-// the survival vector is then the Perron vector to far below 1e-12.
+// The hazard has settled when its distance from its limit is below this
+// (relative): the survival vector is then the Perron vector to far below
+// 1e-12.  Changes below `rounding` are the rounding of its sums.
 constexpr double settled = 1e-13;
-
-constexpr double largest_quantile = 9.2e18;  // below 2^63
+constexpr double rounding = 1e-15;
+// The steps over which the ratio of the hazard's changes is measured.
+constexpr std::size_t ratio_window = 8;
+// What a value beyond the steps taken may lose to the hazard's error
+// bound, absolute.
+constexpr double tail_tolerance = 1e-11;
 
 double dot(const std::vector<double>& a, const std::vector<double>& b) {
     double s = 0;
@@ -37,74 +45,153 @@ std::vector<double> starts_of(double start_upper, double start_lower) {
 
 // P(RL > n) and P(RL <= n) for n = 0, 1, ... from the start, the hazard
 // P(RL = n + 1) / P(RL > n), and the geometric tail once it settles.
+//
+// One product a step: the row w_m = r K^{m-1} over the states gives
+// P(RL > m) = w_m 1 and P(RL = m + 1) = w_m s, both sums of positive terms.
+// The hazard converges to 1 - lambda geometrically, at the ratio q of the
+// chain's second eigenvalue to its first; its distance from the limit is at
+// most its last change times q / (1 - q), q measured over a window of steps
+// and trusted once two windows agree.
 class JointDistribution::Survival {
 public:
-    explicit Survival(const JointChain& chain)
-        : chain_(chain), ones_(chain.states(), 1.0), signals_(chain.signal()) {
+    explicit Survival(const JointChain& chain) : chain_(chain), row_(chain.start_row()) {
         survival_.push_back(1.0);
         cdf_.push_back(0.0);
-        survival_.push_back(std::accumulate(chain.start_row().begin(), chain.start_row().end(), 0.0));
+        survival_.push_back(std::accumulate(row_.begin(), row_.end(), 0.0));
         cdf_.push_back(chain.start_signal());
     }
 
     // Advances to n (or until the tail settles); false when the work cap is
     // reached first.
     bool reach(long long n) {
-        const double step_work = 2.0 * static_cast<double>(chain_.entries());  // two products per step
+        const double step_work = static_cast<double>(chain_.entries());
         while (!settled_ && static_cast<long long>(survival_.size()) <= n) {
             if (static_cast<double>(survival_.size()) * step_work > max_work) return false;
-            // P(RL = m + 1) = r K^{m-1} s, P(RL > m + 1) = r K^m 1, m = size - 1.
-            const double next_death = dot(chain_.start_row(), signals_);
-            ones_ = chain_.apply(ones_);
-            signals_ = chain_.apply(signals_);
+            // P(RL = m + 1) = w_m s, P(RL > m + 1) = w_{m+1} 1, m = size - 1.
             const double last = survival_.back();
-            const double hazard = last > 0 ? next_death / last : 0;
-            survival_.push_back(dot(chain_.start_row(), ones_));
+            const double next_death = dot(row_, chain_.signal());
+            row_ = chain_.apply_left(row_);
+            survival_.push_back(std::accumulate(row_.begin(), row_.end(), 0.0));
             cdf_.push_back(cdf_.back() + next_death);
-            if (last > 0 && std::fabs(hazard - hazard_) <= settled * hazard && hazard > 0) settled_ = true;
-            hazard_ = hazard;
-            if (last == 0) settled_ = true;
+            if (!(last > 0)) {
+                settled_ = true;
+                hazard_error_ = 0;
+                break;
+            }
+            record(next_death / last);
         }
         return true;
     }
 
     bool is_settled() const { return settled_; }
     long long last() const { return static_cast<long long>(survival_.size()) - 1; }
+    // A bound on the hazard's relative distance from 1 - lambda, from its
+    // geometric convergence; none before the ratio can be trusted.
+    std::optional<double> hazard_error() const {
+        if (settled_) return hazard_error_;
+        if (!(hazard_error_ >= 0)) return std::nullopt;
+        return hazard_error_;
+    }
 
     // P(RL <= n), the smaller tail formed directly.
     double cdf(long long n) const {
         if (n <= last()) return cdf_[n] <= 0.5 ? cdf_[n] : 1.0 - survival_[n];
-        return 1.0 - tail(n);
+        const GeometricTail t = tail();
+        const double steps = static_cast<double>(n - last());
+        return t.cdf(steps) <= 0.5 ? t.cdf(steps) : 1.0 - t.survival(steps);
     }
-    double survival(long long n) const { return n <= last() ? survival_[n] : tail(n); }
-    double tail(long long n) const {
-        const double s = survival_.back();
-        if (s == 0) return 0;
-        return s * tail_power(hazard_, static_cast<double>(n - last()));
+    double survival(long long n) const {
+        return n <= last() ? survival_[n] : tail().survival(static_cast<double>(n - last()));
+    }
+    // The absolute error of P(RL <= n) and P(RL > n) that the tail adds
+    // beyond the steps taken (the sums' rounding is the steps' own):
+    // S lambda^(n - m) ((n - m) h e + f) for the relative errors e of h and
+    // f of the Perron constant.
+    double tail_error(long long n) const {
+        if (n <= last()) return 0;
+        if (!hazard_error()) return std::numeric_limits<double>::infinity();
+        const GeometricTail t = tail();
+        const double steps = static_cast<double>(n - last());
+        return t.survival(steps) * (steps * t.decay * t.decay_error + perron_shift(t));
     }
 
-    // The least n with P(RL <= n) >= p.
-    std::optional<long long> quantile(double p) const {
+    // The least n with P(RL <= n) >= p, exact within the steps taken; in
+    // the tail with its bounds, none while the hazard's ratio is untrusted.
+    std::optional<QuantileValue> quantile(double p) const {
         for (long long n = 0; n <= last(); ++n)
-            if (p <= 0.5 ? cdf_[n] >= p : survival_[n] <= 1.0 - p) return n;
-        if (!settled_) return std::nullopt;
-        if (survival_.back() == 0 || hazard_ == 0) return std::nullopt;
-        // S_m (1 - h)^j <= 1 - p from j = log((1 - p) / S_m) / log1p(-h).
-        const double x = std::log((1.0 - p) / survival_.back()) / std::log1p(-hazard_);
-        // The hazard and the logarithms hold about 1e-13 relative: beyond
-        // that uncertainty reaching half a step, n is not resolved.
-        if (!(x >= 0) || x * 1e-13 >= 0.5 || x + static_cast<double>(last()) > largest_quantile) return std::nullopt;
-        return last() + static_cast<long long>(std::ceil(x));
+            if (p <= 0.5 ? cdf_[n] >= p : survival_[n] <= 1.0 - p) return QuantileValue::pinned(n);
+        if (!hazard_error()) return std::nullopt;
+        return tail_quantile(tail(), p);
     }
 
 private:
+    // The tail from the last step: its 1 - lambda the last hazard, its
+    // error e the hazard's bound.  S = P(RL > m) stands for the Perron
+    // mode's constant, which the hazards still to come move by their
+    // excess over 1 - lambda, summed: log of the ratio at most
+    // e h / ((1 - q) (1 - h)) while the excess falls at the ratio q; with
+    // the rounding of the sums (a few ulps a step and a state).
+    GeometricTail tail() const {
+        GeometricTail t;
+        t.base = last();
+        t.cdf0 = cdf_.back();
+        t.survival0 = survival_.back();
+        t.decay = std::max(0.0, hazard_);
+        t.decay_error = hazard_error().value_or(0) + settled;
+        const double rounding_sums =
+            4.0 * (static_cast<double>(last()) + chain_.states()) * std::numeric_limits<double>::epsilon();
+        t.survival_error = rounding_sums + perron_shift(t);
+        return t;
+    }
+    // The relative distance of S from the Perron constant (as for tail()).
+    double perron_shift(const GeometricTail& t) const {
+        if (!(ratio_ >= 0 && ratio_ < 1)) return settled;
+        return t.decay_error * t.decay / ((1 - ratio_) * (1 - t.decay));
+    }
+
+    // The hazard's change, the ratio of its changes over a window, and
+    // whether it has settled.
+    void record(double hazard) {
+        const double change = std::fabs(hazard - hazard_);
+        hazard_ = hazard;
+        changes_.push_back(change);
+        if (!(hazard > 0)) return;
+        // At the rounding of the sums the changes stop falling.
+        if (change <= rounding * hazard) {
+            settled_ = true;
+            hazard_error_ = 0;
+            return;
+        }
+        const std::size_t m = changes_.size();
+        if (m < 2 * ratio_window + 1) return;
+        const double q1 = std::pow(change / changes_[m - 1 - ratio_window], 1.0 / ratio_window);
+        const double q0 = std::pow(changes_[m - 1 - ratio_window] / changes_[m - 1 - 2 * ratio_window], 1.0 / ratio_window);
+        const double q = std::max(q0, q1);
+        if (!(q < 1) || std::fabs(q1 - q0) > 0.05 * q) {
+            // Changes that do not fall geometrically but lie below the
+            // settling level are the rounding of the sums too.
+            if (change <= settled * hazard) {
+                settled_ = true;
+                hazard_error_ = settled;
+                return;
+            }
+            hazard_error_ = -1;
+            return;
+        }
+        ratio_ = q;
+        hazard_error_ = change * q / (1 - q) / hazard;
+        if (hazard_error_ <= settled) settled_ = true;
+    }
+
     const JointChain& chain_;
-    std::vector<double> ones_, signals_;
+    std::vector<double> row_;  // w_m = r K^{m-1}
     std::vector<double> survival_, cdf_;
+    std::vector<double> changes_;
     double hazard_ = -1;
+    double hazard_error_ = -1;  // -1 while the ratio is untrusted
+    double ratio_ = -1;         // the last trusted ratio of the hazard's changes; -1 before
     bool settled_ = false;
 };
-
 
 JointChain::JointChain(const JointSides& sides, double start_upper, double start_lower, Resolution resolution,
                        double row_mean)
@@ -154,40 +241,49 @@ JointDistribution::JointDistribution(const JointSides& sides, double start_upper
 
 JointDistribution::~JointDistribution() = default;
 
+// Why a value beyond the steps the work cap allows is not given.
+std::string JointDistribution::beyond_reach() const {
+    return "the two-sided chain of " + std::to_string(chain_.states()) + " states reaches the engine's work limit " +
+           "after " + std::to_string(survival_->last()) +
+           " steps, before its run-length distribution settles to its geometric tail";
+}
+
 double JointDistribution::cdf(long long n) {
     if (n <= 0) return 0;
-    if (!survival_->reach(n))
-        throw Unresolved("JointDistribution::cdf", "the two-sided run-length distribution does not settle to its tail");
+    if (!survival_->reach(n) && survival_->tail_error(n) > tail_tolerance) throw Unresolved("JointDistribution", beyond_reach());
     return survival_->cdf(n);
 }
 
 double JointDistribution::survival(long long n) {
     if (n <= 0) return 1;
-    if (!survival_->reach(n))
-        throw Unresolved("JointDistribution::survival",
-                         "the two-sided run-length distribution does not settle to its tail");
+    if (!survival_->reach(n) && survival_->tail_error(n) > tail_tolerance) throw Unresolved("JointDistribution", beyond_reach());
     return survival_->survival(n);
 }
 
-std::optional<long long> JointDistribution::quantile(double p) {
+QuantileValue JointDistribution::quantile(double p) {
     // Far enough for every p that the head of the distribution decides,
-    // and on to the tail otherwise.
-    std::optional<long long> q = survival_->quantile(p);
-    while (!q && !survival_->is_settled()) {
-        if (!survival_->reach(2 * survival_->last() + 16)) break;
+    // and on to the tail otherwise; at the work cap, the tail as far as
+    // its bound allows.
+    std::optional<QuantileValue> q = survival_->quantile(p);
+    bool within_cap = true;
+    auto in_head = [&] { return q && q->resolved() && q->value <= survival_->last(); };
+    while (!in_head() && !survival_->is_settled() && within_cap) {
+        within_cap = survival_->reach(2 * survival_->last() + 16);
         q = survival_->quantile(p);
     }
-    return q;
+    // Stopped by the work cap before the tail could bound it: that is why.
+    if (!q || (!q->resolved() && !within_cap)) return QuantileValue::none(beyond_reach());
+    return *q;
 }
 
 double joint_cdf(const JointSides& sides, double start_upper, double start_lower, long long n) {
     return JointDistribution(sides, start_upper, start_lower).cdf(n);
 }
 
-std::vector<std::optional<long long>> joint_quantiles(const JointSides& sides, double start_upper, double start_lower,
-                                                      const std::vector<double>& ps) {
+std::vector<QuantileValue> joint_quantiles(const JointSides& sides, double start_upper, double start_lower,
+                                           const std::vector<double>& ps) {
     JointDistribution distribution(sides, start_upper, start_lower);
-    std::vector<std::optional<long long>> out;
+    std::vector<QuantileValue> out;
     for (double p : ps) out.push_back(distribution.quantile(p));
     return out;
 }

@@ -4,12 +4,16 @@
 // Method: the chain's rows over every state of the grid (interior levels,
 // edges, origin), held sparse, with the start's first step.  From the start
 //   P(RL > n)  = r K^{n-1} 1,   P(RL = n + 1) = r K^{n-1} s   (n >= 1),
-// r the start's row and s the signal probabilities, both recursions
-// adding positive terms.  Once the hazard P(RL = n + 1) / P(RL > n) has
-// settled to 1 - lambda (the survival vector has become the Perron vector),
-// P(RL > n + j) = P(RL > n) lambda^j with log lambda = log1p(-(1 - lambda)):
-// 1 - lambda is a ratio of two positive sums, so the tail keeps its digits
-// at any ARL.  The steady state weights the ARL from every state (the joint
+// r the start's row and s the signal probabilities, both sums of positive
+// terms of the one row r K^{n-1} (one product a step).  Once the hazard
+// P(RL = n + 1) / P(RL > n) has settled to 1 - lambda (the survival vector
+// has become the Perron vector), P(RL > n + j) = P(RL > n) lambda^j with
+// log lambda = log1p(-(1 - lambda)): 1 - lambda is a ratio of two positive
+// sums, so the tail keeps its digits at any ARL.  Where the work cap stops
+// the steps first, the hazard's geometric convergence bounds its distance
+// from 1 - lambda, and the tail is used within that bound: quantiles with
+// their bounds (tail_quantile.h), P(RL <= n) where the bound moves it by
+// less than 1e-11.  The steady state weights the ARL from every state (the joint
 // values of joint_arl.h at the shifted mean) by the quasi-stationary law
 // of the in-control chain (power iteration on r K0); the conditional delay
 // after a change at observation tau weights them by the law of the state
@@ -22,11 +26,12 @@
 
 #include <cstddef>
 #include <memory>
-#include <optional>
+#include <string>
 #include <vector>
 
 #include "designer/kernel/grid.h"
 #include "designer/joint/joint_grid.h"
+#include "designer/model/values.h"
 
 namespace mobrelva_designer {
 
@@ -73,20 +78,23 @@ public:
     // P(RL > n), formed directly (its relative accuracy holds far into the
     // tail).
     double survival(long long n);
-    // The least n with P(RL <= n) >= p; none beyond 2^63 or what the tail
-    // resolves.
-    std::optional<long long> quantile(double p);
+    // The least n with P(RL <= n) >= p, with its bounds in the geometric
+    // tail; unresolved beyond 2^63 - 1 or what the steps and the tail
+    // resolve.
+    QuantileValue quantile(double p);
 
     class Survival;
 
 private:
+    std::string beyond_reach() const;
+
     JointChain chain_;
     std::unique_ptr<Survival> survival_;
 };
 
 double joint_cdf(const JointSides& sides, double start_upper, double start_lower, long long n);
-std::vector<std::optional<long long>> joint_quantiles(const JointSides& sides, double start_upper, double start_lower,
-                                                      const std::vector<double>& ps);
+std::vector<QuantileValue> joint_quantiles(const JointSides& sides, double start_upper, double start_lower,
+                                           const std::vector<double>& ps);
 
 // The conditional steady-state ARL at sides.mean after a long run at
 // in_control_mean, at `resolution`.

@@ -3,9 +3,10 @@
 // Method: on one grid of each half of [-h, h], the in-control operator K0
 // (crosier_operator.h at in_control_mean) and the out-of-control one K1 (at
 // mean), both with the atom at 0.  The quasi-stationary distribution pi of
-// K0 (quasi_stationary.h: inverse iteration with the subtraction-free
-// factorisation of I - K0), started from the masses of the quadrature
-// weights, weighs the ARLs v = (I - K1)^{-1} 1 at every state.
+// K0 (chain_tail.h, the one solver of every chain: inverse iteration with
+// the subtraction-free factorisation of I - K0, squaring the inverse where
+// the iteration's ratio is near 1) weighs the ARLs v = (I - K1)^{-1} 1 at
+// every state.
 //
 // Accuracy: the grid is the head-start grid (the average covers the whole
 // of [-h, h]); the estimate is twice the difference against the check grid,
@@ -22,7 +23,8 @@
 
 #include "designer/sides/crosier_arl.h"
 #include "designer/chain/crosier_operator.h"
-#include "designer/chain/quasi_stationary.h"
+#include "designer/chain/chain_tail.h"
+#include "designer/chain/discrete_chain.h"
 #include "designer/model/errors.h"
 #include "designer/numeric/same_bits.h"
 
@@ -40,12 +42,10 @@ struct Value {
 Value steady_state_at(double k, double h, double mean, double in_control_mean, Resolution resolution) {
     const Grid half = make_grid(h, resolution, true);
     CrosierOperator in_control(half, in_control_mean, k);
-    const std::vector<double> kernel = in_control.dense_kernel();
+    // The law after a long run does not depend on the start: no first step.
+    const ChainTail pi = chain_tail(banded_chain(in_control, StepRow{}));
+    if (!pi.converged) throw Unresolved("steady_state_arl", "the quasi-stationary distribution did not converge");
     in_control.factor();
-    std::vector<double> mass(in_control.nodes() + 1, 1.0);
-    const int m = static_cast<int>(half.weights.size());
-    for (int j = 0; j < m; ++j) mass[m - 1 - j] = mass[m + j] = half.weights[j];
-    const QuasiStationary pi = quasi_stationary(in_control, kernel, mass);
     // At the in-control mean itself the out-of-control kernel is K0 again.
     std::unique_ptr<CrosierOperator> shifted;
     if (!same_bits(mean, in_control_mean)) {

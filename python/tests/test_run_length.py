@@ -114,6 +114,30 @@ def test_quantiles_beyond_int64_are_masked():
     assert mobrelva.quantiles(0.5, 50, 0.0, 0.5) is np.ma.masked
 
 
+def test_quantile_bounds_hold_the_truth_far_in_the_tail():
+    # k = 1, h = 21: ARL 8.5e18, q(0.001) near 2^53, whose truth
+    # 8473767809536316 comes from tools/tail_quantile_oracle.py (60-digit
+    # decimals, 80 and 100 nodes agree); the engine's integer is not it, its
+    # bounds hold it.  At h = 4 every quantile is pinned; a masked one is
+    # masked in its bounds too.
+    q, low, high = mobrelva.quantiles(1, 21, 0.0, 0.001, bounds=True)
+    assert low <= 8473767809536316 <= high and low < q < high and high - low < 2e-12 * q
+    assert mobrelva.quantiles(1, 21, 0.0, 0.001) == q
+    q, low, high = mobrelva.quantiles(0.5, [4, 50], 0.0, [0.5, 0.9], bounds=True)
+    assert q[0].tolist() == low[0].tolist() == high[0].tolist() == [234, 766]
+    assert low.mask.tolist() == high.mask.tolist() == q.mask.tolist() == [[False, False], [True, True]]
+
+
+def test_two_sided_distribution_beyond_the_work_cap():
+    # h = 23.8 (k = 0.25) builds a joint chain of 44071 states: the work cap
+    # stops its steps near 530, before its hazard settles to 1e-13; the tail
+    # is used within the hazard's geometric error bound.  P(RL <= 1000) by
+    # 1000 full steps of the chain (the recursion K^m s, no tail, long-double
+    # sums, run offline) is 8.7747293287207555e-4.
+    value = float(mobrelva.cdf(0.25, 23.79916593563409, 0.0, 1000, sides="two"))
+    assert abs(value - 8.7747293287207555e-4) <= 1e-11
+
+
 def test_head_start_broadcasts():
     starts = np.array([0.0, 1.0, 2.0, 3.0])
     values = mobrelva.arl(0.5, 4, 1.0, start=starts)

@@ -13,7 +13,8 @@
 #include "designer/sides/crosier_arl.h"
 #include "designer/chain/crosier_operator.h"
 #include "designer/design.h"
-#include "designer/chain/quasi_stationary.h"
+#include "designer/chain/chain_tail.h"
+#include "designer/chain/discrete_chain.h"
 #include "designer/model/errors.h"
 #include "designer/run_length.h"
 #include "designer/run_length_distribution.h"
@@ -242,12 +243,9 @@ TEST(DesignerCrosier, ConvergesAndEstimatesItsErrorAgainstAFarFinerGrid) {
 // The steady-state ARL on four panels of `order` nodes on each half.
 double fine_steady_state(double k, double h, double mean, double in_control_mean, int order) {
     const mobrelva_designer::Grid half = mobrelva_designer::make_panel_grid(h, 4, order);
-    mobrelva_designer::CrosierOperator in_control(half, in_control_mean, k);
-    const std::vector<double> kernel = in_control.dense_kernel();
-    in_control.factor();
-    // From equal masses, not the engine's start from the weights.
-    const std::vector<double> mass(in_control.nodes() + 1, 1.0);
-    const mobrelva_designer::QuasiStationary pi = mobrelva_designer::quasi_stationary(in_control, kernel, mass);
+    const mobrelva_designer::CrosierOperator in_control(half, in_control_mean, k);
+    const mobrelva_designer::ChainTail pi =
+        mobrelva_designer::chain_tail(mobrelva_designer::banded_chain(in_control, mobrelva_designer::StepRow{}));
     mobrelva_designer::CrosierOperator out_of_control(half, mean, k);
     out_of_control.factor();
     double bound = 0;
@@ -273,8 +271,8 @@ TEST(DesignerCrosier, SteadyStateAgreesWithSpcAndAFarFinerGrid) {
         worst_spc = std::max(worst_spc, std::fabs(value / c.value - 1));
     }
     // Convergence where the iteration ends at its rounding floor (h = 40:
-    // ARL0 near 1e17), at k = 0, with power iteration (in-control ARL near
-    // 1.04) and with the chart in control above the shift.
+    // ARL0 near 1e17), at k = 0, at an in-control ARL near 1.04 (every
+    // eigenvalue near 0) and with the chart in control above the shift.
     const std::vector<SteadyCase> converging = {
         {0.5, 40, 1, 0, 0},  {0.25, 20, 0.5, 0, 0}, {0, 3, 1, 0, 0},
         {0.5, 4, 1, 3, 0},   {0.5, 4, 1.5, 1, 0},   {1, 6, -1, 0.5, 0}};
@@ -295,16 +293,6 @@ TEST(DesignerCrosier, SteadyStateAgreesWithSpcAndAFarFinerGrid) {
     // here resolves (four panels of 20, 40 and 60 nodes give 1.91980,
     // 1.91991, 1.91995): refused, not reported.
     EXPECT_THROW(mobrelva_designer::steady_state_arl({Sides::crosier, 0.5, 4}, 1, 30), mobrelva_designer::Unresolved);
-    // Runs that short hand the iteration to powers of the kernel; a kernel
-    // whose eigenvalues all have modulus 0.4 (a cyclic shift) has no limit
-    // for them to reach, which is refused in the same way.
-    mobrelva_designer::CrosierOperator short_runs(mobrelva_designer::make_panel_grid(4, 4, 5), 30, 0.5);
-    const std::size_t n = static_cast<std::size_t>(short_runs.nodes()) + 1;
-    std::vector<double> cycle(n * n, 0.0), start(n, 0.0);
-    for (std::size_t i = 0; i < n; ++i) cycle[i * n + (i + 1) % n] = 0.4;
-    start[0] = 1;
-    short_runs.factor();
-    EXPECT_THROW(mobrelva_designer::quasi_stationary(short_runs, cycle, start), mobrelva_designer::Unresolved);
 }
 
 TEST(DesignerCrosier, DecisionIntervalForKAndBack) {

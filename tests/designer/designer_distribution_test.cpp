@@ -16,12 +16,17 @@
 #include <vector>
 
 #include "designer/chain/chain_tail.h"
+#include "designer/chain/tail_quantile.h"
 #include "designer/chain/discrete_chain.h"
 #include "designer/model/errors.h"
 #include "designer/run_length.h"
 #include "designer/run_length_distribution.h"
+#include "tests/support/fp_environment.h"
 
 namespace {
+
+// Each test restores the floating-point environment it found.
+class DesignerDistribution : public mobrelva::testing::FpEnvironmentTest {};
 
 using mobrelva_designer::arl;
 using mobrelva_designer::run_length_cdf;
@@ -29,7 +34,7 @@ using mobrelva_designer::run_length_quantile;
 using mobrelva_designer::Scheme;
 using mobrelva_designer::Sides;
 
-TEST(DesignerDistribution, ZeroDecisionIntervalIsGeometric) {
+TEST_F(DesignerDistribution, ZeroDecisionIntervalIsGeometric) {
     // h = 0: P(RL <= n) = 1 - (1 - q)^n with q = Phi(mean - k), and the
     // quantile is the least n with (1 - q)^n <= 1 - p.
     double worst = 0;
@@ -52,7 +57,7 @@ TEST(DesignerDistribution, ZeroDecisionIntervalIsGeometric) {
     EXPECT_LE(worst, 1e-13);
 }
 
-TEST(DesignerDistribution, MeanOfTheDistributionIsTheArl) {
+TEST_F(DesignerDistribution, MeanOfTheDistributionIsTheArl) {
     // sum_{n >= 0} P(RL > n) = ARL: powers of the kernel against the
     // factorisation, from zero and from a head start.
     struct Case {
@@ -72,7 +77,7 @@ TEST(DesignerDistribution, MeanOfTheDistributionIsTheArl) {
     EXPECT_LE(worst, 1e-10);
 }
 
-TEST(DesignerDistribution, QuantilesBracketTheDistributionFunctionUpToLongRuns) {
+TEST_F(DesignerDistribution, QuantilesBracketTheDistributionFunctionUpToLongRuns) {
     struct Case {
         double k, h, mean, start;
     };
@@ -93,13 +98,14 @@ TEST(DesignerDistribution, QuantilesBracketTheDistributionFunctionUpToLongRuns) 
     std::printf("%d quantiles with their two distribution values in %.3f s\n", checked, seconds);
 }
 
-TEST(DesignerDistribution, QuantilesAtLongRunsMatchAnExactOracle) {
+TEST_F(DesignerDistribution, QuantilesAtLongRunsMatchAnExactOracle) {
     // An offline oracle: the Nystrom chain on a 40- to 60-node Gauss-Legendre
     // grid of [0, h] (more nodes than the engine's) in 40-digit arithmetic,
     // its powers by exact repeated squaring, each quantile lifted digit by
     // digit: no geometric tail and no elimination.  A quantile may differ
     // where P(RL <= n) lies close to p: the difference in steps times the
-    // density there, about (1 - p) / ARL, must stay below 1e-12.
+    // density there, about (1 - p) / ARL, must stay below 1e-12; and the
+    // quantile's bounds must hold the oracle's.
     struct Case {
         double k, h, mean, start, arl;
         std::vector<long long> quantiles;  // at 1e-6, 0.05, 0.5, 0.9, 0.99
@@ -121,24 +127,96 @@ TEST(DesignerDistribution, QuantilesAtLongRunsMatchAnExactOracle) {
     };
     double worst = 0;
     std::string worst_row;
+    int outside = 0;
     for (const Case& c : cases) {
-        const std::vector<std::optional<long long>> q =
-            mobrelva_designer::run_length_quantiles({Sides::one, c.k, c.h}, c.mean, ps, c.start);
+        const std::vector<mobrelva_designer::QuantileValue> q =
+            mobrelva_designer::run_length_quantile_values({Sides::one, c.k, c.h}, c.mean, ps, c.start);
         for (std::size_t i = 0; i < ps.size(); ++i) {
-            ASSERT_TRUE(q[i].has_value()) << "k " << c.k << " h " << c.h << " p " << ps[i];
-            const double steps = std::fabs(static_cast<double>(*q[i] - c.quantiles[i]));
+            ASSERT_TRUE(q[i].resolved()) << "k " << c.k << " h " << c.h << " p " << ps[i];
+            // The bounds hold the oracle's quantile.
+            if (!(q[i].low <= c.quantiles[i] && c.quantiles[i] <= q[i].high)) {
+                ++outside;
+                ADD_FAILURE() << "k " << c.k << " h " << c.h << " p " << ps[i] << ": [" << q[i].low << ", "
+                              << q[i].high << "] against " << c.quantiles[i];
+            }
+            const double steps = std::fabs(static_cast<double>(q[i].value - c.quantiles[i]));
             const double gap = steps * (1 - ps[i]) / c.arl;
             if (gap >= worst) {
                 worst = gap;
                 worst_row = "k " + std::to_string(c.k) + " h " + std::to_string(c.h) + " mean " +
-                            std::to_string(c.mean) + " p " + std::to_string(ps[i]) + ": " + std::to_string(*q[i]) +
+                            std::to_string(c.mean) + " p " + std::to_string(ps[i]) + ": " + std::to_string(q[i].value) +
                             " against " + std::to_string(c.quantiles[i]);
             }
         }
     }
-    std::printf("quantiles at ARLs up to 1e17 against the oracle: worst P(RL <= n) gap %.2e (%s)\n", worst,
-                worst_row.c_str());
+    std::printf("quantiles at ARLs up to 1e17 against the oracle: worst P(RL <= n) gap %.2e (%s), %d outside their "
+                "bounds\n",
+                worst, worst_row.c_str(), outside);
     EXPECT_LE(worst, 1e-12);
+}
+
+TEST_F(DesignerDistribution, QuantilesFarInTheTailHoldTheTruthWithinTheirBounds) {
+    // ARLs above 2^53 (8.5e18 and 1.5e18): the quantiles lie where the
+    // doubles' spacing exceeds a step and the tail's rounding spans many
+    // steps.  The truth from tools/tail_quantile_oracle.py: the Nystrom
+    // chain on 80 to 180 Gauss-Legendre nodes in 60-digit decimals, its
+    // Perron root and vectors by inverse iteration there (two node counts
+    // agree to every digit shown).  The bounds must hold it and span at most
+    // 2e-12 of it, relative (1 - lambda's 1e-13 and the Perron constant's
+    // 3e-13 each way, the latter through log 2 at p = 1/2); the value must
+    // lie within them.
+    struct Case {
+        double k, h, mean, p;
+        long long truth;
+    };
+    const std::vector<Case> cases = {
+        {1, 21, 0, 0.001, 8473767809536316LL},
+        {1, 21, 0, 0.5, 5870630992057847734LL},
+        {0.5, 40, 0, 0.99, 6904064633703278060LL},
+    };
+    double worst = 0, widest = 0;
+    for (const Case& c : cases) {
+        const auto q = mobrelva_designer::run_length_quantile_values({Sides::one, c.k, c.h}, c.mean, {c.p}).front();
+        ASSERT_TRUE(q.resolved()) << q.unresolved;
+        const std::string row = "k " + std::to_string(c.k) + " h " + std::to_string(c.h) + " p " + std::to_string(c.p);
+        EXPECT_LE(q.low, c.truth) << row;
+        EXPECT_GE(q.high, c.truth) << row;
+        EXPECT_TRUE(q.low <= q.value && q.value <= q.high) << row;
+        const double truth = static_cast<double>(c.truth);
+        worst = std::max(worst, std::fabs(static_cast<double>(q.value - c.truth)) / truth);
+        widest = std::max(widest, static_cast<double>(q.high - q.low) / truth);
+    }
+    std::printf("tail quantiles beyond 2^53: worst relative error %.2e, widest bounds %.2e relative\n", worst, widest);
+    EXPECT_LE(widest, 2e-12);
+}
+
+TEST_F(DesignerDistribution, TailQuantileIsTheLeastStepItsLawReaches) {
+    // The root of the tail's exponential rounds by a few ulps of t, a step
+    // or more beyond 2^53: the value must still be the least n whose law
+    // reaches p, P(RL <= n) >= p by the tail's own cdf and survival, with
+    // the double below it (one spacing down) short of p.
+    const std::vector<double> decays = {3e-17, 1.1807e-19, 6.67e-19, 2.5e-18};
+    const std::vector<double> ps = {0.001, 0.3, 0.5, 0.7, 0.99};
+    int checked = 0;
+    for (double decay : decays)
+        for (double p : ps)
+            for (double survival : {1.0, 1 - 1e-9}) {
+                mobrelva_designer::GeometricTail tail;
+                tail.base = 1025;
+                tail.cdf0 = 1 - survival;
+                tail.survival0 = survival;
+                tail.decay = decay;
+                const auto q = mobrelva_designer::tail_quantile(tail, p);
+                if (!q.resolved()) continue;
+                const double t = static_cast<double>(q.value - tail.base);
+                const double below = t - std::max(1.0, t - std::nextafter(t, 0.0));
+                auto reaches = [&](double x) { return p <= 0.5 ? tail.cdf(x) >= p : tail.survival(x) <= 1 - p; };
+                EXPECT_TRUE(reaches(t)) << "decay " << decay << " p " << p;
+                EXPECT_FALSE(reaches(below)) << "decay " << decay << " p " << p << " t " << t;
+                ++checked;
+            }
+    std::printf("%d tail quantiles, each the least step its law reaches\n", checked);
+    EXPECT_GE(checked, 30);
 }
 
 // P(RL <= n) of the chain by repeated squaring in long double, the diagonal
@@ -180,7 +258,7 @@ long double long_double_cdf(const mobrelva_designer::DiscreteChain& chain, unsig
     return value;
 }
 
-TEST(DesignerDistribution, DistributionAgreesWithLongDoubleSquaringOfTheSameChain) {
+TEST_F(DesignerDistribution, DistributionAgreesWithLongDoubleSquaringOfTheSameChain) {
     // In-control ARL 5.7e7 (k 0.5, h 16): the double powers drift by about
     // 1e-8 at 2e8 steps, the geometric tail does not; and a chain with an
     // upward drift on a long interval, whose shape settles slowly.
@@ -205,7 +283,7 @@ TEST(DesignerDistribution, DistributionAgreesWithLongDoubleSquaringOfTheSameChai
     EXPECT_LE(worst, 1e-10);
 }
 
-TEST(DesignerDistribution, AnyChainTwoStatesWithAClosedForm) {
+TEST_F(DesignerDistribution, AnyChainTwoStatesWithAClosedForm) {
     // Not a CUSUM: two states with K = [[a, b], [c, d]] and signal
     // probabilities s0, s1, as any scheme may hand over.  The eigenvalues
     // of I - K solve mu^2 - t mu + det = 0 with t = (b + s0) + (c + s1) and
@@ -232,14 +310,14 @@ TEST(DesignerDistribution, AnyChainTwoStatesWithAClosedForm) {
     for (double p : {0.01, 0.5, 0.99}) {
         const long double steps = std::log((1 - p) / alpha) / std::log1p(-mu);
         const long long expected = static_cast<long long>(std::ceil(steps));
-        EXPECT_EQ(distribution.quantile(p).value(), expected) << "p " << p;
+        EXPECT_EQ(distribution.quantile(p).value, expected) << "p " << p;
     }
     const long long n = 1000000000000LL;
     const long double survival = alpha * std::exp(n * std::log1p(-mu));
     EXPECT_NEAR(distribution.cdf(n).value(), static_cast<double>(1 - survival), 1e-14);
 }
 
-TEST(DesignerDistribution, QuantilesBeyondTheRangeAreUnresolvedAndTheRestIncrease) {
+TEST_F(DesignerDistribution, QuantilesBeyondTheRangeAreUnresolvedAndTheRestIncrease) {
     // ARL 8.9e18 at mean -4.5 (k 0.5, h 4): q(0.9) and q(0.99) lie beyond
     // 2^63 - 1; at mean -40 the ARL leaves the double range and no quantile
     // is within reach.
@@ -253,7 +331,7 @@ TEST(DesignerDistribution, QuantilesBeyondTheRangeAreUnresolvedAndTheRestIncreas
     EXPECT_LE(run_length_cdf(s, -40, 1LL << 62), 1e-300);
 }
 
-TEST(DesignerDistribution, QuantilesOfSeveralPShareOneChainAndAgreeWithEachAlone) {
+TEST_F(DesignerDistribution, QuantilesOfSeveralPShareOneChainAndAgreeWithEachAlone) {
     // In any order, and with a p repeated: the chain's powers, squared for
     // the first p, must serve the later ones unchanged.
     const Scheme s{Sides::one, 0.5, 5};
@@ -265,7 +343,7 @@ TEST(DesignerDistribution, QuantilesOfSeveralPShareOneChainAndAgreeWithEachAlone
     EXPECT_TRUE(mobrelva_designer::run_length_quantiles(s, 0.25, {}, 1.0).empty());
 }
 
-TEST(DesignerDistribution, InvalidArgumentsThrow) {
+TEST_F(DesignerDistribution, InvalidArgumentsThrow) {
     const Scheme one{Sides::one, 0.5, 4}, two{Sides::two, 0.5, 4};
     const std::vector<std::function<void()>> calls = {
         [&] { run_length_cdf(two, 0, 10, 4.0); },     [&] { run_length_quantile(two, 0, 1.5); },

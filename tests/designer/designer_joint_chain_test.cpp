@@ -63,11 +63,11 @@ TEST(DesignerJointChain, QuantilesBracketTheirProbabilities) {
         mobrelva_designer::JointDistribution distribution(c.sides, c.start, c.start);
         long long previous = 0;
         for (std::size_t i = 0; i < ps.size(); ++i) {
-            ASSERT_TRUE(q[i].has_value());
-            EXPECT_GE(*q[i], previous);
-            previous = *q[i];
-            EXPECT_GE(distribution.cdf(*q[i]), ps[i]);
-            EXPECT_LT(distribution.cdf(*q[i] - 1), ps[i]);
+            ASSERT_TRUE(q[i].exact()) << q[i].unresolved;
+            EXPECT_GE(q[i].value, previous);
+            previous = q[i].value;
+            EXPECT_GE(distribution.cdf(q[i].value), ps[i]);
+            EXPECT_LT(distribution.cdf(q[i].value - 1), ps[i]);
             ++checked;
         }
     }
