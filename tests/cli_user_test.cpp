@@ -181,6 +181,11 @@ TEST_F(UserCommand, AnswersWhatItsUsersExpect) {
         // A global option given twice is refused, wherever it stands.
         {{"--module", "X", "records", "--module", "Y"}, "", 2, err_has("option --module given twice")},
         {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "+-1"}, "", 2, err_has("'+-1'")},
+        // A header that is not comma-separated text says what it holds.
+        {{"batch", "-"}, "sides\tmu0\tmu1\tarl0\tarl1\none\t0\t1\t500\t10\n", 2,
+         err_has("line 1: header: missing column sides,mu0,mu1,arl0,arl1: the header's columns seem separated by tabs")},
+        {{"batch", "-"}, std::string("sides,mu0,m\0u1,arl0,arl1\n", 26), 2,
+         err_has("missing column mu1: the header holds a NUL byte (at byte 12)")},
         // A number that underflows is refused as such wherever it is read.
         {{"batch", "-"}, "sides,mu0,mu1,arl0,arl1\none,-1e-400,1,500,10\n", 2,
          out_has(",invalid,,,,,mu0: invalid number '-1e-400': it underflows to 0,")},

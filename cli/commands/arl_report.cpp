@@ -96,6 +96,31 @@ std::string delay_table(const ArlOptions& line, const std::vector<ArlRow>& rows)
            table.render() + notes;
 }
 
+// The lines below the table for one mean: what the engine could not
+// evaluate, quantiles beyond what it resolves, the module's flags and what
+// its evaluation printed.
+std::string row_notes(const ArlOptions& line, const ArlRow& r) {
+    const ArlPoint& p = r.point;
+    std::string notes;
+    auto failed = [&](const std::string* why, const char* what) {
+        if (why != nullptr) notes += fmt::format("at mean {:g} the engine could not evaluate the {}: {}\n", p.mean, what, *why);
+    };
+    failed(why_not(p.engine), "ARL");
+    if (r.steady_state) failed(why_not(*r.steady_state), "steady-state ARL");
+    for (std::size_t i = 0; i < r.quantiles.size(); ++i) {
+        failed(why_not(r.quantiles[i]), "quantile");
+        // Why the engine gives no number for this quantile, in its words.
+        if (const auto* n = std::get_if<Quantile>(&r.quantiles[i]); n != nullptr && !n->resolved())
+            notes += fmt::format("at mean {:g} q({}) lies beyond what the engine resolves: {}\n", p.mean,
+                                 line.quantile_texts[i], n->unresolved);
+    }
+    if (const std::string note = module_flag_note(p, line.schemes.front()); !note.empty()) notes += note + "\n";
+    if (p.module)
+        for (const std::string& m : message_lines(p.module->messages))
+            notes += fmt::format("at mean {:g} the module's evaluation printed: ", p.mean) + m + "\n";
+    return notes;
+}
+
 std::string text_report(const ArlOptions& line, const std::vector<ArlRow>& rows) {
     const bool with_module = module_compared(line.schemes.front(), line.start);
     std::vector<std::string> header = {"mean", "ARL", "error estimate"};
@@ -111,23 +136,7 @@ std::string text_report(const ArlOptions& line, const std::vector<ArlRow>& rows)
         if (r.steady_state) cells.push_back(engine_arl_cell(*r.steady_state, 12));
         for (const EngineAnswer<Quantile>& q : r.quantiles) cells.push_back(quantile_cell(q));
         table.add_row(cells);
-
-        auto failed = [&](const std::string* why, const char* what) {
-            if (why != nullptr) notes += fmt::format("at mean {:g} the engine could not evaluate the {}: {}\n", p.mean, what, *why);
-        };
-        failed(why_not(p.engine), "ARL");
-        if (r.steady_state) failed(why_not(*r.steady_state), "steady-state ARL");
-        for (std::size_t i = 0; i < r.quantiles.size(); ++i) {
-            failed(why_not(r.quantiles[i]), "quantile");
-            // Why the engine gives no number for this quantile, in its words.
-            if (const auto* n = std::get_if<Quantile>(&r.quantiles[i]); n != nullptr && !n->resolved())
-                notes += fmt::format("at mean {:g} q({}) lies beyond what the engine resolves: {}\n", p.mean,
-                                     line.quantile_texts[i], n->unresolved);
-        }
-        if (const std::string note = module_flag_note(p, line.schemes.front()); !note.empty()) notes += note + "\n";
-        if (p.module)
-            for (const std::string& m : message_lines(p.module->messages))
-                notes += fmt::format("at mean {:g} the module's evaluation printed: ", p.mean) + m + "\n";
+        notes += row_notes(line, r);
     }
     std::string phase1;
     if (line.phase1) {

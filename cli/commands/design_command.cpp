@@ -109,16 +109,7 @@ Status DesignCommand::check_single(Sides sides) {
     if (Status s = check_arl0(g.arl0, r.arl0); !s) return s;
     double value = 0;
     if (!scheme_.k.empty()) {
-        if (Status s = number_option(scheme_.k, "--k", value, mobrelva_designer::max_moderate_magnitude); !s) return s;
-        if (Status s = check_crosier_k(sides, value); !s) return s;
-        r.k = value;
-        if (Status s = number_option(start_, "--start", r.start); !s) return s;
-        // h is searched up to design_max_h; a Crosier start may lie below 0.
-        const double largest = mobrelva_designer::design_max_h;
-        if (sides == Sides::crosier ? !(std::fabs(r.start) < largest) : !(r.start >= 0 && r.start < largest))
-            return usage(fmt::format(
-                "invalid head start {} for --start (it must be {}below {:g}, the largest h searched)",
-                in_quotes(start_.front()), sides == Sides::crosier ? "in magnitude " : "0 or more and ", largest));
+        if (Status s = check_single_k(sides, r); !s) return s;
     } else {
         if (Status s = number_option(scheme_.h, "--h", value); !s) return s;
         if (Status s = check_h(scheme_.h.front(), value); !s) return s;
@@ -126,6 +117,22 @@ Status DesignCommand::check_single(Sides sides) {
         r.h = value;
     }
     options_.single = r;
+    return {};
+}
+
+// --k K [--start S] of design's h for k.
+Status DesignCommand::check_single_k(Sides sides, SingleRequirement& r) {
+    double k = 0;
+    if (Status s = number_option(scheme_.k, "--k", k, mobrelva_designer::max_moderate_magnitude); !s) return s;
+    if (Status s = check_crosier_k(sides, k); !s) return s;
+    r.k = k;
+    if (Status s = number_option(start_, "--start", r.start); !s) return s;
+    // h is searched up to design_max_h; a Crosier start may lie below 0.
+    const double largest = mobrelva_designer::design_max_h;
+    if (sides == Sides::crosier ? !(std::fabs(r.start) < largest) : !(r.start >= 0 && r.start < largest))
+        return usage(fmt::format("invalid head start {} for --start (it must be {}below {:g}, the largest h searched)",
+                                 in_quotes(start_.front()), sides == Sides::crosier ? "in magnitude " : "0 or more and ",
+                                 largest));
     return {};
 }
 

@@ -21,6 +21,7 @@ public:
 private:
     Status check_values(Sides sides);
     Status check_single(Sides sides);
+    Status check_single_k(Sides sides, SingleRequirement& r);
     Status check_sides_h(Sides sides);
     Status check_guarantee(Sides sides);
     Status check_phase1_size(Sides sides);

@@ -59,6 +59,24 @@ std::string why_missing(std::string_view line) {
     return " (the header is sides,mu0,mu1,arl0,arl1[,h0])";
 }
 
+// The header's column `index` named `raw` (as read): its name kept, and
+// its position if it is one of the request's columns.
+Status add_header_column(const std::string& raw, std::size_t index, BatchHeader& header) {
+    header.names.emplace_back(trimmed(raw));
+    const std::string name = ascii_upper(header.names.back());
+    if (name.empty()) return usage("header: column " + std::to_string(index + 1) + " has no name ('')");
+    for (const char* added : batch_added_columns)
+        if (name == ascii_upper(added))
+            return usage("header: column " + shown(raw) + " has the name of a result column; rename it");
+    for (int c = 0; c < batch_column_count; ++c) {
+        if (name != ascii_upper(batch_column_names[c])) continue;
+        if (header.position[c] >= 0)
+            return usage("header: column " + std::string(batch_column_names[c]) + " appears twice");
+        header.position[c] = static_cast<int>(index);
+    }
+    return {};  // the user's own column, carried along
+}
+
 }  // namespace
 
 Outcome<CsvFields> split_csv_line(std::string_view line) {
@@ -97,21 +115,8 @@ Outcome<BatchHeader> parse_batch_header(std::string_view line) {
     BatchHeader header;
     header.position.fill(-1);
     header.field_count = static_cast<int>(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        header.names.emplace_back(trimmed(names[i]));
-        const std::string name = ascii_upper(header.names.back());
-        if (name.empty()) return usage("header: column " + std::to_string(i + 1) + " has no name ('')");
-        for (const char* added : batch_added_columns)
-            if (name == ascii_upper(added))
-                return usage("header: column " + shown(names[i]) + " has the name of a result column; rename it");
-        int column = -1;
-        for (int c = 0; c < batch_column_count; ++c)
-            if (name == ascii_upper(batch_column_names[c])) column = c;
-        if (column < 0) continue;  // the user's own column, carried along
-        if (header.position[column] >= 0)
-            return usage("header: column " + std::string(batch_column_names[column]) + " appears twice");
-        header.position[column] = static_cast<int>(i);
-    }
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (Status s = add_header_column(names[i], i, header); !s) return s.failure();
     std::string missing;
     for (int c = 0; c < column_h0; ++c)
         if (header.position[c] < 0) {
