@@ -116,6 +116,25 @@ def profile_keys(*words):
     return keys
 
 
+def arl_keys(*words):
+    """The keys of arl's JSON, down to its scheme and its points (not inside
+    a point's values)."""
+    out = json.loads(subprocess.run([str(HOST), "arl", *words, "--format", "json"], capture_output=True,
+                                    text=True).stdout)
+    keys = set(out) | set(out["scheme"])
+    for point in out["points"]:
+        keys |= set(point)
+    return keys
+
+
+def test_help_arl_lists_the_keys_of_its_json():
+    written = (arl_keys("--sides", "one", "--k", "1", "--h", "21", "--steady-state", "0", "--quantiles", "0.001",
+                        "--delay-profile", "2", "--phase1", "50", "0", "-40")
+               | arl_keys("--sides", "two", "--k-upper", "0.5", "--h-upper", "4", "--k-lower", "0.4",
+                          "--h-lower", "5", "0"))
+    assert listed_json_keys(help_text("help", "arl")) == written
+
+
 def test_help_profile_lists_the_keys_of_its_json():
     written = (profile_keys("--sides", "two", "--mu1", "1", "--arl0", "370", "--arl1", "12", "--phase1", "50",
                             "--from", "0", "--to", "0", "--step", "1")
