@@ -43,14 +43,4 @@ DiscreteChain scheme_chain(const Scheme& scheme, double mean, double start);
 // The chain of an unfactorised system whose first step is `first`.
 DiscreteChain banded_chain(const BandedSystem& system, const StepRow& first);
 
-// The chain of Crosier's scheme (k >= 0) on the accurate head-start grid of
-// each half of [-h, h] (crosier_operator.h), from `start` in (-h, h).
-DiscreteChain crosier_chain(double mean, double k, double h, double start);
-
-// The chain of a one-sided or Crosier scheme at `mean` from `start`.
-DiscreteChain scheme_chain(const Scheme& scheme, double mean, double start);
-
-// The chain of an unfactorised system whose first step is `first`.
-DiscreteChain banded_chain(const BandedSystem& system, const StepRow& first);
-
 }  // namespace mobrelva_designer
