@@ -41,7 +41,7 @@ int row_code(const BatchResult& result) {
     if (!result.engine) return exit_usage;
     const auto* d = std::get_if<mobrelva_designer::DesignResult>(&*result.engine);
     if (d == nullptr) return exit_failure_status;
-    return d->schemes.empty() ? exit_no_scheme : exit_designed;
+    return d->met() ? exit_designed : exit_no_scheme;
 }
 
 // The input read as a stream of records: a record is a line (its LF
