@@ -38,44 +38,10 @@ std::vector<double> solve_values(const GthFactor& factor, std::vector<double> b)
     return std::move(s.x);
 }
 
-// The rows of one level's states, split into what stays on the level (the
-// block of K, and its exits: the signal and every landing elsewhere) and the
-// landings elsewhere, for levels whose rows reach the level itself
-// (kappa = 0).
-struct LevelBlock {
-    std::vector<double> k, exit;
-    std::vector<JointRow> rows;
-};
-
-LevelBlock level_block(const JointGrid& grid, const JointLevel& level, int index) {
-    const int n = level.count;
-    LevelBlock block{std::vector<double>(static_cast<std::size_t>(n) * n, 0.0), std::vector<double>(n), {}};
-    for (int i = 0; i < n; ++i) {
-        double u, v;
-        grid.point(level.first + i, u, v);
-        const JointRow row = grid.row(u, v, index);
-        JointRow elsewhere;
-        block.exit[i] = row.signal;
-        for (std::size_t e = 0; e < row.state.size(); ++e) {
-            const int s = row.state[e];
-            if (s >= level.first && s < level.first + n) {
-                block.k[static_cast<std::size_t>(i) * n + (s - level.first)] += row.weight[e];
-            } else {
-                elsewhere.state.push_back(s);
-                elsewhere.weight.push_back(row.weight[e]);
-                block.exit[i] += row.weight[e];
-            }
-        }
-        elsewhere.signal = row.signal;
-        block.rows.push_back(std::move(elsewhere));
-    }
-    return block;
-}
-
 // The values of a level whose rows reach the level itself, given the
 // values of every other state they reach.
 void solve_level(const JointGrid& grid, const JointLevel& level, int index, std::vector<double>& value) {
-    LevelBlock block = level_block(grid, level, index);
+    LevelBlock block = level_block(grid, level, index, grid.sides().mean);
     std::vector<double> b(level.count);
     for (int i = 0; i < level.count; ++i) b[i] = row_value(block.rows[i], value);
     const GthFactor factor(std::move(block.k), std::move(block.exit), level.count);
@@ -196,7 +162,7 @@ std::vector<double> reduced_values(const JointGrid& grid) {
         const JointLevel& level = levels[l];
         if (level.next == l) {
             // kappa = 0: the level's block, with one right-hand side per column.
-            LevelBlock block = level_block(grid, level, l);
+            LevelBlock block = level_block(grid, level, l, grid.sides().mean);
             const GthFactor factor(std::move(block.k), std::move(block.exit), level.count);
             std::vector<Affine> rhs;
             for (const JointRow& row : block.rows) rhs.push_back(affine(row));

@@ -359,4 +359,29 @@ void JointGrid::fill_row(double u, double v, int next, double mu, JointRow& row)
     }
 }
 
+LevelBlock level_block(const JointGrid& grid, const JointLevel& level, int index, double mean) {
+    const int n = level.count;
+    LevelBlock block{std::vector<double>(static_cast<std::size_t>(n) * n, 0.0), std::vector<double>(n), {}};
+    for (int i = 0; i < n; ++i) {
+        double u, v;
+        grid.point(level.first + i, u, v);
+        const JointRow row = grid.row(u, v, index, mean);
+        JointRow elsewhere;
+        block.exit[i] = row.signal;
+        for (std::size_t e = 0; e < row.state.size(); ++e) {
+            const int s = row.state[e];
+            if (s >= level.first && s < level.first + n) {
+                block.k[static_cast<std::size_t>(i) * n + (s - level.first)] += row.weight[e];
+            } else {
+                elsewhere.state.push_back(s);
+                elsewhere.weight.push_back(row.weight[e]);
+                block.exit[i] += row.weight[e];
+            }
+        }
+        elsewhere.signal = row.signal;
+        block.rows.push_back(std::move(elsewhere));
+    }
+    return block;
+}
+
 }  // namespace mobrelva_designer

@@ -126,6 +126,17 @@ private:
     int upper_first_ = 0, lower_first_ = 0, origin_ = -1, states_ = 0;
 };
 
+// The rows of one level's states at `mean`, split into what stays on the
+// level (the block of K, and its exits: the signal and every landing
+// elsewhere) and the landings elsewhere, for levels whose rows reach the
+// level itself (kappa = 0).
+struct LevelBlock {
+    std::vector<double> k, exit;  // k: count x count by rows
+    std::vector<JointRow> rows;
+};
+
+LevelBlock level_block(const JointGrid& grid, const JointLevel& level, int index, double mean);
+
 // The most states a joint grid may have: beyond it the chain is refused as
 // beyond what the method resolves in reasonable time and memory.
 inline constexpr int max_joint_states = 2000000;
