@@ -47,6 +47,17 @@ int order_for(double width, Resolution resolution) {
     return std::min(calibrated, (rounded <= 0.06 ? 3 : 4) + extra);
 }
 
+// Where the edges' values are known (the start's excursion), a step from a
+// start's level lands on an edge from a bound inside a panel, and the rule
+// integrates the panel's interpolating polynomial of those values against
+// the Gaussian: that needs more nodes than a whole panel's integral (k =
+// 0.5, h = 4 from 3.6 was 4.5e-10 off with the calibrated order alone, 1e-13
+// with three more).  The check adds six, so that it stays the finer; the
+// reference's orders are higher still.
+int known_edge_extra(Resolution resolution) {
+    return resolution == Resolution::check ? 6 : resolution == Resolution::reference ? 0 : 3;
+}
+
 thread_local int state_limit = max_joint_states;
 
 // The most row entries a chain may take per state of the limit: 1.5e9 at
@@ -99,7 +110,8 @@ JointGrid::JointGrid(const JointSides& sides, Resolution resolution, bool node_l
     for (int p = 0; p < panels; ++p) {
         n.panel_first.push_back(static_cast<int>(n.node.size()));
         const double left = n.panel_left[p], width = n.panel_right[p] - left;
-        const LegendreRule& rule = legendre_rule(order_for(width, resolution));
+        const int order = order_for(width, resolution) + (progressions ? 0 : known_edge_extra(resolution));
+        const LegendreRule& rule = legendre_rule(order);
         for (std::size_t a = 0; a < rule.nodes.size(); ++a) {
             n.node.push_back(left + 0.5 * width * (1.0 + rule.nodes[a]));
             n.weight.push_back(0.5 * width * rule.weights[a]);
