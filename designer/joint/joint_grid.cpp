@@ -79,8 +79,18 @@ int JointStateLimit::current() { return state_limit; }
 JointGrid::JointGrid(const JointSides& sides, Resolution resolution, bool node_levels,
                      const std::vector<double>& starts, bool progressions)
     : s_(sides) {
+    const double tolerance = merge_tolerance * std::max(1.0, s_.h_upper + s_.h_lower);
+    place_nodes(panel_ends(progressions, tolerance), resolution, !progressions, tolerance);
+    map_shift(progressions, tolerance);
+    add_levels(resolution, node_levels, starts);
+    number_states();
+}
+
+// The ends of the level axis's panels: 0, h-, h+ and h+ + h-, and with
+// progressions their shifts by multiples of |kappa|, breaks closer than
+// `tolerance` merged.
+std::vector<double> JointGrid::panel_ends(bool progressions, double tolerance) const {
     const double total = s_.h_upper + s_.h_lower, kappa = s_.kappa();
-    const double tolerance = merge_tolerance * std::max(1.0, total);
     std::vector<double> breaks = {0.0, s_.h_lower, s_.h_upper, total};
     if (progressions && kappa != 0) {
         const double step = std::fabs(kappa);
@@ -95,8 +105,13 @@ JointGrid::JointGrid(const JointSides& sides, Resolution resolution, bool node_l
     for (double b : breaks)
         if (ends.empty() || b - ends.back() > tolerance) ends.push_back(b);
     if (ends.size() > 1 && total - ends.back() <= tolerance) ends.back() = total;
+    return ends;
+}
 
-    // Panels, cut to max_level_panel by equal parts.
+// The panels between the ends, cut to max_level_panel by equal parts, their
+// Gauss nodes, the edges' counts and the barycentric weights.
+void JointGrid::place_nodes(const std::vector<double>& ends, Resolution resolution, bool known_edges,
+                            double tolerance) {
     LevelNodes& n = nodes_;
     for (std::size_t i = 0; i + 1 < ends.size(); ++i) {
         const double width = ends[i + 1] - ends[i];
@@ -110,7 +125,7 @@ JointGrid::JointGrid(const JointSides& sides, Resolution resolution, bool node_l
     for (int p = 0; p < panels; ++p) {
         n.panel_first.push_back(static_cast<int>(n.node.size()));
         const double left = n.panel_left[p], width = n.panel_right[p] - left;
-        const int order = order_for(width, resolution) + (progressions ? 0 : known_edge_extra(resolution));
+        const int order = order_for(width, resolution) + (known_edges ? known_edge_extra(resolution) : 0);
         const LegendreRule& rule = legendre_rule(order);
         for (std::size_t a = 0; a < rule.nodes.size(); ++a) {
             n.node.push_back(left + 0.5 * width * (1.0 + rule.nodes[a]));
@@ -131,8 +146,15 @@ JointGrid::JointGrid(const JointSides& sides, Resolution resolution, bool node_l
             for (int b = n.panel_first[p]; b < n.panel_first[p + 1]; ++b)
                 if (a != b) n.barycentric[a] /= n.node[a] - n.node[b];
         }
+}
 
-    // The shift c -> c - kappa maps whole panels onto whole panels.
+// The shift c -> c - kappa maps whole panels onto whole panels: each node's
+// image, -1 where the shifted panel leaves [0, h+ + h-] (or, without
+// progressions, is not a panel).
+void JointGrid::map_shift(bool progressions, double tolerance) {
+    LevelNodes& n = nodes_;
+    const double kappa = s_.kappa();
+    const int panels = static_cast<int>(n.panel_left.size());
     n.shifted.assign(n.node.size(), -1);
     for (int p = 0; p < panels; ++p) {
         const int count = n.panel_first[p + 1] - n.panel_first[p];
@@ -150,8 +172,12 @@ JointGrid::JointGrid(const JointSides& sides, Resolution resolution, bool node_l
             continue;  // the shifted panel leaves [0, h+ + h-]
         for (int a = 0; a < count; ++a) n.shifted[n.panel_first[p] + a] = n.panel_first[q] + a;
     }
+}
 
-    // Interior levels: the level nodes, then the starts' progressions.
+// Interior levels: the level nodes (with node_levels), then the starts'
+// progressions, and for kappa < 0 the origin's.
+void JointGrid::add_levels(Resolution resolution, bool node_levels, const std::vector<double>& starts) {
+    const LevelNodes& n = nodes_;
     node_level_.assign(n.node.size(), -1);
     if (node_levels) {
         double estimate = 0;
@@ -167,8 +193,13 @@ JointGrid::JointGrid(const JointSides& sides, Resolution resolution, bool node_l
             if (n.shifted[j] >= 0) levels_[node_level_[j]].next = node_level_[n.shifted[j]];
     }
     for (double c0 : starts) start_next_.push_back(add_progression(c0, resolution));
-    if (node_levels && kappa < 0) start_next_.push_back(add_progression(0.0, resolution));
+    if (node_levels && s_.kappa() < 0) start_next_.push_back(add_progression(0.0, resolution));
+}
 
+// The state numbers (interior levels, then the edges and the origin), and
+// the refusal of a chain whose rows would take more work than one value may.
+void JointGrid::number_states() {
+    const LevelNodes& n = nodes_;
     int state = 0;
     for (JointLevel& level : levels_) {
         level.first = state;
@@ -177,6 +208,7 @@ JointGrid::JointGrid(const JointSides& sides, Resolution resolution, bool node_l
     reject_size(state);
     // The rows' work: each state's landings on its next level and on the
     // edges' nodes within reach of its centre.
+    const double total = s_.h_upper + s_.h_lower;
     const double per_unit = static_cast<double>(n.node.size()) / std::max(total, 1e-300);
     const double edge_entries =
         std::min(static_cast<double>(n.upper_count + n.lower_count), 2.0 * per_unit * 2.0 * density_reach);

@@ -114,6 +114,11 @@ public:
     int next_of(int state) const;
 
 private:
+    std::vector<double> panel_ends(bool progressions, double tolerance) const;
+    void place_nodes(const std::vector<double>& ends, Resolution resolution, bool known_edges, double tolerance);
+    void map_shift(bool progressions, double tolerance);
+    void add_levels(Resolution resolution, bool node_levels, const std::vector<double>& starts);
+    void number_states();
     void add_edge(int count, int first_state, double lower_limit, double centre, JointRow& row) const;
     int add_progression(double c0, Resolution resolution);
     void add_level(double c, Resolution resolution);
