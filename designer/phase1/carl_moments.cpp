@@ -166,8 +166,6 @@ Moments over_w(const MomentRules& rules, const std::vector<SigmaRatio::Node>& no
     return sum;
 }
 
-}  // namespace
-
 // One moment's sums over the rules: the fine and the coarse value, the last
 // tail panel's share, and whether a CARL (or its square) it needed lay
 // beyond the double range.
@@ -175,87 +173,121 @@ struct MomentSums {
     double fine = 0, coarse = 0, last_tail = 0;
     bool open = false, overflow = false;
     bool z_open = false;  // its tail in Z did not close (small m, where the moment may be infinite)
+
+    // A tail panel of W, while the moment is still open to it.
+    void take(double fine_panel, double coarse_panel, bool panel_overflow) {
+        if (!open || overflow) return;
+        if (panel_overflow) {
+            overflow = true;
+            return;
+        }
+        fine += fine_panel;
+        coarse += coarse_panel;
+        last_tail = fine_panel;
+        open = fine_panel > 0.1 * moment_tolerance * fine;
+    }
+
+    // Its error estimate: the rules' difference, the last tail panel, and
+    // the ARLs' own error, to the moment's power.
+    double error(double power, double relative_error) const {
+        return std::fabs(fine - coarse) + last_tail + power * relative_error * fine;
+    }
 };
+
+struct MomentTotals {
+    MomentSums first, second;
+    double relative_error = 0;  // the largest of the ARLs used
+};
+
+// Both moments at W = 1 (sigma known) or over the bulk of W.
+MomentTotals bulk_sums(const MomentRules& rules, const std::optional<SigmaRatio>& r) {
+    Moments fine, coarse;
+    if (!r) {
+        rules.add_w(1.0, 1.0, fine_z_order, fine);
+        rules.add_w(1.0, 1.0, coarse_z_order, coarse);
+    } else {
+        const bool root = r->w_at(r->s_low()) == 0;
+        fine = over_w(rules, r->rule(r->s_low(), r->s_high(), carl_fine_order, root), fine_z_order);
+        coarse = over_w(rules, r->rule(r->s_low(), r->s_high(), carl_coarse_order, root), coarse_z_order);
+    }
+    MomentTotals t;
+    t.relative_error = fine.relative_error;
+    t.first = {fine.first, coarse.first, 0, r.has_value(), fine.overflow || coarse.overflow,
+               fine.first_open || coarse.first_open};
+    t.second = {fine.second, coarse.second, 0, r.has_value(),
+                t.first.overflow || fine.second_overflow || coarse.second_overflow,
+                fine.second_open || coarse.second_open};
+    return t;
+}
+
+// The tail panels of W, each moment's while one still matters to it; a
+// CARL beyond the double range in a panel that only the second moment
+// needs leaves the mean alone.
+void add_w_tail(const MomentRules& rules, const SigmaRatio& r, MomentTotals& t) {
+    MomentSums& first = t.first;
+    MomentSums& second = t.second;
+    for (int i = 0; i < tail_panels && ((first.open && !first.overflow) || (second.open && !second.overflow)); ++i) {
+        const double a = r.s_high() + i * tail_panel;
+        const Moments f = over_w(rules, r.rule(a, a + tail_panel, tail_fine_order), fine_z_order);
+        const Moments c = over_w(rules, r.rule(a, a + tail_panel, tail_coarse_order), coarse_z_order);
+        t.relative_error = std::max(t.relative_error, f.relative_error);
+        first.take(f.first, c.first, f.overflow || c.overflow);
+        second.take(f.second, c.second, f.overflow || c.overflow || f.second_overflow || c.second_overflow);
+        first.z_open = first.z_open || f.first_open || c.first_open;
+        second.z_open = second.z_open || f.second_open || c.second_open;
+    }
+}
+
+// Why a moment is not given: the users' note.
+std::string why_not(const MomentSums& m, const char* what) {
+    if (m.overflow)
+        return std::string("not computable: CARLs of some Phase I samples") +
+               (std::string(what) == "mean" ? "" : ", squared,") +
+               " lie beyond the double range or the engine's limit of h; the " + what + " may be infinite";
+    if (m.open)
+        return std::string("not computable to 1e-6: Phase I samples with a large sigmahat carry too much of the ") +
+               what + ", which may be infinite";
+    if (m.z_open)
+        return std::string("not computable to 1e-6: Phase I samples whose mu0hat lies far below mu0 carry too "
+                           "much of the ") +
+               what + ", which may be infinite";
+    return std::string("not computable to 1e-6 by the quadrature");
+}
+
+bool closed(const MomentSums& m) { return !m.overflow && !m.open && !m.z_open; }
+
+// The mean and the SDARL where their estimates meet the tolerance.
+CarlMoments moments_of(const MomentTotals& t) {
+    const MomentSums& first = t.first;
+    const MomentSums& second = t.second;
+    CarlMoments out;
+    const double mean_error = first.error(1, t.relative_error);
+    if (closed(first) && mean_error <= moment_tolerance * first.fine)
+        out.mean = Estimate{first.fine, mean_error};
+    else
+        out.mean_note = why_not(first, "mean");
+    const double variance = second.fine - first.fine * first.fine;
+    const double variance_error = second.error(2, t.relative_error) + 2.0 * first.fine * mean_error;
+    if (out.mean && closed(second) && variance > 0 && variance_error <= 2.0 * moment_tolerance * variance) {
+        const double sd = std::sqrt(variance);
+        out.sd = Estimate{sd, variance_error / (2.0 * sd)};
+    } else {
+        out.sd_note = out.mean ? why_not(second, "second moment E[CARL^2]") : "not computable without the mean";
+    }
+    return out;
+}
+
+}  // namespace
 
 CarlMoments carl_moments(const Scheme& scheme, double mean, double start, const PhaseOne& phase1) {
     const EngineCall call(TablePolicy::evaluation);
     require_carl_arguments("carl_moments", scheme, mean, start, phase1);
     const MomentRules rules(scheme, mean, start, phase1);
-    Moments fine, coarse;
     std::optional<SigmaRatio> r;
-    if (phase1.sigma_known) {
-        rules.add_w(1.0, 1.0, fine_z_order, fine);
-        rules.add_w(1.0, 1.0, coarse_z_order, coarse);
-    } else {
-        r.emplace(phase1.nu());
-        const bool root = r->w_at(r->s_low()) == 0;
-        fine = over_w(rules, r->rule(r->s_low(), r->s_high(), carl_fine_order, root), fine_z_order);
-        coarse = over_w(rules, r->rule(r->s_low(), r->s_high(), carl_coarse_order, root), coarse_z_order);
-    }
-    double relative_error = fine.relative_error;
-    MomentSums first{fine.first, coarse.first, 0, r.has_value(), fine.overflow || coarse.overflow,
-                     fine.first_open || coarse.first_open};
-    MomentSums second{fine.second, coarse.second, 0, r.has_value(),
-                      first.overflow || fine.second_overflow || coarse.second_overflow,
-                      fine.second_open || coarse.second_open};
-    // The tail panels, each moment's while one still matters to it; a CARL
-    // beyond the double range in a panel that only the second moment needs
-    // leaves the mean alone.
-    for (int i = 0; i < tail_panels && ((first.open && !first.overflow) || (second.open && !second.overflow)); ++i) {
-        const double a = r->s_high() + i * tail_panel;
-        const Moments f = over_w(rules, r->rule(a, a + tail_panel, tail_fine_order), fine_z_order);
-        const Moments c = over_w(rules, r->rule(a, a + tail_panel, tail_coarse_order), coarse_z_order);
-        relative_error = std::max(relative_error, f.relative_error);
-        auto take = [&](MomentSums& m, double fv, double cv, bool overflow) {
-            if (!m.open || m.overflow) return;
-            if (overflow) {
-                m.overflow = true;
-                return;
-            }
-            m.fine += fv;
-            m.coarse += cv;
-            m.last_tail = fv;
-            m.open = fv > 0.1 * moment_tolerance * m.fine;
-        };
-        take(first, f.first, c.first, f.overflow || c.overflow);
-        take(second, f.second, c.second, f.overflow || c.overflow || f.second_overflow || c.second_overflow);
-        first.z_open = first.z_open || f.first_open || c.first_open;
-        second.z_open = second.z_open || f.second_open || c.second_open;
-    }
-    auto error = [&](const MomentSums& m, double power) {
-        return std::fabs(m.fine - m.coarse) + m.last_tail + power * relative_error * m.fine;
-    };
-    auto why = [](const MomentSums& m, const char* what) {
-        if (m.overflow)
-            return std::string("not computable: CARLs of some Phase I samples") +
-                   (std::string(what) == "mean" ? "" : ", squared,") +
-                   " lie beyond the double range or the engine's limit of h; the " + what + " may be infinite";
-        if (m.open)
-            return std::string("not computable to 1e-6: Phase I samples with a large sigmahat carry too much of "
-                               "the ") +
-                   what + ", which may be infinite";
-        if (m.z_open)
-            return std::string("not computable to 1e-6: Phase I samples whose mu0hat lies far below mu0 carry too "
-                               "much of the ") +
-                   what + ", which may be infinite";
-        return std::string("not computable to 1e-6 by the quadrature");
-    };
-    CarlMoments out;
-    const double mean_error = error(first, 1);
-    if (!first.overflow && !first.open && !first.z_open && mean_error <= moment_tolerance * first.fine)
-        out.mean = Estimate{first.fine, mean_error};
-    else
-        out.mean_note = why(first, "mean");
-    const double variance = second.fine - first.fine * first.fine;
-    const double variance_error = error(second, 2) + 2.0 * first.fine * mean_error;
-    if (out.mean && !second.overflow && !second.open && !second.z_open && variance > 0 &&
-        variance_error <= 2.0 * moment_tolerance * variance) {
-        const double sd = std::sqrt(variance);
-        out.sd = Estimate{sd, variance_error / (2.0 * sd)};
-    } else {
-        out.sd_note = out.mean ? why(second, "second moment E[CARL^2]") : "not computable without the mean";
-    }
-    return out;
+    if (!phase1.sigma_known) r.emplace(phase1.nu());
+    MomentTotals totals = bulk_sums(rules, r);
+    if (r) add_w_tail(rules, *r, totals);
+    return moments_of(totals);
 }
 
 }  // namespace mobrelva_designer
