@@ -49,6 +49,19 @@ void solve_level(const JointGrid& grid, const JointLevel& level, int index, std:
     for (int i = 0; i < level.count; ++i) value[level.first + i] = x[i];
 }
 
+}  // namespace
+
+std::vector<double> closed_level_values(const JointGrid& grid, int index) {
+    const JointLevel& level = grid.levels()[index];
+    LevelBlock block = level_block(grid, level, index, grid.sides().mean);
+    for (const JointRow& row : block.rows)
+        if (!row.state.empty()) throw std::logic_error("joint chain: a closed level's step lands elsewhere");
+    const GthFactor factor(std::move(block.k), std::move(block.exit), level.count);
+    return solve_values(factor, std::vector<double>(level.count, 1.0));
+}
+
+namespace {
+
 struct SideValues {
     std::vector<double> at_node;  // the side's ARL from each edge node
     double zero;

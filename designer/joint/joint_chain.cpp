@@ -228,21 +228,22 @@ std::vector<double> quasi_stationary(const JointChain& chain) {
 // the quasi-stationary law of the walk on its level: that law weights the
 // ARLs.  (The power iteration over the whole chain would settle on the
 // grid's highest level node, short of c*, and slowly.)  Every exit from c*
-// is a signal, so the level's block is a run-length chain of its own.
+// is a signal, so the level's block is a run-length chain of its own, and
+// the ARLs after the change solve the level's own system (joint_arl.h).
 // Levels shorter than c* lose their mass at rates above 1 - lambda(c*) by
 // a margin proportional to c* - c (Fleming-Viot simulations of the pair
 // show the law's level rising to c* as 1 / n).
 std::optional<double> top_level_steady_state(const JointSides& sides, double in_control_mean, Resolution resolution) {
-    const JointGrid grid(sides, resolution, true, {std::max(sides.h_upper, sides.h_lower)}, true);
+    const JointGrid grid(sides, resolution, false, {std::max(sides.h_upper, sides.h_lower)}, false);
     const int index = grid.start_next(0);
     if (index < 0) return std::nullopt;  // min(h+, h-) = 0: no interior level
     const JointLevel& level = grid.levels()[index];
     LevelBlock block = level_block(grid, level, index, in_control_mean);
     const ChainTail law = chain_tail(DiscreteChain{level.count, std::move(block.k), std::move(block.exit), {}, 0});
     if (!law.converged) throw UnresolvedError("the two-sided quasi-stationary law does not converge");
-    const std::vector<double> value = joint_values(grid);
+    const std::vector<double> value = closed_level_values(grid, index);
     double sum = 0;
-    for (int i = 0; i < level.count; ++i) sum += law.left[i] * value[level.first + i];
+    for (int i = 0; i < level.count; ++i) sum += law.left[i] * value[i];
     return sum;
 }
 
