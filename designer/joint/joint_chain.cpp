@@ -230,9 +230,10 @@ std::vector<double> quasi_stationary(const JointChain& chain) {
 // grid's highest level node, short of c*, and slowly.)  Every exit from c*
 // is a signal, so the level's block is a run-length chain of its own, and
 // the ARLs after the change solve the level's own system (joint_arl.h).
-// Levels shorter than c* lose their mass at rates above 1 - lambda(c*) by
-// a margin proportional to c* - c (Fleming-Viot simulations of the pair
-// show the law's level rising to c* as 1 / n).
+// The law approaches that limit slowly: Fleming-Viot simulations of the
+// pair show its mean level short of c* by about 1 / n after n steps, and
+// the steady states of k+ + k- > 0 approach it as the square root of
+// k+ + k-.
 std::optional<double> top_level_steady_state(const JointSides& sides, double in_control_mean, Resolution resolution) {
     const JointGrid grid(sides, resolution, false, {std::max(sides.h_upper, sides.h_lower)}, false);
     const int index = grid.start_next(0);
