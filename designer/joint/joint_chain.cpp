@@ -231,7 +231,8 @@ std::vector<double> quasi_stationary(const JointChain& chain) {
 // is a signal, so the level's block is a run-length chain of its own, and
 // the ARLs after the change solve the level's own system (joint_arl.h).
 // The law approaches that limit slowly: Fleming-Viot simulations of the
-// pair show its mean level short of c* by about 1 / n after n steps, and
+// pair show its mean level short of c* in proportion to 1 / n after n
+// steps (0.014 after 1000 at k = 0, h = 4), and
 // the steady states of k+ + k- > 0 approach it as the square root of
 // k+ + k-.
 std::optional<double> top_level_steady_state(const JointSides& sides, double in_control_mean, Resolution resolution) {
