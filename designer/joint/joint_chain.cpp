@@ -232,9 +232,8 @@ std::vector<double> quasi_stationary(const JointChain& chain) {
 // the ARLs after the change solve the level's own system (joint_arl.h).
 // The law approaches that limit slowly: Fleming-Viot simulations of the
 // pair show its mean level short of c* in proportion to 1 / n after n
-// steps (0.014 after 1000 at k = 0, h = 4), and
-// the steady states of k+ + k- > 0 approach it as the square root of
-// k+ + k-.
+// steps (0.014 after 1000 at k = 0, h = 4), and the steady states of
+// k+ + k- > 0 approach it as the square root of k+ + k-.
 std::optional<double> top_level_steady_state(const JointSides& sides, double in_control_mean, Resolution resolution) {
     const JointGrid grid(sides, resolution, false, {std::max(sides.h_upper, sides.h_lower)}, false);
     const int index = grid.start_next(0);
