@@ -400,6 +400,9 @@ DesignResult design(const DesignRequest& request) {
         least = curve.at(least.h, Resolution::accurate, least.k, 1e-7 * (1 + std::fabs(least.k)));
     }
     result.minimum = curve.design_point(least);
+    // Without a root the curve's ARL at mu1 stays on one side of arl1: below
+    // it all along when even its least lies below.
+    result.all_signal_sooner = result.schemes.empty() && result.minimum.arl_mu1 < request.arl1;
     return result;
 }
 

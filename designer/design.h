@@ -47,6 +47,12 @@ struct DesignResult {
     // less where two-sided schemes beyond it (k slightly below 0) cannot be
     // evaluated exactly, or Crosier's would need k below 0.
     double searched_to = design_max_h;
+    // No scheme has ARL arl1 at mu1 because every scheme on the curve
+    // signals sooner there (means far apart): each of them meets both
+    // requirements, and `minimum` is the one that signals soonest.
+    bool all_signal_sooner = false;
+    // A scheme meets both requirements: one with ARL arl1 exactly, or any.
+    bool met() const { return !schemes.empty() || all_signal_sooner; }
 };
 
 // Throws ArgumentError (errors.h) for invalid requests (means beyond

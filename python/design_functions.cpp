@@ -36,7 +36,8 @@ py::object design(const std::string& sides, double mu0, double mu1, double arl0,
     return result_class("Design")(py::arg("sides") = sides, py::arg("mu0") = mu0, py::arg("mu1") = mu1,
                                   py::arg("arl0") = arl0, py::arg("arl1") = arl1, py::arg("schemes") = schemes,
                                   py::arg("minimum") = scheme_object(scheme_class, result.minimum),
-                                  py::arg("searched_to") = result.searched_to);
+                                  py::arg("searched_to") = result.searched_to,
+                                  py::arg("all_signal_sooner") = result.all_signal_sooner);
 }
 
 double h_for_k(double k, double mu0, double arl0, const std::string& sides, double start) {

@@ -194,6 +194,21 @@ TEST_F(Batch, CallsLeaveTheMessageStoreAsItWas) {
     }
 }
 
+// A request whose every scheme signals sooner at mu1 than asked is met by
+// any of them: its row counts as designed by the engine (exit 0), and its
+// JSON says why it lists no scheme.
+TEST_F(Batch, EverySchemeSignallingSoonerMeetsTheRequest) {
+    const std::string input = "sides,mu0,mu1,arl0,arl1\none,0,1,500,10\none,0,1,500,400\n";
+    EXPECT_EQ(run(input).code, 0);
+    settings_.format = OutputFormat::json;
+    const Run r = run(input);
+    EXPECT_EQ(r.code, 0);
+    std::istringstream lines(r.output);
+    std::vector<bool> sooner;
+    for (std::string line; std::getline(lines, line);) sooner.push_back(nlohmann::json::parse(line).at("all_signal_sooner"));
+    EXPECT_EQ(sooner, (std::vector<bool>{false, true})) << r.output;
+}
+
 // The user's own columns travel with their rows, unchanged, wherever they are.
 TEST_F(Batch, ExtraColumnsAreKept) {
     const Run r = run("id,sides,mu0,mu1,arl0,arl1,note\nA-7,one,0,1,500,10,\" first, \"\"kept\"\" \"\n"

@@ -13,6 +13,7 @@
 
 #include <cfenv>
 #include "cli/commands/design_report.h"
+#include <nlohmann/json.hpp>
 #include "cli/commands/design_command.h"
 #include "cli/commands/profile_report.h"
 #include "cli/commands/profile_command.h"
@@ -340,31 +341,42 @@ TEST_F(Profiles, DesignedSchemesAndTheirPicture) {
 }
 
 // Without a scheme, the reason depends on which side of arl1 the curve
-// ARL(mu0) = arl0 lies: above it all along (arl1 asks for too much), or
-// below it (every scheme signals sooner at mu1 than asked).
+// ARL(mu0) = arl0 lies: above it all along (arl1 asks for too much: exit
+// 1), or below it (every scheme signals sooner at mu1 than asked, so any
+// meets both requirements: exit 0, and profile draws the soonest).
 TEST_F(Profiles, NoSchemeSaysWhichWayTheRequirementIsMissed) {
     struct Case {
         std::vector<std::string> request;
         const char* reason;
+        int exit_code;
     };
     const std::vector<Case> cases = {
         {{"--sides", "one", "--mu0", "0", "--mu1", "1", "--arl0", "500", "--arl1", "5"},
-         "ARL 5 at mu1 is below the least reachable"},
+         "ARL 5 at mu1 is below the least reachable", 1},
+        {{"--sides", "one", "--mu0", "0", "--mu1", "1", "--arl0", "500", "--arl1", "400"},
+         "every scheme with ARL 500 at mu0 (h up to 200) signals sooner there, so any of them meets both", 0},
         {{"--sides", "one", "--mu0", "-100", "--mu1", "100", "--arl0", "1000", "--arl1", "1.5"},
-         "every scheme with ARL 1000 at mu0 (h up to 200) signals sooner there"},
+         "every scheme with ARL 1000 at mu0 (h up to 200) signals sooner there", 0},
         {{"--sides", "two", "--mu0", "0", "--mu1", "300", "--arl0", "100", "--arl1", "1.5"},
          // The curve is searched up to where k reaches 0.
-         "every scheme with ARL 100 at mu0 (h up to 12.9769) signals sooner there"},
+         "every scheme with ARL 100 at mu0 (h up to 12.9769) signals sooner there", 0},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.request;
         const ProfileReport p = profile(args);
-        EXPECT_EQ(p.report.exit_code, 1);
-        EXPECT_TRUE(contains(p.report.text, c.reason)) << p.report.text;
+        EXPECT_EQ(p.report.exit_code, c.exit_code) << p.report.text;
+        EXPECT_EQ(p.profile.has_value(), c.exit_code == 0) << "a profile of the soonest scheme, or none";
+        if (c.exit_code != 0) {
+            EXPECT_TRUE(contains(p.report.text, c.reason)) << p.report.text;
+        }
         args.insert(args.begin(), "design");
-        const CommandReport d = design_report(module_, *parsed<DesignCommand>(args).design, {}, OutputFormat::text);
-        EXPECT_EQ(d.exit_code, 1);
+        const ModuleRequest design = *parsed<DesignCommand>(args).design;
+        const CommandReport d = design_report(module_, design, {}, OutputFormat::text);
+        EXPECT_EQ(d.exit_code, c.exit_code);
         EXPECT_TRUE(contains(d.text, c.reason)) << d.text;
+        const CommandReport j = design_report(module_, design, {}, OutputFormat::json);
+        EXPECT_EQ(j.exit_code, c.exit_code);
+        EXPECT_EQ(nlohmann::json::parse(j.text).at("all_signal_sooner").get<bool>(), c.exit_code == 0) << j.text;
     }
 }
 

@@ -275,6 +275,22 @@ TEST_F(UserCommand, AnswersWhatItsUsersExpect) {
              const double arl = p["arl"].get<double>(), q = p["quantiles"]["0.5"].get<double>();
              return std::fabs(q - arl * std::log(2.0)) <= 1e-4 * arl ? "" : "points: " + d["points"].dump();
          })},
+        // k + k = 0 has long runs without a signal: a steady state (exit 0),
+        // which only k + k < 0 lacks.
+        {{"arl", "--sides", "two", "--k", "0", "--h", "1", "--steady-state", "0", "0"}, "", 0,
+         out_has("1.58521583214\n")},
+        // An extreme CARL quantile at m = 2 that the engine does not resolve
+        // to 1e-6 is not printed: null, with its reason, and exit 3.
+        {{"arl", "--sides", "one", "--k", "0.5", "--h", "4", "--phase1", "2", "--carl-quantiles", "0.99", "--format",
+          "json", "0"},
+         "",
+         3,
+         on_json([](const json& d) {
+             const json& p = d["points"][0]["phase1"];
+             return p["carl_quantiles"]["0.99"].is_null() && p["not_evaluated"].contains("q(0.99)")
+                        ? ""
+                        : "phase1: " + p.dump();
+         })},
         // A requirement at the edge of the means drawn, and at an ARL that is
         // a power of ten, is drawn inside the plot.
         {{"profile", "--sides", "one", "--mu1", "1", "--arl0", "500", "--arl1", "10", "--to", "0.5", "--svg", "-"},

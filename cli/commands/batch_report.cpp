@@ -46,7 +46,7 @@ int batch_row_code(const BatchResult& result) {
     if (!result.engine) return exit_usage;
     const auto* d = std::get_if<mobrelva_designer::DesignResult>(&*result.engine);
     if (d == nullptr) return exit_failure_status;
-    return d->schemes.empty() ? exit_no_scheme : exit_designed;
+    return d->met() ? exit_designed : exit_no_scheme;
 }
 
 std::string batch_row_output(OutputFormat format, std::size_t line_number, std::string_view line,

@@ -157,16 +157,16 @@ DesignOutcome design_outcome(const mobrelva_host::Module& module, const ModuleRe
 int design_exit_code(const DesignOutcome& o) {
     const DesignResult* r = std::get_if<DesignResult>(&o.engine);
     if (r == nullptr) return exit_failure_status;
-    return r->schemes.empty() ? exit_no_scheme : exit_designed;
+    return r->met() ? exit_designed : exit_no_scheme;
 }
 
 std::string no_scheme_sentence(const ModuleRequest& request, const mobrelva_designer::DesignResult& result) {
     // Without a root, the ARL at mu1 lies on one side of arl1 all along the
     // curve: above it (the usual case, arl1 asks for too much), or below it,
     // when every scheme on the curve signals sooner than asked.
-    if (result.minimum.arl_mu1 < request.arl1)
+    if (result.all_signal_sooner)
         return fmt::format("No scheme has ARL {} at mu1: every scheme with ARL {} at mu0 ({}) signals sooner "
-                           "there, so any of them meets that requirement.",
+                           "there, so any of them meets both requirements.",
                            request.arl1, request.arl0, searched_schemes(request, result));
     return fmt::format("No scheme meets both requirements: ARL {} at mu1 is below the least reachable; ask for a "
                        "larger arl1, a smaller arl0, or means further apart.",
@@ -219,6 +219,7 @@ void add_engine_design_json(json& j, const EngineAnswer<DesignResult>& engine) {
                                     {"arl_mu1", json_number(p.arl_mu1)}});
         j["minimum"] = {{"k", r->minimum.k}, {"h", r->minimum.h}, {"arl_mu1", json_number(r->minimum.arl_mu1)}};
         j["searched_to"] = r->searched_to;
+        j["all_signal_sooner"] = r->all_signal_sooner;
     } else {
         j["minimum"] = nullptr;
         j["engine_error"] = reason(engine);

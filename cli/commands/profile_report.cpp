@@ -21,6 +21,8 @@ std::vector<Scheme> designed_schemes(const ProfileOptions& line, CommandReport& 
     std::vector<Scheme> schemes;
     if (const auto* result = std::get_if<mobrelva_designer::DesignResult>(&designed)) {
         for (const mobrelva_designer::DesignPoint& p : result->schemes) schemes.push_back({request.sides, p.k, p.h});
+        // Every scheme signals sooner than asked at mu1: the soonest stands for them.
+        if (result->all_signal_sooner) schemes.push_back({request.sides, result->minimum.k, result->minimum.h});
         if (schemes.empty())
             failure = {request_line(request) + no_scheme_sentence(request, *result) +
                            fmt::format(" The least ARL at mu1 is {:.10g} (k = {}, h = {}).\n", result->minimum.arl_mu1,

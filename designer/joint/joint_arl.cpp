@@ -37,50 +37,29 @@ std::vector<double> solve_values(const GthFactor& factor, std::vector<double> b)
     return std::move(s.x);
 }
 
-// The rows of one level's states, split into what stays on the level (the
-// block of K, and its exits: the signal and every landing elsewhere) and the
-// landings elsewhere, for levels whose rows reach the level itself
-// (kappa = 0).
-struct LevelBlock {
-    std::vector<double> k, exit;
-    std::vector<JointRow> rows;
-};
-
-LevelBlock level_block(const JointGrid& grid, const JointLevel& level, int index) {
-    const int n = level.count;
-    LevelBlock block{std::vector<double>(static_cast<std::size_t>(n) * n, 0.0), std::vector<double>(n), {}};
-    for (int i = 0; i < n; ++i) {
-        double u, v;
-        grid.point(level.first + i, u, v);
-        const JointRow row = grid.row(u, v, index);
-        JointRow elsewhere;
-        block.exit[i] = row.signal;
-        for (std::size_t e = 0; e < row.state.size(); ++e) {
-            const int s = row.state[e];
-            if (s >= level.first && s < level.first + n) {
-                block.k[static_cast<std::size_t>(i) * n + (s - level.first)] += row.weight[e];
-            } else {
-                elsewhere.state.push_back(s);
-                elsewhere.weight.push_back(row.weight[e]);
-                block.exit[i] += row.weight[e];
-            }
-        }
-        elsewhere.signal = row.signal;
-        block.rows.push_back(std::move(elsewhere));
-    }
-    return block;
-}
-
 // The values of a level whose rows reach the level itself, given the
 // values of every other state they reach.
 void solve_level(const JointGrid& grid, const JointLevel& level, int index, std::vector<double>& value) {
-    LevelBlock block = level_block(grid, level, index);
+    LevelBlock block = level_block(grid, level, index, grid.sides().mean);
     std::vector<double> b(level.count);
     for (int i = 0; i < level.count; ++i) b[i] = row_value(block.rows[i], value);
     const GthFactor factor(std::move(block.k), std::move(block.exit), level.count);
     const std::vector<double> x = solve_values(factor, std::move(b));
     for (int i = 0; i < level.count; ++i) value[level.first + i] = x[i];
 }
+
+}  // namespace
+
+std::vector<double> closed_level_values(const JointGrid& grid, int index) {
+    const JointLevel& level = grid.levels()[index];
+    LevelBlock block = level_block(grid, level, index, grid.sides().mean);
+    for (const JointRow& row : block.rows)
+        if (!row.state.empty()) throw InternalError("closed_level_values", "a closed level's step lands elsewhere");
+    const GthFactor factor(std::move(block.k), std::move(block.exit), level.count);
+    return solve_values(factor, std::vector<double>(level.count, 1.0));
+}
+
+namespace {
 
 struct SideValues {
     std::vector<double> at_node;  // the side's ARL from each edge node
@@ -163,94 +142,126 @@ std::vector<double> rising_values(const JointGrid& grid) {
 // the probabilities of the edge reached first, both sums of positive
 // terms); the edges then solve a system of their own size, whose exits are
 // the probabilities of a signal before the next edge.
-std::vector<double> reduced_values(const JointGrid& grid) {
-    const int interior = grid.upper_state(0), edges = grid.states() - interior;
-    if (edges > max_dense_states)
-        throw Unresolved("reduced_values", "the two-sided chain of these unequal sides has too many edge states");
-    const std::size_t stride = static_cast<std::size_t>(edges);
-    std::vector<double> time(interior), signal(interior), reach(static_cast<std::size_t>(interior) * stride, 0.0);
+class EdgeReduction {
+public:
+    explicit EdgeReduction(const JointGrid& grid)
+        : grid_(grid), interior_(grid.upper_state(0)), edges_(grid.states() - interior_) {
+        if (edges_ > max_dense_states)
+            throw Unresolved("reduced_values", "the two-sided chain of these unequal sides has too many edge states");
+        stride_ = static_cast<std::size_t>(edges_);
+        time_.resize(interior_);
+        signal_.resize(interior_);
+        reach_.assign(static_cast<std::size_t>(interior_) * stride_, 0.0);
+    }
+
+    // The interior levels from the lowest, then the edges' system.
+    std::vector<double> values() {
+        const std::vector<JointLevel>& levels = grid_.levels();
+        std::vector<int> order(levels.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](int a, int b) { return levels[a].c < levels[b].c; });
+        for (int l : order) {
+            if (levels[l].next == l) reduce_own_level(levels[l], l);
+            else reduce_level(levels[l]);
+        }
+        return assemble(edge_values());
+    }
+
+private:
     // A row's affine value: time, signal probability and edge coefficients.
     struct Affine {
         double time = 1, signal = 0;
         std::vector<double> reach;
     };
-    auto affine = [&](const JointRow& row) {
-        Affine out{1.0, row.signal, std::vector<double>(stride, 0.0)};
+
+    Affine affine(const JointRow& row) const {
+        Affine out{1.0, row.signal, std::vector<double>(stride_, 0.0)};
         for (std::size_t e = 0; e < row.state.size(); ++e) {
             const int t = row.state[e];
             const double w = row.weight[e];
-            if (t >= interior) {
-                out.reach[t - interior] += w;
+            if (t >= interior_) {
+                out.reach[t - interior_] += w;
                 continue;
             }
-            out.time += w * time[t];
-            out.signal += w * signal[t];
-            const double* r = &reach[static_cast<std::size_t>(t) * stride];
-            for (std::size_t f = 0; f < stride; ++f) out.reach[f] += w * r[f];
+            out.time += w * time_[t];
+            out.signal += w * signal_[t];
+            const double* r = &reach_[static_cast<std::size_t>(t) * stride_];
+            for (std::size_t f = 0; f < stride_; ++f) out.reach[f] += w * r[f];
         }
         return out;
-    };
-    const std::vector<JointLevel>& levels = grid.levels();
-    std::vector<int> order(levels.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return levels[a].c < levels[b].c; });
-    for (int l : order) {
-        const JointLevel& level = levels[l];
-        if (level.next == l) {
-            // kappa = 0: the level's block, with one right-hand side per column.
-            LevelBlock block = level_block(grid, level, l);
-            const GthFactor factor(std::move(block.k), std::move(block.exit), level.count);
-            std::vector<Affine> rhs;
-            for (const JointRow& row : block.rows) rhs.push_back(affine(row));
-            auto column = [&](auto get) {
-                std::vector<double> b(level.count);
-                for (int i = 0; i < level.count; ++i) b[i] = get(rhs[i]);
-                return solve_values(factor, std::move(b));
-            };
-            const std::vector<double> t = column([](const Affine& a) { return a.time; });
-            const std::vector<double> g = column([](const Affine& a) { return a.signal; });
-            for (int i = 0; i < level.count; ++i) {
-                time[level.first + i] = t[i];
-                signal[level.first + i] = g[i];
-            }
-            for (std::size_t f = 0; f < stride; ++f) {
-                const std::vector<double> c = column([f](const Affine& a) { return a.reach[f]; });
-                for (int i = 0; i < level.count; ++i) reach[static_cast<std::size_t>(level.first + i) * stride + f] = c[i];
-            }
-            continue;
+    }
+
+    // kappa = 0: the level's block, with one right-hand side per column.
+    void reduce_own_level(const JointLevel& level, int l) {
+        LevelBlock block = level_block(grid_, level, l, grid_.sides().mean);
+        const GthFactor factor(std::move(block.k), std::move(block.exit), level.count);
+        std::vector<Affine> rhs;
+        for (const JointRow& row : block.rows) rhs.push_back(affine(row));
+        auto column = [&](auto get) {
+            std::vector<double> b(level.count);
+            for (int i = 0; i < level.count; ++i) b[i] = get(rhs[i]);
+            return solve_values(factor, std::move(b));
+        };
+        const std::vector<double> t = column([](const Affine& a) { return a.time; });
+        const std::vector<double> g = column([](const Affine& a) { return a.signal; });
+        for (int i = 0; i < level.count; ++i) {
+            time_[level.first + i] = t[i];
+            signal_[level.first + i] = g[i];
         }
+        for (std::size_t f = 0; f < stride_; ++f) {
+            const std::vector<double> c = column([f](const Affine& a) { return a.reach[f]; });
+            for (int i = 0; i < level.count; ++i) reach_[static_cast<std::size_t>(level.first + i) * stride_ + f] = c[i];
+        }
+    }
+
+    // A level whose rows reach only levels below it, already reduced.
+    void reduce_level(const JointLevel& level) {
         for (int i = 0; i < level.count; ++i) {
             const int state = level.first + i;
             double u, v;
-            grid.point(state, u, v);
-            const Affine a = affine(grid.row(u, v, level.next));
-            time[state] = a.time;
-            signal[state] = a.signal;
-            std::copy(a.reach.begin(), a.reach.end(), reach.begin() + static_cast<std::ptrdiff_t>(state * stride));
+            grid_.point(state, u, v);
+            const Affine a = affine(grid_.row(u, v, level.next));
+            time_[state] = a.time;
+            signal_[state] = a.signal;
+            std::copy(a.reach.begin(), a.reach.end(), reach_.begin() + static_cast<std::ptrdiff_t>(state * stride_));
         }
     }
+
     // The edges' own system.
-    std::vector<double> k(stride * stride, 0.0), exit(edges), b(edges);
-    for (int e = 0; e < edges; ++e) {
-        double u, v;
-        grid.point(interior + e, u, v);
-        const Affine a = affine(grid.row(u, v, grid.next_of(interior + e)));
-        b[e] = a.time;
-        exit[e] = a.signal;
-        for (int f = 0; f < edges; ++f)
-            if (f != e) k[static_cast<std::size_t>(e) * stride + f] = a.reach[f];
+    std::vector<double> edge_values() const {
+        std::vector<double> k(stride_ * stride_, 0.0), exit(edges_), b(edges_);
+        for (int e = 0; e < edges_; ++e) {
+            double u, v;
+            grid_.point(interior_ + e, u, v);
+            const Affine a = affine(grid_.row(u, v, grid_.next_of(interior_ + e)));
+            b[e] = a.time;
+            exit[e] = a.signal;
+            for (int f = 0; f < edges_; ++f)
+                if (f != e) k[static_cast<std::size_t>(e) * stride_ + f] = a.reach[f];
+        }
+        return solve_values(GthFactor(std::move(k), std::move(exit), edges_), std::move(b));
     }
-    const std::vector<double> edge_value = solve_values(GthFactor(std::move(k), std::move(exit), edges), std::move(b));
-    std::vector<double> value(grid.states());
-    for (int t = 0; t < interior; ++t) {
-        double sum = time[t];
-        const double* r = &reach[static_cast<std::size_t>(t) * stride];
-        for (int f = 0; f < edges; ++f) sum += r[f] * edge_value[f];
-        value[t] = sum;
+
+    // Every state's value from the edges'.
+    std::vector<double> assemble(const std::vector<double>& edge_value) const {
+        std::vector<double> value(grid_.states());
+        for (int t = 0; t < interior_; ++t) {
+            double sum = time_[t];
+            const double* r = &reach_[static_cast<std::size_t>(t) * stride_];
+            for (int f = 0; f < edges_; ++f) sum += r[f] * edge_value[f];
+            value[t] = sum;
+        }
+        std::copy(edge_value.begin(), edge_value.end(), value.begin() + interior_);
+        return value;
     }
-    std::copy(edge_value.begin(), edge_value.end(), value.begin() + interior);
-    return value;
-}
+
+    const JointGrid& grid_;
+    int interior_, edges_;
+    std::size_t stride_ = 0;
+    std::vector<double> time_, signal_, reach_;
+};
+
+std::vector<double> reduced_values(const JointGrid& grid) { return EdgeReduction(grid).values(); }
 
 // The ARL from a start on the whole chain, with the values of `solve`.
 template <class Solve>

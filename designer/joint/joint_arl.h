@@ -34,6 +34,12 @@ double joint_arl(const JointSides& sides, double start_upper, double start_lower
 // kappa < 0, through the edges' system otherwise.
 std::vector<double> joint_values(const JointGrid& grid);
 
+// The ARLs from the states of level `index` (at the grid's mean), a level
+// whose every exit is a signal, as k+ + k- = 0's level max(h+, h-) is: its
+// own block solves them.  Throws InternalError (errors.h) for a level with other
+// exits.
+std::vector<double> closed_level_values(const JointGrid& grid, int index);
+
 // The third way for any scheme: the whole chain by elimination (at most
 // 3000 states).  It serves unequal sides, and the tests, which hold it
 // against the other two.

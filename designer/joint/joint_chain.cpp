@@ -311,6 +311,40 @@ std::vector<double> quasi_stationary(const JointChain& chain) {
     throw Unresolved("quasi_stationary", "the two-sided quasi-stationary law does not converge");
 }
 
+// kappa = 0: the level c = S+ + S- stays while both sides are positive, and
+// rises when one of them returns to 0 (the lower side resets for X > v - k-,
+// and then u' = u + X - k+ > c), so the chain never returns to a level it
+// has left, and no landing leaves [0, max(h+, h-)].  On a level the
+// difference walks as x' = x + X - k+ over an interval of length L(c) =
+// min(c, h+, h-, h+ + h- - c), stopped where it leaves it (a side resets or
+// signals); the walk is the same on every level up to that length, so its
+// Perron root grows with L alone and is largest, at L = min(h+, h-), for c
+// in [min(h+, h-), max(h+, h-)].  After a long run without a signal the
+// state therefore lies, ever more surely, on levels just below the highest
+// of these, c* = max(h+, h-), from which no landing rises further, with
+// the quasi-stationary law of the walk on its level: that law weights the
+// ARLs.  (The power iteration over the whole chain would settle on the
+// grid's highest level node, short of c*, and slowly.)  Every exit from c*
+// is a signal, so the level's block is a run-length chain of its own, and
+// the ARLs after the change solve the level's own system (joint_arl.h).
+// The law approaches that limit slowly: Fleming-Viot simulations of the
+// pair show its mean level short of c* in proportion to 1 / n after n
+// steps (0.014 after 1000 at k = 0, h = 4), and the steady states of
+// k+ + k- > 0 approach it as the square root of k+ + k-.
+std::optional<double> top_level_steady_state(const JointSides& sides, double in_control_mean, Resolution resolution) {
+    const JointGrid grid(sides, resolution, false, {std::max(sides.h_upper, sides.h_lower)}, false);
+    const int index = grid.start_next(0);
+    if (index < 0) return std::nullopt;  // min(h+, h-) = 0: no interior level
+    const JointLevel& level = grid.levels()[index];
+    LevelBlock block = level_block(grid, level, index, in_control_mean);
+    const ChainTail law = chain_tail(DiscreteChain{level.count, std::move(block.k), std::move(block.exit), {}, 0});
+    if (!law.converged) throw Unresolved("steady_state_arl", "the two-sided quasi-stationary law does not converge");
+    const std::vector<double> value = closed_level_values(grid, index);
+    double sum = 0;
+    for (int i = 0; i < level.count; ++i) sum += law.left[i] * value[i];
+    return sum;
+}
+
 }  // namespace
 
 double joint_steady_state(const JointSides& sides, double in_control_mean, Resolution resolution) {
@@ -318,6 +352,8 @@ double joint_steady_state(const JointSides& sides, double in_control_mean, Resol
         throw ArgumentError(
             "steady_state_arl", "with k+ + k- < 0 every run ends within (h+ + h-) / |k+ + k-| + 1 steps: there is no "
             "long run without a signal to start from");
+    if (sides.kappa() == 0)
+        if (const std::optional<double> top = top_level_steady_state(sides, in_control_mean, resolution)) return *top;
     const JointChain chain(sides, 0, 0, resolution, in_control_mean);
     const std::vector<double> pi = quasi_stationary(chain);
     const std::vector<double> value = joint_values(chain.grid());

@@ -15,7 +15,10 @@
 // their bounds (tail_quantile.h), P(RL <= n) where the bound moves it by
 // less than 1e-11.  The steady state weights the ARL from every state (the joint
 // values of joint_arl.h at the shifted mean) by the quasi-stationary law
-// of the in-control chain (power iteration on r K0); the conditional delay
+// of the in-control chain (power iteration on r K0; with k+ + k- = 0, where
+// the chain never returns to a level S+ + S- it leaves and the law settles
+// on the level max(h+, h-), the Perron vector of that level's block); the
+// conditional delay
 // after a change at observation tau weights them by the law of the state
 // after tau - 1 in-control steps without a signal.
 //

@@ -46,6 +46,17 @@ int order_for(double width, Resolution resolution) {
     return std::min(calibrated, (rounded <= 0.06 ? 3 : 4) + extra);
 }
 
+// Where the edges' values are known (the start's excursion), a step from a
+// start's level lands on an edge from a bound inside a panel, and the rule
+// integrates the panel's interpolating polynomial of those values against
+// the Gaussian: that needs more nodes than a whole panel's integral (k =
+// 0.5, h = 4 from 3.6 was 4.5e-10 off with the calibrated order alone, 1e-13
+// with three more).  The check adds six, so that it stays the finer; the
+// reference's orders are higher still.
+int known_edge_extra(Resolution resolution) {
+    return resolution == Resolution::check ? 6 : resolution == Resolution::reference ? 0 : 3;
+}
+
 thread_local int state_limit = max_joint_states;
 
 // The most row entries a chain may take per state of the limit: 1.5e9 at
@@ -67,8 +78,18 @@ int JointStateLimit::current() { return state_limit; }
 JointGrid::JointGrid(const JointSides& sides, Resolution resolution, bool node_levels,
                      const std::vector<double>& starts, bool progressions)
     : s_(sides) {
+    const double tolerance = merge_tolerance * std::max(1.0, s_.h_upper + s_.h_lower);
+    place_nodes(panel_ends(progressions, tolerance), resolution, !progressions, tolerance);
+    map_shift(progressions, tolerance);
+    add_levels(resolution, node_levels, starts);
+    number_states();
+}
+
+// The ends of the level axis's panels: 0, h-, h+ and h+ + h-, and with
+// progressions their shifts by multiples of |kappa|, breaks closer than
+// `tolerance` merged.
+std::vector<double> JointGrid::panel_ends(bool progressions, double tolerance) const {
     const double total = s_.h_upper + s_.h_lower, kappa = s_.kappa();
-    const double tolerance = merge_tolerance * std::max(1.0, total);
     std::vector<double> breaks = {0.0, s_.h_lower, s_.h_upper, total};
     if (progressions && kappa != 0) {
         const double step = std::fabs(kappa);
@@ -83,8 +104,13 @@ JointGrid::JointGrid(const JointSides& sides, Resolution resolution, bool node_l
     for (double b : breaks)
         if (ends.empty() || b - ends.back() > tolerance) ends.push_back(b);
     if (ends.size() > 1 && total - ends.back() <= tolerance) ends.back() = total;
+    return ends;
+}
 
-    // Panels, cut to max_level_panel by equal parts.
+// The panels between the ends, cut to max_level_panel by equal parts, their
+// Gauss nodes, the edges' counts and the barycentric weights.
+void JointGrid::place_nodes(const std::vector<double>& ends, Resolution resolution, bool known_edges,
+                            double tolerance) {
     LevelNodes& n = nodes_;
     for (std::size_t i = 0; i + 1 < ends.size(); ++i) {
         const double width = ends[i + 1] - ends[i];
@@ -98,7 +124,8 @@ JointGrid::JointGrid(const JointSides& sides, Resolution resolution, bool node_l
     for (int p = 0; p < panels; ++p) {
         n.panel_first.push_back(static_cast<int>(n.node.size()));
         const double left = n.panel_left[p], width = n.panel_right[p] - left;
-        const LegendreRule& rule = legendre_rule(order_for(width, resolution));
+        const int order = order_for(width, resolution) + (known_edges ? known_edge_extra(resolution) : 0);
+        const LegendreRule& rule = legendre_rule(order);
         for (std::size_t a = 0; a < rule.nodes.size(); ++a) {
             n.node.push_back(left + 0.5 * width * (1.0 + rule.nodes[a]));
             n.weight.push_back(0.5 * width * rule.weights[a]);
@@ -118,8 +145,15 @@ JointGrid::JointGrid(const JointSides& sides, Resolution resolution, bool node_l
             for (int b = n.panel_first[p]; b < n.panel_first[p + 1]; ++b)
                 if (a != b) n.barycentric[a] /= n.node[a] - n.node[b];
         }
+}
 
-    // The shift c -> c - kappa maps whole panels onto whole panels.
+// The shift c -> c - kappa maps whole panels onto whole panels: each node's
+// image, -1 where the shifted panel leaves [0, h+ + h-] (or, without
+// progressions, is not a panel).
+void JointGrid::map_shift(bool progressions, double tolerance) {
+    LevelNodes& n = nodes_;
+    const double kappa = s_.kappa();
+    const int panels = static_cast<int>(n.panel_left.size());
     n.shifted.assign(n.node.size(), -1);
     for (int p = 0; p < panels; ++p) {
         const int count = n.panel_first[p + 1] - n.panel_first[p];
@@ -137,8 +171,12 @@ JointGrid::JointGrid(const JointSides& sides, Resolution resolution, bool node_l
             continue;  // the shifted panel leaves [0, h+ + h-]
         for (int a = 0; a < count; ++a) n.shifted[n.panel_first[p] + a] = n.panel_first[q] + a;
     }
+}
 
-    // Interior levels: the level nodes, then the starts' progressions.
+// Interior levels: the level nodes (with node_levels), then the starts'
+// progressions, and for kappa < 0 the origin's.
+void JointGrid::add_levels(Resolution resolution, bool node_levels, const std::vector<double>& starts) {
+    const LevelNodes& n = nodes_;
     node_level_.assign(n.node.size(), -1);
     if (node_levels) {
         double estimate = 0;
@@ -154,8 +192,13 @@ JointGrid::JointGrid(const JointSides& sides, Resolution resolution, bool node_l
             if (n.shifted[j] >= 0) levels_[node_level_[j]].next = node_level_[n.shifted[j]];
     }
     for (double c0 : starts) start_next_.push_back(add_progression(c0, resolution));
-    if (node_levels && kappa < 0) start_next_.push_back(add_progression(0.0, resolution));
+    if (node_levels && s_.kappa() < 0) start_next_.push_back(add_progression(0.0, resolution));
+}
 
+// The state numbers (interior levels, then the edges and the origin), and
+// the refusal of a chain whose rows would take more work than one value may.
+void JointGrid::number_states() {
+    const LevelNodes& n = nodes_;
     int state = 0;
     for (JointLevel& level : levels_) {
         level.first = state;
@@ -164,6 +207,7 @@ JointGrid::JointGrid(const JointSides& sides, Resolution resolution, bool node_l
     reject_size(state);
     // The rows' work: each state's landings on its next level and on the
     // edges' nodes within reach of its centre.
+    const double total = s_.h_upper + s_.h_lower;
     const double per_unit = static_cast<double>(n.node.size()) / std::max(total, 1e-300);
     const double edge_entries =
         std::min(static_cast<double>(n.upper_count + n.lower_count), 2.0 * per_unit * 2.0 * density_reach);
@@ -356,6 +400,31 @@ void JointGrid::fill_row(double u, double v, int next, double mu, JointRow& row)
         row.state.push_back(origin_);
         row.weight.push_back(std::max(0.0, normal_cdf(x1 - mu) - normal_cdf(x2 - mu)));
     }
+}
+
+LevelBlock level_block(const JointGrid& grid, const JointLevel& level, int index, double mean) {
+    const int n = level.count;
+    LevelBlock block{std::vector<double>(static_cast<std::size_t>(n) * n, 0.0), std::vector<double>(n), {}};
+    for (int i = 0; i < n; ++i) {
+        double u, v;
+        grid.point(level.first + i, u, v);
+        const JointRow row = grid.row(u, v, index, mean);
+        JointRow elsewhere;
+        block.exit[i] = row.signal;
+        for (std::size_t e = 0; e < row.state.size(); ++e) {
+            const int s = row.state[e];
+            if (s >= level.first && s < level.first + n) {
+                block.k[static_cast<std::size_t>(i) * n + (s - level.first)] += row.weight[e];
+            } else {
+                elsewhere.state.push_back(s);
+                elsewhere.weight.push_back(row.weight[e]);
+                block.exit[i] += row.weight[e];
+            }
+        }
+        elsewhere.signal = row.signal;
+        block.rows.push_back(std::move(elsewhere));
+    }
+    return block;
 }
 
 }  // namespace mobrelva_designer

@@ -114,6 +114,11 @@ public:
     int next_of(int state) const;
 
 private:
+    std::vector<double> panel_ends(bool progressions, double tolerance) const;
+    void place_nodes(const std::vector<double>& ends, Resolution resolution, bool known_edges, double tolerance);
+    void map_shift(bool progressions, double tolerance);
+    void add_levels(Resolution resolution, bool node_levels, const std::vector<double>& starts);
+    void number_states();
     void add_edge(int count, int first_state, double lower_limit, double centre, JointRow& row) const;
     int add_progression(double c0, Resolution resolution);
     void add_level(double c, Resolution resolution);
@@ -125,6 +130,17 @@ private:
     std::vector<int> start_next_;
     int upper_first_ = 0, lower_first_ = 0, origin_ = -1, states_ = 0;
 };
+
+// The rows of one level's states at `mean`, split into what stays on the
+// level (the block of K, and its exits: the signal and every landing
+// elsewhere) and the landings elsewhere, for levels whose rows reach the
+// level itself (kappa = 0).
+struct LevelBlock {
+    std::vector<double> k, exit;  // k: count x count by rows
+    std::vector<JointRow> rows;
+};
+
+LevelBlock level_block(const JointGrid& grid, const JointLevel& level, int index, double mean);
 
 // The most states a joint grid may have: beyond it the chain is refused as
 // beyond what the method resolves in reasonable time and memory.

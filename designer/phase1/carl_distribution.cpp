@@ -69,6 +69,52 @@ struct Evaluation {
     double mu, f, relative_error;
 };
 
+struct Bracket {
+    double a, fa, b, fb;
+};
+
+// A bracket of the root of f (log L - log a in mu) by steps that double
+// from `guess` against f's sign; a two-sided CARL goes no lower than mu =
+// 0, where f is floor_f.  [a, a] when f(guess) = 0.
+template <class F>
+Bracket bracket_threshold(F& f, bool two, double floor_f, double guess, double step) {
+    Bracket r{guess, two && guess == 0 ? floor_f : f(guess), guess, 0};
+    r.fb = r.fa;
+    if (r.fa == 0) return r;
+    for (int i = 0; i < max_expansions; ++i) {
+        r.b = r.fa > 0 ? r.a + step : r.a - step;
+        if (two && r.b <= 0) {
+            r.b = 0;
+            r.fb = floor_f;
+        } else {
+            r.fb = f(r.b);
+        }
+        if ((r.fb > 0) != (r.fa > 0) || r.fb == 0) return r;
+        r.a = r.b;
+        r.fa = r.fb;
+        step *= 2;
+    }
+    throw Unresolved("CarlDistribution::node_tail", "the CARL's threshold in Z lies beyond the bracket's reach");
+}
+
+// The slope of log L at the root from the two evaluations of f nearest it
+// (`seen`, sorted by their distance from it); where the guess was the root
+// (the last sweep's, for another m), one evaluation beside it.
+template <class F>
+double slope_at_root(F& f, std::vector<Evaluation>& seen, double root) {
+    std::sort(seen.begin(), seen.end(), [&](const Evaluation& x, const Evaluation& y) {
+        return std::fabs(x.mu - root) < std::fabs(y.mu - root);
+    });
+    double slope = 0;
+    for (std::size_t i = 1; i < seen.size() && slope == 0; ++i)
+        if (seen[i].mu != seen[0].mu) slope = std::fabs((seen[i].f - seen[0].f) / (seen[i].mu - seen[0].mu));
+    if (slope == 0) {
+        const double beside = root + 1e-6 * (1.0 + std::fabs(root));
+        slope = std::fabs((f(beside) - seen[0].f) / (beside - root));
+    }
+    return slope;
+}
+
 }  // namespace
 
 void require_carl_arguments(const char* function, const Scheme& scheme, double mean, double start,
@@ -153,49 +199,20 @@ CarlDistribution::Tail CarlDistribution::node_tail(double w, double t, double lo
     double guess = 0, step = 0;
     sweep.start(t, guess, step);
     if (two) guess = std::max(guess, 0.0);
-    double a = guess, fa = two && guess == 0 ? floor_f : f(guess);
-    double b = a, fb = fa;
-    bool bracketed = fa == 0;
-    for (int i = 0; i < max_expansions && !bracketed; ++i) {
-        b = fa > 0 ? a + step : a - step;
-        if (two && b <= 0) {
-            b = 0;
-            fb = floor_f;
-        } else {
-            fb = f(b);
-        }
-        if ((fb > 0) != (fa > 0) || fb == 0) {
-            bracketed = true;
-            break;
-        }
-        a = b;
-        fa = fb;
-        step *= 2;
-    }
-    if (!bracketed) throw Unresolved("CarlDistribution::node_tail", "the CARL's threshold in Z lies beyond the bracket's reach");
-    const double root = fa == 0 ? a : brent_root(f, a, fa, b, fb, mu_tolerance, mu_tolerance);
+    const Bracket b = bracket_threshold(f, two, floor_f, guess, step);
+    const double root = b.fa == 0 ? b.a : brent_root(f, b.a, b.fa, b.b, b.fb, mu_tolerance, mu_tolerance);
     sweep.t.push_back(t);
     sweep.mu.push_back(root);
-
-    // The slope of log L at the root from the two evaluations nearest it,
-    // and the ARL's relative error there.
-    std::sort(seen.begin(), seen.end(),
-              [&](const Evaluation& x, const Evaluation& y) {
-                  return std::fabs(x.mu - root) < std::fabs(y.mu - root);
-              });
-    double slope = 0;
-    for (std::size_t i = 1; i < seen.size() && slope == 0; ++i)
-        if (seen[i].mu != seen[0].mu) slope = std::fabs((seen[i].f - seen[0].f) / (seen[i].mu - seen[0].mu));
-    if (slope == 0) {
-        // The guess was the root (the last sweep's, for another m): one
-        // evaluation beside it.
-        const double beside = root + 1e-6 * (1.0 + std::fabs(root));
-        slope = std::fabs((f(beside) - seen[0].f) / (beside - root));
-    }
+    // The ARL's relative error at the root, carried into mu by the slope.
+    const double slope = slope_at_root(f, seen, root);
     const double relative = seen.empty() ? 0.0 : seen[0].relative_error;
-    const double d_mu = slope > 0 ? relative / slope : std::numeric_limits<double>::infinity();
+    return tail_at_root(root, slope > 0 ? relative / slope : std::numeric_limits<double>::infinity());
+}
 
-    if (!two) {
+// P(CARL >= a) from the threshold `root` in mu (one-sided: Z beyond it;
+// two-sided: within +-root), with the error that d_mu in it carries.
+CarlDistribution::Tail CarlDistribution::tail_at_root(double root, double d_mu) const {
+    if (scheme_.sides != Sides::two) {
         const double x = sqrt_m_ * (root - mean_);
         return {normal_cdf(x), std::min(1.0, sqrt_m_ * normal_density(x) * d_mu)};
     }

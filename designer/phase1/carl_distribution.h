@@ -46,6 +46,7 @@ private:
     struct Sweep;
     Tail tail(double log_a, int order);
     Tail node_tail(double w, double t, double log_a, Sweep& sweep);
+    Tail tail_at_root(double root, double d_mu) const;
     double split(double log_a) const;
 
     Scheme scheme_;

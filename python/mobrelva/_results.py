@@ -35,7 +35,9 @@ class Design:
     to 200; empty when none does) and the scheme with the least ARL at mu1 of
     those with ARL arl0 at mu0.  searched_to: the largest h searched, 200 or
     less where two-sided or Crosier schemes beyond would need k below 0: no
-    scheme there is claimed or denied."""
+    scheme there is claimed or denied.  all_signal_sooner: no scheme has ARL
+    arl1 at mu1 because every one with ARL arl0 at mu0 signals sooner there,
+    so any of them meets both requirements (minimum signals soonest)."""
 
     sides: str
     mu0: float
@@ -45,6 +47,7 @@ class Design:
     schemes: List[Scheme] = dataclasses.field(default_factory=list)
     minimum: Optional[Scheme] = None
     searched_to: float = 200.0
+    all_signal_sooner: bool = False
 
     def _request(self) -> str:
         kind = "Crosier CUSUM" if self.sides == "crosier" else f"{self.sides}-sided"
@@ -54,8 +57,9 @@ class Design:
         n = len(self.schemes)
         if n:
             return f"{n} scheme{'s' if n > 1 else ''} meet{'s' if n == 1 else ''} both requirements"
-        if self.minimum is not None and self.minimum.arl_mu1 < self.arl1:
-            return "no scheme has ARL arl1 at mu1: every scheme with ARL arl0 at mu0 signals sooner there"
+        if self.all_signal_sooner:
+            return ("no scheme has ARL arl1 at mu1: every scheme with ARL arl0 at mu0 signals sooner there, so any "
+                    "of them meets both requirements")
         return "no scheme meets both requirements: arl1 is below the least ARL at mu1 reachable"
 
     def _minimum_text(self) -> str:

@@ -36,6 +36,7 @@ def test_design_matches_the_command(host, sides, mu0, mu1, arl0, arl1):
     assert [scheme_fields(s) for s in d.schemes] == expected["schemes"]
     assert {"k": d.minimum.k, "h": d.minimum.h, "arl_mu1": d.minimum.arl_mu1} == expected["minimum"]
     assert d.searched_to == expected["searched_to"]
+    assert d.all_signal_sooner == expected["all_signal_sooner"]
 
 
 SINGLE = [("one", "--k", 0.5, 0.0, 500, 0.0), ("two", "--k", 0.25, 0.0, 1000, 2.0),

@@ -173,6 +173,11 @@ BAD_INPUT = [
     (lambda: mobrelva.quantiles(0.5, 4, 0.0, [0.5, 1.0]), ValueError, "must lie in the open interval (0, 1)"),
     (lambda: mobrelva.cdf(0.5, 4, 0.0, 2.5), TypeError, "n must be integers"),
     (lambda: mobrelva.cdf(0.5, 4, 0.0, -1), ValueError, "cdf"),
+    # Not an error of the input: Crosier's steady state far above the
+    # in-control ARL's reach is refused where the grid does not resolve it
+    # to 1e-9.
+    (lambda: mobrelva.steady_state_arl(0, 1, 0.0, in_control=6.5, sides="crosier"), RuntimeError,
+     "does not resolve the quasi-stationary distribution"),
 ]
 
 

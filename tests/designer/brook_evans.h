@@ -6,6 +6,7 @@
 // removes: (9 L_200 - L_67) / 8.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -42,6 +43,32 @@ inline std::vector<long double> brook_evans_arls(const std::vector<long double>&
         v[r] = s / a[r * t + r];
     }
     return v;
+}
+
+// The quasi-stationary law of a chain of t states with the one-step
+// probabilities p (by rows, without the exits): its left Perron vector, by
+// power iteration from the uniform law, and the Perron root lambda.
+struct QuasiStationary {
+    std::vector<long double> law;
+    long double lambda = 0;
+};
+
+inline QuasiStationary brook_evans_quasi_stationary(const std::vector<long double>& p, int t) {
+    QuasiStationary q{std::vector<long double>(t, 1.0L / t), 0};
+    for (long double change = 1; change > 1e-18L;) {
+        std::vector<long double> next(t, 0.0L);
+        for (int i = 0; i < t; ++i)
+            for (int j = 0; j < t; ++j) next[j] += q.law[i] * p[i * t + j];
+        q.lambda = 0;
+        for (long double x : next) q.lambda += x;
+        change = 0;
+        for (int j = 0; j < t; ++j) {
+            next[j] /= q.lambda;
+            change = std::max(change, std::fabs(next[j] - q.law[j]));
+        }
+        q.law.swap(next);
+    }
+    return q;
 }
 
 inline double extrapolate(double at_67, double at_200) { return (9 * at_200 - at_67) / 8; }

@@ -275,6 +275,45 @@ TEST(DesignerEstimatedParameters, AMeanDominatedByRareSamplesAgreesWithBruteForc
     EXPECT_FALSE(m.sd) << "its second moment is infinite";
 }
 
+TEST(DesignerEstimatedParameters, KnownSigmaMomentsAgreeWithABruteForceQuadratureOverZ) {
+    // Sigma known: CARL(Z) = ARL(delta - Z / sqrt m), Z ~ N(0, 1).  Its
+    // first two moments by the midpoint rule in steps of 1/64 over Z in
+    // [-14, 14 + 8 (h + 1.5) / sqrt m], beyond the peak of CARL^2 phi(z),
+    // which lies far out when m is small (near z = 16 for h = 4 at m = 3,
+    // where the first range in Z of the engine's panels missed 5.6e-5 of the
+    // SDARL).  At m = 2 the second moment is infinite (CARL^2 phi(z) grows
+    // without end): no SDARL, where 1.5e40 was printed.
+    struct Case {
+        Sides sides;
+        double k, h, delta;
+        long long m;
+        bool sd_finite;
+    };
+    const std::vector<Case> cases = {{one, 0.5, 4, 0, 2, false},
+                                     {one, 0.5, 4, 0, 3, true},
+                                     {one, 0.5, 5, 0.5, 5, true},
+                                     {one, 0.25, 6, 0, 10, true}};
+    double worst = 0;
+    for (const Case& c : cases) {
+        const Scheme s{c.sides, c.k, c.h};
+        const double root_m = std::sqrt(static_cast<double>(c.m)), step = 1.0 / 64;
+        double first = 0, second = 0;
+        for (double z = -14 + 0.5 * step; z < 14 + 8 * (c.h + 1.5) / root_m; z += step) {
+            const double l = arl(s, c.delta - z / root_m).arl, w = step * normal_density(z);
+            first += w * l;
+            second += w * l * l;
+        }
+        const CarlMoments engine = carl_moments(s, c.delta, 0, {c.m, 1, true});
+        ASSERT_TRUE(engine.mean) << engine.mean_note;
+        worst = std::max(worst, std::fabs(engine.mean->value / first - 1));
+        ASSERT_EQ(engine.sd.has_value(), c.sd_finite) << "m " << c.m << ": " << engine.sd_note;
+        if (c.sd_finite) worst = std::max(worst, std::fabs(engine.sd->value / std::sqrt(second - first * first) - 1));
+    }
+    std::printf("sigma known, mean and SDARL against a brute-force quadrature in Z: worst relative difference %.2e\n",
+                worst);
+    EXPECT_LE(worst, 1e-6);
+}
+
 TEST(DesignerEstimatedParameters, AnInfiniteMeanIsNotPrinted) {
     // One-sided, m = 10: the CARL grows as exp(c W^2) faster than W's density
     // falls, so no finite mean can be given.

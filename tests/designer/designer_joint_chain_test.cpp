@@ -15,6 +15,7 @@
 #include "designer/run_length.h"
 #include "designer/run_length_distribution.h"
 #include "designer/steady_state.h"
+#include "tests/designer/brook_evans.h"
 
 namespace {
 
@@ -94,6 +95,55 @@ TEST(DesignerJointChain, SteadyStateAtTheInControlMeanIsTheTailsGeometricMean) {
     }
     std::printf("worst |steady state / geometric mean - 1| %.2e\n", worst);
     EXPECT_LE(worst, 1e-7);
+}
+
+// 1 - lambda of the walk x' = x + X - drift, X ~ N(0, 1), on (0, length),
+// stopped where it leaves: the Brook-Evans rounding to t cells of the
+// interval (both ends absorbing) in long double.
+long double stopped_walk_decay(double drift, double length, int t) {
+    const long double w = length / static_cast<long double>(t);
+    auto cdf = [](long double x) { return 0.5L * std::erfc(-x / std::sqrt(2.0L)); };
+    std::vector<long double> p(static_cast<std::size_t>(t) * t);
+    for (int i = 0; i < t; ++i)
+        for (int j = 0; j < t; ++j) p[i * t + j] = cdf((j + 0.5L - i) * w - drift) - cdf((j - 0.5L - i) * w - drift);
+    return 1 - designer_test::brook_evans_quasi_stationary(p, t).lambda;
+}
+
+TEST(DesignerJointChain, SteadyStatesWithOppositeReferenceValues) {
+    // k+ + k- = 0: after a long run the pair lies on its level S+ + S- =
+    // max(h+, h-), where it walks as S+ <- S+ + X - k+ until a signal.
+    // At the in-control mean the run from there is geometric, 1 / (1 -
+    // lambda) with lambda the Perron root of that walk on (0, min(h+, h-)),
+    // here of an independent Brook-Evans chain (201 and 603 cells,
+    // extrapolated).  After a change, against a Fleming-Viot simulation of
+    // the pair (tools/simulate_two_sided_steady_state.cpp, 2e5 particles,
+    // 2000 and 8000 steps, extrapolated; 500 and 2000 for h = 1).
+    struct Case {
+        JointSides sides;  // mean: the in-control one
+        double shifted, simulated, standard_error;
+    };
+    const std::vector<Case> cases = {
+        {{0, 1, 0, 1, 0}, 0.5, 1.488808, 0.002611},          {{0, 4, 0, 4, 0}, 1, 2.759228, 0.005390},
+        {{0.25, 4, -0.25, 4, 0}, 1, 3.613167, 0.007535},     {{0, 3, 0, 5, 0}, 1, 2.252918, 0.004428},
+        {{0.5, 5, -0.5, 3, 0.2}, 1, 3.353857, 0.007956},
+    };
+    double worst_geometric = 0, worst_z = 0;
+    for (const Case& c : cases) {
+        const Scheme s = scheme_of(c.sides);
+        const double drift = c.sides.mean - c.sides.k_upper, length = std::min(c.sides.h_upper, c.sides.h_lower);
+        const double coarse = static_cast<double>(1 / stopped_walk_decay(drift, length, 201));
+        const double fine = static_cast<double>(1 / stopped_walk_decay(drift, length, 603));
+        const double geometric = designer_test::extrapolate(coarse, fine);  // cells in the ratio 3
+        const double steady = mobrelva_designer::steady_state_arl(s, c.sides.mean, c.sides.mean).arl;
+        worst_geometric = std::max(worst_geometric, std::fabs(steady / geometric - 1));
+        const double after_change = mobrelva_designer::steady_state_arl(s, c.shifted, c.sides.mean).arl;
+        worst_z = std::max(worst_z, std::fabs(after_change - c.simulated) / c.standard_error);
+    }
+    std::printf("k+ + k- = 0: worst |steady state / geometric - 1| %.2e, worst |after a change - simulation| %.2f "
+                "standard errors\n",
+                worst_geometric, worst_z);
+    EXPECT_LE(worst_geometric, 1e-9);
+    EXPECT_LE(worst_z, 4.0);
 }
 
 TEST(DesignerJointChain, DelaysRunFromTheArlToTheSteadyState) {

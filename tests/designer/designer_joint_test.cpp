@@ -92,7 +92,10 @@ TEST(DesignerJoint, AgreesWithTheSidesFormulaWhereItIsExact) {
 
 TEST(DesignerJoint, ConvergesAndEstimatesItsError) {
     // arl() against the reference resolution where the formula does not
-    // hold: relative error, and the estimate never below the error.
+    // hold: relative error within the 1e-10 that arl promises, and the
+    // estimate never below the error.  From a head start beyond h / 2 + k
+    // the start's levels land on the edges from bounds inside their panels
+    // (k = 0.5, h = 4 from 3.6 was 4.5e-10 off).
     struct Case {
         JointSides sides;
         double start, mean;
@@ -101,6 +104,7 @@ TEST(DesignerJoint, ConvergesAndEstimatesItsError) {
         {{-0.5, 4, -0.5, 4, 0}, 0, 0},      {{-0.05, 4, -0.05, 4, 0}, 0, 0},  {{-0.3, 10, -0.3, 10, 0}, 0, 0.5},
         {{-1, 8, -1, 8, 0}, 2, -0.5},       {{0.5, 4, 0.5, 4, 0}, 3.9, 0},   {{0.25, 8, 0.25, 8, 0}, 7.2, 0.3},
         {{0, 12, 0, 12, 0}, 11, 0},         {{0.5, 2.5, 0.3, 4.5, 0}, 0, 0.2}, {{0.3, 5, -0.6, 4, 0}, 1, 0.2},
+        {{0.5, 4, 0.5, 4, 0}, 3.6, 0},      {{0.5, 4, 0.5, 4, 0}, 3.6, 1},    {{1, 3, 1, 3, 0}, 2.9, 0},
     };
     double worst_error = 0, worst_under = 0;
     for (const Case& c : cases) {
@@ -113,7 +117,7 @@ TEST(DesignerJoint, ConvergesAndEstimatesItsError) {
     }
     std::printf("%zu cases: worst relative error %.2e, actual / estimate %.2f\n", cases.size(), worst_error,
                 worst_under);
-    EXPECT_LE(worst_error, 1e-9);
+    EXPECT_LE(worst_error, 1e-10);
     EXPECT_LE(worst_under, 1.0);
 }
 

@@ -59,21 +59,8 @@ TEST(DesignerSteadyState, WithoutAChangeTheRunFromTheQuasiStationaryLawIsGeometr
 // The Brook-Evans chain's quasi-stationary law by power iteration, and the
 // ARL after the change from it.
 double brook_evans_steady_state(double d1, double d0, double h, int t) {
-    const std::vector<long double> p0 = designer_test::brook_evans_transitions(d0, h, t);
-    std::vector<long double> pi(t, 1.0L / t);
-    for (long double change = 1; change > 1e-18L;) {
-        std::vector<long double> next(t, 0.0L);
-        long double total = 0;
-        for (int i = 0; i < t; ++i)
-            for (int j = 0; j < t; ++j) next[j] += pi[i] * p0[i * t + j];
-        for (long double x : next) total += x;
-        change = 0;
-        for (int j = 0; j < t; ++j) {
-            next[j] /= total;
-            change = std::max(change, std::fabs(next[j] - pi[j]));
-        }
-        pi.swap(next);
-    }
+    const std::vector<long double> pi =
+        designer_test::brook_evans_quasi_stationary(designer_test::brook_evans_transitions(d0, h, t), t).law;
     const std::vector<long double> v = designer_test::brook_evans_arls(designer_test::brook_evans_transitions(d1, h, t), t);
     long double sum = 0;
     for (int i = 0; i < t; ++i) sum += pi[i] * v[i];
