@@ -1,0 +1,114 @@
+#include "designer/count_run_length.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "designer/joint/side_combination.h"
+#include "designer/lattice/lattice_chain.h"
+#include "designer/lattice/lattice_joint.h"
+#include "designer/model/unresolved.h"
+
+namespace mobrelva_designer {
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+bool below(Fraction a, Fraction b) {
+    return static_cast<__int128>(a.num) * b.den < static_cast<__int128>(b.num) * a.den;
+}
+
+void check_chart(const CountScheme& scheme, Fraction start) {
+    const bool two = scheme.sides == CountSides::two;
+    for (const Fraction& h : {scheme.h, two ? scheme.h_lower : scheme.h}) {
+        if (h.num < 0) throw std::invalid_argument("h must be at least 0, not " + h.text());
+        if (start.num < 0 || below(h, start))
+            throw std::invalid_argument("the head start must lie in [0, h], not " + start.text() + " with h " + h.text());
+    }
+}
+
+std::int64_t chart_lattice(const CountScheme& scheme, Fraction start) {
+    if (scheme.sides == CountSides::two) return lattice_denominator({scheme.k, scheme.k_lower, start});
+    return lattice_denominator({scheme.k, start});
+}
+
+ArlValue with_bound(double arl, std::int64_t states, double rounding = 0) {
+    if (!std::isfinite(arl)) return {infinity, infinity};
+    return {arl, arl * arl_error_bound(states) + rounding};
+}
+
+ArlValue two_sided(const CountFamily& family, double theta, const LatticeSide& upper, const LatticeSide& lower,
+                   std::int64_t b) {
+    const LatticeChain up(family, theta, upper), down(family, theta, lower);
+    const std::vector<double> u = up.arls(), l = down.arls();
+    const std::int64_t states = (upper.top + 1) + (lower.top + 1);
+    // The exactness test of the normal charts, in lattice units (integers, so
+    // that it is decided exactly): the lower sum S + k- - X is the normal
+    // chart's lower sum with k_lower = -k-.
+    const JointSides sides{static_cast<double>(upper.a), static_cast<double>(upper.top), -static_cast<double>(lower.a),
+                           static_cast<double>(lower.top), 0.0};
+    const double s = static_cast<double>(b);
+    if (combination_exact(sides, s, s)) {
+        const CombinedArl c = combine_sides(u[b], l[b], u[0], l[0]);
+        if (!std::isfinite(c.arl)) return {infinity, infinity};
+        return with_bound(c.arl, states, c.rounding);
+    }
+    return with_bound(joint_lattice_arl(family, theta, upper, lower, b), (upper.top + 1) * (lower.top + 1));
+}
+
+}  // namespace
+
+ArlValue count_arl(const CountFamily& family, const CountScheme& scheme, double theta, Fraction start) {
+    family.check(theta);
+    check_chart(scheme, start);
+    const std::int64_t d = chart_lattice(scheme, start);
+    const std::int64_t b = floor_on_lattice(start, d);
+    if (scheme.sides == CountSides::two)
+        return two_sided(family, theta, lattice_side(scheme, 1, d), lattice_side(scheme, -1, d), b);
+    const LatticeSide side = lattice_side(scheme, scheme.sides == CountSides::upper ? 1 : -1, d);
+    const LatticeChain chain(family, theta, side);
+    return with_bound(chain.arls()[b], side.top + 1);
+}
+
+LatticeDecision count_h_for_k(const CountFamily& family, CountScheme scheme, double theta0, double target) {
+    if (!(target >= 1) || !std::isfinite(target))
+        throw std::invalid_argument("the in-control ARL must be at least 1 and finite");
+    family.check(theta0);
+    const std::int64_t d = chart_lattice(scheme, {});
+    const auto evaluate = [&](std::int64_t top) {
+        scheme.h = scheme.h_lower = make_fraction(top, d);
+        return count_arl(family, scheme, theta0);
+    };
+    // The ARL does not fall as h grows (a higher h signals later on every
+    // path): double the lattice points, then halve the bracket.
+    std::int64_t low = -1, high = 0;
+    ArlValue at_high = evaluate(0);
+    while (at_high.arl < target) {
+        low = high;
+        high = high == 0 ? 1 : 2 * high;
+        at_high = evaluate(high);
+    }
+    while (high - low > 1) {
+        const std::int64_t middle = low + (high - low) / 2;
+        const ArlValue v = evaluate(middle);
+        if (v.arl >= target) {
+            high = middle;
+            at_high = v;
+        } else {
+            low = middle;
+        }
+    }
+    const bool certain_above = std::isinf(at_high.arl) || at_high.arl - at_high.error_estimate >= target;
+    const bool certain_below = low < 0 || [&] {
+        const ArlValue v = evaluate(low);
+        return v.arl + v.error_estimate < target;
+    }();
+    if (!certain_above || !certain_below)
+        throw UnresolvedError("the in-control ARL " + std::to_string(target) +
+                              " lies within the rounding of the ARL at a step of h");
+    return {make_fraction(high, d), at_high};
+}
+
+}  // namespace mobrelva_designer
