@@ -16,6 +16,8 @@
 
 #include "designer/count_run_length.h"
 #include "designer/family/count_family.h"
+#include "designer/lattice/lattice_chain.h"
+#include "designer/lattice/lattice_joint.h"
 #include "designer/model/fraction.h"
 #include "designer/model/unresolved.h"
 #include "tests/support/fp_environment.h"
@@ -179,6 +181,227 @@ TEST_F(CountArl, ExactToTwelveDigitsOfFiftyDigitSolves) {
                 worst, w.family, w.theta, w.k, w.h, worst_under);
     EXPECT_LE(worst, 1e-12);
     EXPECT_LE(worst_under, 1.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CountArl, JointChainAgreesWhereTheSidesCombine) {
+    // Every two-sided row by the pair of sums directly, the rows that the
+    // face combines from their sides too.
+    double worst = 0;
+    int rows = 0;
+    for (const Chart& c : exact) {
+        if (c.second_direction == 0) continue;
+        const CountScheme s = scheme_of(c);
+        const Fraction start = parse_fraction(c.start);
+        const std::int64_t d = lattice_denominator({s.k, s.k_lower, start});
+        const double joint = joint_lattice_arl(*make_family(c.family, c.constant), c.theta, lattice_side(s, 1, d),
+                                               lattice_side(s, -1, d), floor_on_lattice(start, d));
+        worst = std::max(worst, std::fabs(joint / c.arl - 1));
+        ++rows;
+    }
+    std::printf("joint chain: %d charts, worst relative error %.2e\n", rows, worst);
+    EXPECT_LE(worst, 1e-12);
+}
+
+TEST_F(CountArl, FinerLatticeOfTheSameChartGivesTheSameArl) {
+    // The Bernoulli chart k = 9/625, h = 3 (1876 states) on its own lattice
+    // and on the lattice of step 1/1250, where every other state is never
+    // reached: the same chart, so the same ARL to rounding.
+    const BinomialFamily bernoulli(1);
+    const LatticeChain coarse(bernoulli, 0.01, {1, 9, 1875, 625}), fine(bernoulli, 0.01, {1, 18, 3750, 1250});
+    const double a = coarse.arls()[0], b = fine.arls()[0];
+    std::printf("k 9/625, h 3, p 0.01: ARL %.15g on 1/625, %.15g on 1/1250\n", a, b);
+    EXPECT_LE(std::fabs(a / b - 1), arl_error_bound(3751));
+}
+
+// The mean of `runs` run lengths of the chart from its start.
+double simulated_arl(const Chart& c, const std::function<std::int64_t(std::mt19937_64&)>& draw, int runs) {
+    const CountScheme s = scheme_of(c);
+    const double k = s.k.value(), h = s.h.value(), k2 = s.k_lower.value(), h2 = s.h_lower.value();
+    const bool two = s.sides == CountSides::two, up = s.sides != CountSides::lower;
+    std::mt19937_64 random(20261231);
+    double total = 0;
+    for (int r = 0; r < runs; ++r) {
+        double a = parse_fraction(c.start).value(), b = a;
+        for (std::int64_t n = 1;; ++n) {
+            const double x = static_cast<double>(draw(random));
+            bool signal;
+            if (two) {
+                a = std::max(0.0, a + x - k);
+                b = std::max(0.0, b + k2 - x);
+                signal = a > h || b > h2;
+            } else {
+                a = std::max(0.0, up ? a + x - k : a + k - x);
+                signal = a > h;
+            }
+            if (signal) {
+                total += static_cast<double>(n);
+                break;
+            }
+        }
+    }
+    return total / runs;
+}
+
+TEST_F(CountArl, SimulationAgrees) {
+    // Rows of the exact table by simulation: within 4 standard errors (the
+    // run length's standard deviation is at most its mean here).
+    constexpr int runs = 200000;
+    struct Case {
+        std::size_t row;
+        std::function<std::int64_t(std::mt19937_64&)> draw;
+    };
+    const std::vector<Case> cases = {
+        {9, [](std::mt19937_64& g) { return std::poisson_distribution<std::int64_t>(4)(g); }},
+        {8, [](std::mt19937_64& g) { return std::poisson_distribution<std::int64_t>(2.5)(g); }},
+        {18, [](std::mt19937_64& g) {
+             // Negative binomial of mean 2 and size 1/2: Poisson of a gamma mean.
+             const double m = std::gamma_distribution<double>(0.5, 4.0)(g);
+             return std::poisson_distribution<std::int64_t>(m)(g);
+         }},
+    };
+    double worst = 0;
+    for (const Case& c : cases) {
+        const double mean = simulated_arl(exact[c.row], c.draw, runs);
+        worst = std::max(worst, std::fabs(mean - exact[c.row].arl) / (exact[c.row].arl / std::sqrt(runs)));
+    }
+    std::printf("simulation: worst %.2f standard errors\n", worst);
+    EXPECT_LE(worst, 4.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CountArl, FractionsAreExact) {
+    struct Case {
+        const char* text;
+        std::int64_t num, den;
+    };
+    const std::vector<Case> cases = {{"0.1", 1, 10},   {"39/4", 39, 4},      {"1/69", 1, 69},  {"-2.5e-3", -1, 400},
+                                     {"7", 7, 1},      {"1e3", 1000, 1},     {"6/4", 3, 2},    {"-0", 0, 1},
+                                     {".5", 1, 2},     {"3/-6", -1, 2},      {"0.0144", 9, 625}};
+    for (const Case& c : cases) {
+        const Fraction f = parse_fraction(c.text);
+        EXPECT_TRUE(f.num == c.num && f.den == c.den) << c.text << " read as " << f.text();
+    }
+    for (const double x : {0.1, 2.5, 1e-3, 0.0144}) {
+        const Fraction f = exact_fraction(x);
+        EXPECT_EQ(f.value(), x) << f.text();
+        EXPECT_EQ(f.text(), parse_fraction(std::to_string(x)).text()) << x;
+    }
+}
+
+TEST_F(CountArl, BadArgumentsAreRefused) {
+    // Each row must throw its type with a message naming what is wrong.
+    const PoissonFamily poisson;
+    const BinomialFamily binomial(10);
+    const NegativeBinomialFamily negbin(2);
+    const auto upper = [](const char* k, const char* h) {
+        CountScheme s;
+        s.k = parse_fraction(k);
+        s.h = parse_fraction(h);
+        return s;
+    };
+    struct Row {
+        const char* what;
+        std::function<void()> call;
+        bool unresolved;  // UnresolvedError, else std::invalid_argument
+        const char* message;
+    };
+    const std::vector<Row> rows = {
+        {"rate 0", [&] { count_arl(poisson, upper("5", "8"), 0.0); }, false, "rate"},
+        {"rate -1", [&] { count_arl(poisson, upper("5", "8"), -1.0); }, false, "rate"},
+        {"rate NaN", [&] { count_arl(poisson, upper("5", "8"), std::nan("")); }, false, "rate"},
+        {"p 0", [&] { count_arl(binomial, upper("5", "8"), 0.0); }, false, "p must"},
+        {"p 1", [&] { count_arl(binomial, upper("5", "8"), 1.0); }, false, "p must"},
+        {"negbin mean 0", [&] { count_arl(negbin, upper("5", "8"), 0.0); }, false, "mean"},
+        {"exposure 0", [] { PoissonFamily{0.0}; }, false, "exposure"},
+        {"trials 0", [] { BinomialFamily{0}; }, false, "trials"},
+        {"size inf", [] { NegativeBinomialFamily{INFINITY}; }, false, "size"},
+        {"theta1 = theta0", [&] { poisson.reference_value(4, 4); }, false, "no shift"},
+        {"reference p1 outside", [&] { binomial.reference_value(0.1, 1.5); }, false, "p must"},
+        {"h < 0", [&] { count_arl(poisson, upper("5", "-1"), 4.0); }, false, "h must"},
+        {"start > h", [&] { count_arl(poisson, upper("5", "8"), 4.0, parse_fraction("8.5")); }, false, "head start"},
+        {"start < 0", [&] { count_arl(poisson, upper("5", "8"), 4.0, parse_fraction("-1")); }, false, "head start"},
+        {"k on 1/1001", [&] { count_arl(poisson, upper("1/1001", "1"), 4.0); }, false, "step 1/1001"},
+        {"k and start on 1/4200", [&] { count_arl(poisson, upper("1/600", "1"), 4.0, parse_fraction("1/7")); }, false,
+         "step 1/4200"},
+        {"target below 1", [&] { count_h_for_k(poisson, upper("5", "0"), 4.0, 0.5); }, false, "at least 1"},
+        {"not a number", [] { parse_fraction("1.2.3"); }, false, "not a decimal"},
+        {"denominator 0", [] { parse_fraction("1/0"); }, false, "denominator 0"},
+        {"empty", [] { parse_fraction(""); }, false, "not a decimal"},
+        {"too many digits", [] { parse_fraction("0.12345678901234567"); }, false, "digits"},
+        {"4001 states", [&] { count_arl(poisson, upper("1/1000", "4"), 1.0); }, true, "4001"},
+        {"joint beyond its states", [&] {
+             CountScheme s = upper("9/2", "400");
+             s.sides = CountSides::two;
+             s.k_lower = parse_fraction("7/2");
+             s.h_lower = parse_fraction("2");
+             count_arl(poisson, s, 4.0);
+         }, true, "joint chain"},
+    };
+    int failures = 0;
+    for (const Row& r : rows) {
+        std::string got = "nothing thrown";
+        bool right_type = false;
+        try {
+            r.call();
+        } catch (const UnresolvedError& e) {
+            got = e.what();
+            right_type = r.unresolved;
+        } catch (const std::invalid_argument& e) {
+            got = e.what();
+            right_type = !r.unresolved;
+        }
+        if (!right_type || got.find(r.message) == std::string::npos) {
+            ADD_FAILURE() << r.what << ": " << got;
+            ++failures;
+        }
+    }
+    std::printf("refusals: %zu rows, %d wrong\n", rows.size(), failures);
+}
+
+TEST_F(CountArl, DecisionIntervalIsTheLeastLatticeStepMeetingTheTarget) {
+    // The h found meets the target, the lattice step below it does not, and
+    // any h up to the next step gives the same ARL.
+    const PoissonFamily poisson;
+    const BinomialFamily bernoulli(1);
+    struct Case {
+        const CountFamily* family;
+        CountSides sides;
+        const char *k, *k_lower;
+        double theta0, target;
+    };
+    const std::vector<Case> cases = {{&poisson, CountSides::upper, "5", "0", 4, 250},
+                                     {&poisson, CountSides::upper, "4.93", "0", 4, 1000},
+                                     {&poisson, CountSides::lower, "3/2", "0", 3, 200},
+                                     {&poisson, CountSides::two, "6", "2", 4, 500},
+                                     {&bernoulli, CountSides::upper, "9/625", "0", 0.01, 1000}};
+    for (const Case& c : cases) {
+        CountScheme s;
+        s.sides = c.sides;
+        s.k = parse_fraction(c.k);
+        s.k_lower = parse_fraction(c.k_lower);
+        const LatticeDecision found = count_h_for_k(*c.family, s, c.theta0, c.target);
+        const std::int64_t d = lattice_denominator({s.k, s.k_lower});
+        const auto at = [&](Fraction h) {
+            s.h = s.h_lower = h;
+            return count_arl(*c.family, s, c.theta0).arl;
+        };
+        const std::int64_t top = floor_on_lattice(found.h, d);
+        EXPECT_GE(found.arl.arl, c.target) << c.k;
+        EXPECT_EQ(at(found.h), found.arl.arl) << c.k;
+        if (top > 0) {
+            EXPECT_LT(at(make_fraction(top - 1, d)), c.target) << c.k;
+        }
+        // Just below the next lattice point: the same chart.
+        EXPECT_EQ(at(make_fraction(10 * top + 9, 10 * d)), found.arl.arl) << c.k;
+        std::printf("%s k %s: h %s, ARL %.6g\n", c.family->name().c_str(), c.k, found.h.text().c_str(), found.arl.arl);
+    }
 }
 
 }  // namespace
