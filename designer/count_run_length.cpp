@@ -7,6 +7,7 @@
 
 #include "designer/joint/side_combination.h"
 #include "designer/lattice/lattice_chain.h"
+#include "designer/lattice/lattice_distribution.h"
 #include "designer/lattice/lattice_joint.h"
 #include "designer/model/unresolved.h"
 
@@ -58,7 +59,76 @@ ArlValue two_sided(const CountFamily& family, double theta, const LatticeSide& u
     return with_bound(joint_lattice_arl(family, theta, upper, lower, b), (upper.top + 1) * (lower.top + 1));
 }
 
+// The chain of the chart's sum (or pair of sums) and its start's index.
+struct StartedRows {
+    LatticeRows rows;
+    int start;
+};
+
+StartedRows started_rows(const CountFamily& family, const CountScheme& scheme, double theta, Fraction start) {
+    family.check(theta);
+    check_chart(scheme, start);
+    const std::int64_t d = chart_lattice(scheme, start);
+    const std::int64_t b = floor_on_lattice(start, d);
+    if (scheme.sides == CountSides::two) {
+        const LatticeSide upper = lattice_side(scheme, 1, d), lower = lattice_side(scheme, -1, d);
+        check_joint_states(upper, lower);
+        return {joint_rows(family, theta, upper, lower), joint_index(lower, b, b)};
+    }
+    const LatticeSide side = lattice_side(scheme, scheme.sides == CountSides::upper ? 1 : -1, d);
+    check_side_states(side);
+    return {side_rows(family, theta, side), static_cast<int>(b)};
+}
+
+void check_work(const LatticeRows& rows, double steps) {
+    const double work = steps * static_cast<double>(rows.target.size() + static_cast<std::size_t>(rows.states));
+    if (work > max_survival_work)
+        throw UnresolvedError("the run-length distribution would take " + std::to_string(work) +
+                              " multiplications, more than " + std::to_string(max_survival_work));
+}
+
+Estimate survival_estimate(const SurvivalWalk& walk, double ulps) {
+    return {walk.survival(), walk.survival() * static_cast<double>(walk.steps()) * ulps *
+                                 std::numeric_limits<double>::epsilon()};
+}
+
 }  // namespace
+
+std::vector<Estimate> count_survival(const CountFamily& family, const CountScheme& scheme, double theta,
+                                     std::int64_t last, Fraction start) {
+    if (last < 0) throw std::invalid_argument("the last run length of a distribution must be at least 0");
+    const StartedRows chain = started_rows(family, scheme, theta, start);
+    check_work(chain.rows, static_cast<double>(last));
+    const double ulps = rows_accuracy(chain.rows);
+    SurvivalWalk walk(chain.rows, chain.start);
+    std::vector<Estimate> out{survival_estimate(walk, ulps)};
+    while (walk.steps() < last) {
+        walk.step();
+        out.push_back(survival_estimate(walk, ulps));
+    }
+    return out;
+}
+
+std::int64_t count_quantile(const CountFamily& family, const CountScheme& scheme, double theta, double q,
+                            Fraction start) {
+    if (!(q > 0 && q < 1)) throw std::invalid_argument("a quantile's probability must lie strictly between 0 and 1");
+    const StartedRows chain = started_rows(family, scheme, theta, start);
+    const double ulps = rows_accuracy(chain.rows);
+    const double tail = 1 - q;
+    // The first n with P(RL > n) <= 1 - q, decided only where the rounding
+    // of neither it nor its predecessor reaches 1 - q.
+    SurvivalWalk walk(chain.rows, chain.start);
+    Estimate before = survival_estimate(walk, ulps);
+    while (walk.survival() > tail) {
+        check_work(chain.rows, static_cast<double>(walk.steps() + 1));
+        before = survival_estimate(walk, ulps);
+        walk.step();
+    }
+    const Estimate at = survival_estimate(walk, ulps);
+    if (at.value + at.error_estimate > tail || (walk.steps() > 0 && before.value - before.error_estimate <= tail))
+        throw UnresolvedError("P(RL > n) lies within its rounding of 1 - q at n = " + std::to_string(walk.steps()));
+    return walk.steps();
+}
 
 ArlValue count_arl(const CountFamily& family, const CountScheme& scheme, double theta, Fraction start) {
     family.check(theta);

@@ -19,6 +19,9 @@
 #include "designer/model/fraction.h"
 #include "designer/model/values.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace mobrelva_designer {
 
 // The ARL at theta from the head start `start` (0 <= start <= h, each
@@ -29,6 +32,24 @@ namespace mobrelva_designer {
 // (naming the lattice they need); UnresolvedError for a chart with more
 // states than its chain holds (lattice/).
 ArlValue count_arl(const CountFamily& family, const CountScheme& scheme, double theta, Fraction start = {});
+
+// P(RL > n) for n = 0 ... last from the head start, each with a bound on
+// its rounding as its error estimate (lattice/lattice_distribution.h: a sum
+// of positive terms, so the bound is relative however small P gets).
+// Throws as count_arl, and UnresolvedError where the recursion would take
+// more than max_survival_work multiplications.
+std::vector<Estimate> count_survival(const CountFamily& family, const CountScheme& scheme, double theta,
+                                     std::int64_t last, Fraction start = {});
+
+// The q-quantile of the run length from the head start: the least n with
+// P(RL <= n) >= q, for 0 < q < 1.  Throws as count_survival, and
+// UnresolvedError where the rounding of P(RL > n) cannot tell whether it
+// has fallen to 1 - q.
+std::int64_t count_quantile(const CountFamily& family, const CountScheme& scheme, double theta, double q,
+                            Fraction start = {});
+
+// The most multiplications (steps x transitions) a run-length distribution takes.
+inline constexpr double max_survival_work = 4e9;
 
 // The smallest h on the lattice of k with a zero-state ARL of at least
 // `target` at theta0, and the ARL it attains (the ARL is a step function of

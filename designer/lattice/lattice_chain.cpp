@@ -4,29 +4,25 @@
 #include <limits>
 #include <string>
 
-#include "designer/lattice/tail_table.h"
 #include "designer/model/unresolved.h"
 
 namespace mobrelva_designer {
 
 namespace {
 
-int checked_states(const LatticeSide& side) {
+int nodes_of(const LatticeSide& side) {
+    check_side_states(side);
+    return static_cast<int>(side.top);
+}
+
+}  // namespace
+
+void check_side_states(const LatticeSide& side) {
     const std::int64_t states = side.top + 1;
     if (states > max_side_states)
         throw UnresolvedError("the chart's sum takes " + std::to_string(states) + " values below h on its lattice, more than " +
                               std::to_string(max_side_states) + " that one chain holds");
-    return static_cast<int>(states);
 }
-
-// The highest X a row may step by: the support's end where it ends before
-// the chain's range does, otherwise the range's.
-std::int64_t reach(const CountFamily& family, const LatticeSide& side) {
-    const std::int64_t range = (side.top + std::max<std::int64_t>(side.a, 0)) / side.d + 1;
-    return std::min(family.support_max(), range);
-}
-
-}  // namespace
 
 double arl_error_bound(std::int64_t states) {
     // 64 ulps per state: the rows' probabilities and the solve's growth, with
@@ -35,38 +31,32 @@ double arl_error_bound(std::int64_t states) {
 }
 
 LatticeChain::LatticeChain(const CountFamily& family, double theta, const LatticeSide& side)
-    : BandedSystem(checked_states(side) - 1) {
-    fill(family, theta, side);
+    : BandedSystem(nodes_of(side)) {
+    fill(side_rows(family, theta, side));
     factor();
 }
 
-void LatticeChain::fill(const CountFamily& family, double theta, const LatticeSide& side) {
-    const std::int64_t top = side.top, a = side.a, d = side.d, m = reach(family, side);
-    const bool up = side.direction > 0;
-    // The window of X over every row: the ranges move monotonically with s.
-    const StepRange at_zero = step_range(side, 0), at_top = step_range(side, top);
-    const TailTable law(family, theta, std::min(at_zero.first, at_top.first), std::max(at_zero.last, at_top.last));
-    const int atom = n_;
-    for (std::int64_t s = 0; s <= top; ++s) {
-        const int i = s == 0 ? atom : static_cast<int>(s - 1);
+void LatticeChain::fill(const LatticeRows& rows) {
+    // State s at node s - 1, state 0 the atom n_.
+    const auto index = [this](int s) { return s == 0 ? n_ : s - 1; };
+    for (int i = 0; i < n_; ++i) lo_[i] = hi_[i] = i;
+    for (int s = 1; s <= n_; ++s)
+        for (std::size_t e = rows.first[s]; e < rows.first[s + 1]; ++e)
+            if (const int t = rows.target[e]; t > 0) {
+                lo_[s - 1] = std::min(lo_[s - 1], t - 1);
+                hi_[s - 1] = std::max(hi_[s - 1], t - 1);
+            }
+    // Ends that never fall from row to row, as the elimination needs.
+    for (int i = 1; i < n_; ++i) hi_[i] = std::max(hi_[i], hi_[i - 1]);
+    for (int i = n_ - 1; i-- > 0;) lo_[i] = std::min(lo_[i], lo_[i + 1]);
+    for (int s = 0; s <= n_; ++s) {
+        const int i = index(s);
         double* row = &at(i, 0);
-        if (s == 0) {
-            std::fill(row, row + n_, 0.0);
-        } else {
-            // The band of the nodes 1 ... top that row s reaches (see the header).
-            const std::int64_t lo = up ? std::max<std::int64_t>(1, std::min(s, s - a))
-                                       : std::max<std::int64_t>(1, std::min(s, s + a - d * m));
-            const std::int64_t hi = up ? std::min(top, std::max(s, s - a + d * m)) : std::min(top, std::max(s, s + a));
-            lo_[i] = static_cast<int>(lo - 1);
-            hi_[i] = static_cast<int>(hi - 1);
-            std::fill(row + lo_[i], row + hi_[i] + 1, 0.0);
-        }
-        const StepRange r = step_range(side, s);
-        const double below = law.cdf(r.first - 1), above = law.sf(std::max(r.last, r.first - 1));
-        at(i, atom) = up ? below : above;
-        signal_[i] = up ? above : below;
-        for (std::int64_t x = std::max<std::int64_t>(r.first, 0); x <= std::min(r.last, m); ++x)
-            at(i, static_cast<int>(next_state(side, s, x) - 1)) += law.pmf(x);
+        if (i == n_) std::fill(row, row + n_ + 1, 0.0);
+        else std::fill(row + lo_[i], row + hi_[i] + 1, 0.0);
+        at(i, n_) = 0;
+        for (std::size_t e = rows.first[s]; e < rows.first[s + 1]; ++e) at(i, index(rows.target[e])) = rows.probability[e];
+        signal_[i] = rows.signal[s];
     }
     index_columns();
 }

@@ -7,7 +7,8 @@
 // resets to it), 1 ... top its nodes.  From s, X = x moves to
 // s + direction (d x - a): the upper sum's row reaches down by at most a
 // (the X = 0 step) and up to top (or s - a + d n for n trials), the lower
-// sum's the mirror image, so the band holds the rows and the work is
+// sum's the mirror image.  The band is the narrowest with ends that never
+// fall from row to row that holds every row, and the work is
 // O(states x band below x band above).
 //
 // Accuracy: the probabilities of a row within (40 + 4 |ln P|) ulps
@@ -18,8 +19,7 @@
 
 #include <cstdint>
 
-#include "designer/family/count_family.h"
-#include "designer/lattice/lattice_side.h"
+#include "designer/lattice/lattice_rows.h"
 #include "designer/numeric/banded_system.h"
 
 namespace mobrelva_designer {
@@ -36,8 +36,11 @@ public:
     std::vector<double> arls() const;
 
 private:
-    void fill(const CountFamily& family, double theta, const LatticeSide& side);
+    void fill(const LatticeRows& rows);
 };
+
+// Throws UnresolvedError where one sum has more than max_side_states states.
+void check_side_states(const LatticeSide& side);
 
 // The relative rounding bound of an ARL solved on `states` states.
 double arl_error_bound(std::int64_t states);

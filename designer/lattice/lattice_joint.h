@@ -16,12 +16,16 @@
 
 namespace mobrelva_designer {
 
-// The most states the joint chain holds (states^2 doubles, states^3 / 3
-// operations at most).
-inline constexpr std::int64_t max_lattice_joint_states = 1500;
+// The most states the joint chain holds, as one sum's (states^2 doubles;
+// the factorisation skips the zeros past each row's and column's last
+// entry, about 2 s at this size for a Poisson chart).
+inline constexpr std::int64_t max_lattice_joint_states = 4000;
 
 // The ARL from (start, start) in lattice units; +infinity beyond the double
 // range.  Throws UnresolvedError for more than max_lattice_joint_states states.
+// Throws UnresolvedError where the pair has more than max_lattice_joint_states states.
+void check_joint_states(const LatticeSide& upper, const LatticeSide& lower);
+
 double joint_lattice_arl(const CountFamily& family, double theta, const LatticeSide& upper,
                          const LatticeSide& lower, std::int64_t start);
 

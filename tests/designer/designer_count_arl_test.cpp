@@ -405,3 +405,66 @@ TEST_F(CountArl, DecisionIntervalIsTheLeastLatticeStepMeetingTheTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CountArl, RunLengthDistributionSumsToTheArlAndGivesItsQuantiles) {
+    // sum_n P(RL > n) = ARL: the chain's powers against the 50-digit solves,
+    // within the sum of the survival's own error estimates (the terms past
+    // 60 ARLs weigh below 1e-20 of the sum).
+    double worst = 0, worst_share = 0;
+    int rows = 0;
+    for (const Chart& c : exact) {
+        if (c.arl > 2000) continue;
+        const std::unique_ptr<CountFamily> family = make_family(c.family, c.constant);
+        const CountScheme s = scheme_of(c);
+        const Fraction start = parse_fraction(c.start);
+        const std::vector<Estimate> survival =
+            count_survival(*family, s, c.theta, static_cast<std::int64_t>(60 * c.arl), start);
+        long double sum = 0, bound = 0;
+        for (const Estimate& e : survival) {
+            sum += e.value;
+            bound += e.error_estimate;
+        }
+        const double error = static_cast<double>(std::fabs(sum - c.arl));
+        worst = std::max(worst, error / c.arl);
+        worst_share = std::max(worst_share, error / static_cast<double>(bound));
+        // The quantiles: the first n at which P(RL > n) falls to 1 - q.
+        for (const double q : {0.1, 0.5, 0.9}) {
+            const std::int64_t n = count_quantile(*family, s, c.theta, q, start);
+            EXPECT_LE(survival[n].value, 1 - q) << c.family << " k " << c.k << " q " << q;
+            if (n > 0) {
+                EXPECT_GT(survival[n - 1].value, 1 - q) << c.family << " k " << c.k << " q " << q;
+            }
+        }
+        ++rows;
+    }
+    std::printf("distribution: %d charts, sum against ARL worst relative %.2e, %.3f of its bound\n", rows, worst,
+                worst_share);
+    EXPECT_LE(worst, 1e-10);
+    EXPECT_LE(worst_share, 1.0);
+}
+
+TEST_F(CountArl, ZeroDecisionIntervalIsGeometric) {
+    // h = 0: the chart goes on while X <= k (upper) or X >= k (lower), so
+    // P(RL > n) = P(go on)^n and the ARL is 1 / P(signal).
+    const PoissonFamily poisson;
+    const NegativeBinomialFamily negbin(3);
+    double worst = 0;
+    for (const bool upper : {true, false})
+        for (const CountFamily* family : std::vector<const CountFamily*>{&poisson, &negbin}) {
+            CountScheme s;
+            s.sides = upper ? CountSides::upper : CountSides::lower;
+            s.k = parse_fraction("2");
+            const double theta = 4;
+            const double go_on = upper ? family->cdf(2, theta) : family->sf(1, theta);
+            const std::vector<Estimate> survival = count_survival(*family, s, theta, 200);
+            for (std::size_t n = 0; n < survival.size(); ++n)
+                worst = std::max(worst, std::fabs(survival[n].value / std::pow(go_on, static_cast<double>(n)) - 1));
+            worst = std::max(worst, std::fabs(count_arl(*family, s, theta).arl * (1 - go_on) - 1));
+        }
+    std::printf("h = 0: worst relative error %.2e\n", worst);
+    EXPECT_LE(worst, 1e-13);
+}
+
+}  // namespace

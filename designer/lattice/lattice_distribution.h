@@ -1,0 +1,36 @@
+// The run-length distribution of a count chart's chain: P(RL > n) = w_0 P^n 1
+// for the start's row vector w_0, by the exact recursion w_n = w_{n-1} P
+// (P the chain's transitions without the signal).  Every entry of w_n is a
+// sum of positive terms, so P(RL > n) keeps its relative accuracy however
+// small it gets: within n (m + 2 + delta) ulps, m the longest row, delta
+// the rows' probabilities' own accuracy in ulps (rows_accuracy).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "designer/lattice/lattice_rows.h"
+
+namespace mobrelva_designer {
+
+// The relative accuracy, in ulps, of one step of the recursion on `rows`:
+// the longest row's sum and the probabilities' (40 + 4 |ln p|) ulps.
+double rows_accuracy(const LatticeRows& rows);
+
+class SurvivalWalk {
+public:
+    SurvivalWalk(const LatticeRows& rows, int start);
+
+    // P(RL > n) after n steps (1 at n = 0); the next step.
+    double survival() const { return survival_; }
+    std::int64_t steps() const { return steps_; }
+    void step();
+
+private:
+    const LatticeRows& rows_;
+    std::vector<double> w_, next_;
+    double survival_ = 1;
+    std::int64_t steps_ = 0;
+};
+
+}  // namespace mobrelva_designer
