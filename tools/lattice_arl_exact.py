@@ -6,7 +6,8 @@ chart runs on exact fractions: the sums S (upper: max(0, S + X - k), lower:
 max(0, S + k - X), signal when S > h) are enumerated state by state from
 the start, a two-sided chart's as the pair (U, L) always (never the
 combination of its sides), and the ARL solves (I - P) v = 1 by mpmath's LU
-at 50 digits.  The probabilities are those of the double the engine gets
+at 50 digits, or for more than 300 states by elimination in doubles refined
+with residuals in 50 digits.  The probabilities are those of the double the engine gets
 for each parameter (mpf(float(text))), at 50 digits.
 
     python3 tools/lattice_arl_exact.py     (prints the table's rows)
@@ -82,12 +83,69 @@ def arl(family, const, theta, sides, start):
         rows.append(row)
         i += 1
     size = len(order)
-    a = mpmath.eye(size)
-    for i, row in enumerate(rows):
-        for j, p in row.items():
-            a[i, j] -= p
-    v = mpmath.lu_solve(a, mpmath.ones(size, 1))
-    return v[0], size
+    if size <= 300:
+        a = mpmath.eye(size)
+        for i, row in enumerate(rows):
+            for j, p in row.items():
+                a[i, j] -= p
+        v = mpmath.lu_solve(a, mpmath.ones(size, 1))
+        return v[0], size
+    return refined_solve(order, rows)[0], size
+
+
+def refined_solve(order, rows):
+    """(I - P) v = 1 for a large sparse chain: Gaussian elimination in
+    doubles on the states in the order of their sums, refined with residuals
+    taken in 50 digits until the correction is below 1e-45 of v."""
+    size = len(order)
+    rank = sorted(range(size), key=lambda i: order[i])
+    where = {i: r for r, i in enumerate(rank)}
+    lu = []
+    for r in range(size):
+        i = rank[r]
+        row = {where[j]: -float(p) for j, p in rows[i].items()}
+        row[r] = row.get(r, 0.0) + 1.0
+        lu.append(row)
+    below = [dict() for _ in range(size)]  # multipliers by row
+    for k in range(size):
+        pivot = lu[k][k]
+        upper = {j: x for j, x in lu[k].items() if j > k}
+        for i in list(column_rows(lu, k)):
+            f = lu[i].pop(k) / pivot
+            below[i][k] = f
+            for j, x in upper.items():
+                lu[i][j] = lu[i].get(j, 0.0) - f * x
+
+    def solve(b):
+        y = list(b)
+        for i in range(size):
+            for k, f in below[i].items():
+                y[i] -= f * y[k]
+        for i in reversed(range(size)):
+            t = y[i]
+            for j, x in lu[i].items():
+                if j > i:
+                    t -= x * y[j]
+            y[i] = t / lu[i][i]
+        return y
+
+    v = [mpf(0)] * size
+    for _ in range(12):
+        residual = []
+        for r in range(size):
+            i = rank[r]
+            t = 1 - v[r] + sum(p * v[where[j]] for j, p in rows[i].items())
+            residual.append(t)
+        correction = solve([float(t) for t in residual])
+        v = [v[r] + mpf(correction[r]) for r in range(size)]
+        if max(abs(c) for c in correction) < 1e-45 * float(max(abs(x) for x in v)):
+            break
+    return [v[where[i]] for i in range(size)]
+
+
+def column_rows(lu, k):
+    """The rows below k with an entry in column k."""
+    return [i for i in range(k + 1, len(lu)) if k in lu[i]]
 
 
 # family, constant, theta, sides [(direction, k, h)], start
@@ -107,6 +165,7 @@ CASES = [
     ("binomial", "20", "0.2", [(1, "3.4", "5")], "2.4"),
     ("binomial", "1", "0.01", [(1, "2/125", "1")], "0"),
     ("binomial", "1", "0.05", [(1, "2/125", "1")], "0.5"),
+    ("binomial", "1", "0.01", [(1, "9/625", "3")], "0"),
     ("binomial", "10", "0.3", [(1, "4", "3"), (-1, "2", "3")], "0"),
     ("negbin", "2", "3", [(1, "4.5", "6")], "0"),
     ("negbin", "0.5", "2", [(-1, "1", "3")], "0"),

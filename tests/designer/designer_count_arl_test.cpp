@@ -157,6 +157,7 @@ const std::vector<Chart> exact = {
     {"binomial", 20, 0.2, 1, "3.4", "5", 0, "0", "0", "2.4", 5.8013438560229354672, /* 26 states */},
     {"binomial", 1, 0.01, 1, "2/125", "1", 0, "0", "0", "0", 318.19050670894316749, /* 126 states */},
     {"binomial", 1, 0.05, 1, "2/125", "1", 0, "0", "0", "0.5", 24.264789595413628691, /* 251 states */},
+    {"binomial", 1, 0.01, 1, "9/625", "3", 0, "0", "0", "0", 2283.8298443779215654, /* 1876 states */},
     {"binomial", 10, 0.3, 1, "4", "3", -1, "2", "3", "0", 79.25995997348161107, /* 7 states */},
     {"negbin", 2, 3, 1, "4.5", "6", 0, "0", "0", "0", 34.16809387317869685, /* 13 states */},
     {"negbin", 0.5, 2, -1, "1", "3", 0, "0", "0", "0", 24.855133195520107675, /* 4 states */},
@@ -257,7 +258,7 @@ TEST_F(CountArl, SimulationAgrees) {
     const std::vector<Case> cases = {
         {9, [](std::mt19937_64& g) { return std::poisson_distribution<std::int64_t>(4)(g); }},
         {8, [](std::mt19937_64& g) { return std::poisson_distribution<std::int64_t>(2.5)(g); }},
-        {18, [](std::mt19937_64& g) {
+        {19, [](std::mt19937_64& g) {
              // Negative binomial of mean 2 and size 1/2: Poisson of a gamma mean.
              const double m = std::gamma_distribution<double>(0.5, 4.0)(g);
              return std::poisson_distribution<std::int64_t>(m)(g);
