@@ -42,21 +42,18 @@ ArlValue with_bound(double arl, std::int64_t states, double rounding = 0) {
 
 ArlValue two_sided(const CountFamily& family, double theta, const LatticeSide& upper, const LatticeSide& lower,
                    std::int64_t b) {
-    const LatticeChain up(family, theta, upper), down(family, theta, lower);
-    const std::vector<double> u = up.arls(), l = down.arls();
-    const std::int64_t states = (upper.top + 1) + (lower.top + 1);
     // The exactness test of the normal charts, in lattice units (integers, so
     // that it is decided exactly): the lower sum S + k- - X is the normal
     // chart's lower sum with k_lower = -k-.
     const JointSides sides{static_cast<double>(upper.a), static_cast<double>(upper.top), -static_cast<double>(lower.a),
                            static_cast<double>(lower.top), 0.0};
     const double s = static_cast<double>(b);
-    if (combination_exact(sides, s, s)) {
-        const CombinedArl c = combine_sides(u[b], l[b], u[0], l[0]);
-        if (!std::isfinite(c.arl)) return {infinity, infinity};
-        return with_bound(c.arl, states, c.rounding);
-    }
-    return with_bound(joint_lattice_arl(family, theta, upper, lower, b), (upper.top + 1) * (lower.top + 1));
+    if (!combination_exact(sides, s, s))
+        return with_bound(joint_lattice_arl(family, theta, upper, lower, b), (upper.top + 1) * (lower.top + 1));
+    const std::vector<double> u = LatticeChain(family, theta, upper).arls(), l = LatticeChain(family, theta, lower).arls();
+    const CombinedArl c = combine_sides(u[b], l[b], u[0], l[0]);
+    if (!std::isfinite(c.arl)) return {infinity, infinity};
+    return with_bound(c.arl, (upper.top + 1) + (lower.top + 1), c.rounding);
 }
 
 // The chain of the chart's sum (or pair of sums) and its start's index.

@@ -153,6 +153,9 @@ const std::vector<Chart> exact = {
     {"poisson", 1, 2.5, 1, "6", "7", -1, "2", "4", "0", 61.145115606891180534, /* 15 states */},
     {"poisson", 1, 4, 1, "9/2", "8", -1, "7/2", "2", "0", 6.9711862702743793722, /* 63 states */},
     {"poisson", 1, 4, 1, "11/2", "6", -1, "5/2", "6", "3", 208.29163702432922283, /* 38 states */},
+    {"poisson", 1, 1, 1, "-1/2", "5", 0, "0", "0", "0", 4.2214929979870333257, /* 11 states */},
+    {"poisson", 1, 4, -1, "10", "3", 0, "0", "0", "0", 1.1134298995916991595, /* 4 states */},
+    {"poisson", 1, 4, 1, "3", "4", -1, "5", "4", "0", 2.8144993183093438838, /* 21 states */},
     {"binomial", 20, 0.1, 1, "3.4", "5", 0, "0", "0", "0", 1716.3791501819884443, /* 26 states */},
     {"binomial", 20, 0.2, 1, "3.4", "5", 0, "0", "0", "2.4", 5.8013438560229354672, /* 26 states */},
     {"binomial", 1, 0.01, 1, "2/125", "1", 0, "0", "0", "0", 318.19050670894316749, /* 126 states */},
@@ -258,7 +261,7 @@ TEST_F(CountArl, SimulationAgrees) {
     const std::vector<Case> cases = {
         {9, [](std::mt19937_64& g) { return std::poisson_distribution<std::int64_t>(4)(g); }},
         {8, [](std::mt19937_64& g) { return std::poisson_distribution<std::int64_t>(2.5)(g); }},
-        {19, [](std::mt19937_64& g) {
+        {22, [](std::mt19937_64& g) {
              // Negative binomial of mean 2 and size 1/2: Poisson of a gamma mean.
              const double m = std::gamma_distribution<double>(0.5, 4.0)(g);
              return std::poisson_distribution<std::int64_t>(m)(g);
