@@ -14,7 +14,7 @@
 // converges by a factor 4 a term and loses less than a bit to its signs,
 // where x ln(x/m) and x - m would cancel to a third of their digits).
 //
-// Special cases: x = 0 and x = n of the binomial as q^n and p^n by log1p;
+// Special cases: x = 0 and x = n of the binomial as q^n and p^n by pow or log1p;
 // x = 0 of the Poisson as e^-m.
 //
 // Accuracy: relative error within (16 + 4 |ln P|) ulps for arguments up to
@@ -86,9 +86,11 @@ double poisson_term(double x, double m) {
 }
 
 double binomial_term(double x, double n, double p, double q) {
-    // ln q and ln p from whichever of p and q keeps its digits.
-    if (x == 0) return std::exp(n * (q < 0.5 ? std::log(q) : std::log1p(-p)));
-    if (x == n) return std::exp(n * (p < 0.5 ? std::log(p) : std::log1p(-q)));
+    // q^n and p^n by the C library's pow (within an ulp) from whichever of
+    // p and q is below 1/2 and so carries its own digits, by log1p of the
+    // other otherwise.
+    if (x == 0) return q < 0.5 ? std::pow(q, n) : std::exp(n * std::log1p(-p));
+    if (x == n) return p < 0.5 ? std::pow(p, n) : std::exp(n * std::log1p(-q));
     const double exponent = stirling_error(n) - stirling_error(x) - stirling_error(n - x) -
                             deviance_term(x, n * p) - deviance_term(n - x, n * q);
     return std::exp(exponent) * std::sqrt(n / (2 * std::numbers::pi * x * (n - x)));

@@ -162,6 +162,8 @@ const std::vector<Chart> exact = {
     {"binomial", 1, 0.05, 1, "2/125", "1", 0, "0", "0", "0.5", 24.264789595413628691, /* 251 states */},
     {"binomial", 1, 0.01, 1, "9/625", "3", 0, "0", "0", "0", 2283.8298443779215654, /* 1876 states */},
     {"binomial", 10, 0.3, 1, "4", "3", -1, "2", "3", "0", 79.25995997348161107, /* 7 states */},
+    {"binomial", 1, 1e-12, 1, "1/2", "3", 0, "0", "0", "0", 9.9999999999600014079e+83, /* 7 states */},
+    {"binomial", 1, 0.9999999999999999, -1, "1/2", "3", 0, "0", "0", "0", 4.8098152095208083147e+111, /* 7 states */},
     {"negbin", 2, 3, 1, "4.5", "6", 0, "0", "0", "0", 34.16809387317869685, /* 13 states */},
     {"negbin", 0.5, 2, -1, "1", "3", 0, "0", "0", "0", 24.855133195520107675, /* 4 states */},
     {"negbin", 0.5, 2, 1, "2.5", "7.7", 0, "0", "0", "0", 21.730804200073190296, /* 16 states */},
@@ -183,7 +185,8 @@ TEST_F(CountArl, ExactToTwelveDigitsOfFiftyDigitSolves) {
     const Chart& w = exact[worst_row];
     std::printf("%zu charts: worst relative error %.2e (%s theta %g k %s h %s), actual / estimate %.3f\n", exact.size(),
                 worst, w.family, w.theta, w.k, w.h, worst_under);
-    EXPECT_LE(worst, 1e-12);
+    // 1e-12 is the promise; the charts here, far tails included, keep 4e-15.
+    EXPECT_LE(worst, 4e-15);
     EXPECT_LE(worst_under, 1.0);
 }
 
@@ -261,7 +264,7 @@ TEST_F(CountArl, SimulationAgrees) {
     const std::vector<Case> cases = {
         {9, [](std::mt19937_64& g) { return std::poisson_distribution<std::int64_t>(4)(g); }},
         {8, [](std::mt19937_64& g) { return std::poisson_distribution<std::int64_t>(2.5)(g); }},
-        {22, [](std::mt19937_64& g) {
+        {24, [](std::mt19937_64& g) {
              // Negative binomial of mean 2 and size 1/2: Poisson of a gamma mean.
              const double m = std::gamma_distribution<double>(0.5, 4.0)(g);
              return std::poisson_distribution<std::int64_t>(m)(g);
