@@ -4,7 +4,8 @@
 // < 1 of the ratio of neighbours beyond (log-concavity: the ratio only
 // falls further out), is below 2^-56 of the sum.  The far tail is summed
 // directly; the near one is the complement of the far one where that is at
-// most 1/2, so no result loses digits to a subtraction.
+// most 1/2, so no result loses digits to a subtraction.  A sum of more than
+// 4e6 terms is refused (UnresolvedError).
 //
 // Reference values from ln f1(x)/f0(x) = x ln(theta1/theta0 odds) - c:
 //   Poisson  k = t (l1 - l0) / ln(l1 / l0);
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "designer/model/unresolved.h"
 #include "designer/numeric/count_terms.h"
 
 namespace mobrelva_designer {
@@ -28,6 +30,16 @@ namespace mobrelva_designer {
 namespace {
 
 constexpr long double tail_tolerance = 0x1p-56L;
+
+// The most terms a tail sum adds: a tail that falls slower than this allows
+// (a negative binomial of size r < 1 far above a huge mean) is beyond the
+// method, and said to be so.
+constexpr std::int64_t max_tail_terms = 4'000'000;
+
+[[noreturn]] void tail_too_long(const std::string& name, std::int64_t from) {
+    throw UnresolvedError(name + ": the tail sum from " + std::to_string(from) + " needs more than " +
+                          std::to_string(max_tail_terms) + " terms");
+}
 
 bool positive_finite(double x) { return x > 0 && std::isfinite(x); }
 
@@ -52,6 +64,7 @@ double CountFamily::sum_up(std::int64_t from, double theta) const {
     long double sum = 0;
     const std::int64_t last = support_max();
     for (std::int64_t j = from; j <= last; ++j) {
+        if (j - from >= max_tail_terms) tail_too_long(name(), from);
         const double term = pmf(j, theta);
         sum += term;
         if (j == last) break;
@@ -64,6 +77,7 @@ double CountFamily::sum_up(std::int64_t from, double theta) const {
 double CountFamily::sum_down(std::int64_t to, double theta) const {
     long double sum = 0;
     for (std::int64_t j = to; j >= 0; --j) {
+        if (to - j >= max_tail_terms) tail_too_long(name(), to);
         const double term = pmf(j, theta);
         sum += term;
         if (j == 0) break;

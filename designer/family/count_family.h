@@ -47,7 +47,8 @@ public:
 
     // P(X <= x) and P(X > x), each a sum of positive terms (or the
     // complement of one that is at most 1/2), so each keeps its relative
-    // accuracy far into its tail.
+    // accuracy far into its tail.  Throws UnresolvedError where the sum
+    // would need more than 4e6 terms (a tail that falls very slowly).
     double cdf(std::int64_t x, double theta) const;
     double sf(std::int64_t x, double theta) const;
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -343,6 +344,8 @@ TEST_F(CountArl, BadArgumentsAreRefused) {
         {"empty", [] { parse_fraction(""); }, false, "not a decimal"},
         {"too many digits", [] { parse_fraction("0.12345678901234567"); }, false, "digits"},
         {"4001 states", [&] { count_arl(poisson, upper("1/1000", "4"), 1.0); }, true, "4001"},
+        {"tail too slow to sum", [&] { count_arl(NegativeBinomialFamily(0.01), upper("10000000", "10"), 1e6); }, true,
+         "terms"},
         {"joint beyond its states", [&] {
              CountScheme s = upper("9/2", "400");
              s.sides = CountSides::two;
@@ -472,6 +475,26 @@ TEST_F(CountArl, ZeroDecisionIntervalIsGeometric) {
         }
     std::printf("h = 0: worst relative error %.2e\n", worst);
     EXPECT_LE(worst, 1e-13);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CountArl, HugeRunLengthsStayFiniteOrInfiniteWithoutFloatingPointFaults) {
+    const PoissonFamily poisson;
+    CountScheme s;
+    s.k = parse_fraction("5");
+    s.h = parse_fraction("200");
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const ArlValue beyond = count_arl(poisson, s, 0.01);  // far beyond 1e308
+    s.h = parse_fraction("2");
+    const ArlValue tiny_rate = count_arl(poisson, s, 1e-300);
+    const bool faults = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+    EXPECT_EQ(beyond.arl, INFINITY);
+    EXPECT_EQ(beyond.error_estimate, INFINITY);
+    EXPECT_EQ(tiny_rate.arl, INFINITY);
+    EXPECT_FALSE(faults);
 }
 
 }  // namespace
