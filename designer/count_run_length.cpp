@@ -35,9 +35,9 @@ std::int64_t chart_lattice(const CountScheme& scheme, Fraction start) {
     return lattice_denominator({scheme.k, start});
 }
 
-ArlValue with_bound(double arl, std::int64_t states, double rounding = 0) {
+ArlValue with_bound(double arl, double relative_error, double rounding = 0) {
     if (!std::isfinite(arl)) return {infinity, infinity};
-    return {arl, arl * arl_error_bound(states) + rounding};
+    return {arl, arl * relative_error + rounding};
 }
 
 ArlValue two_sided(const CountFamily& family, double theta, const LatticeSide& upper, const LatticeSide& lower,
@@ -48,12 +48,22 @@ ArlValue two_sided(const CountFamily& family, double theta, const LatticeSide& u
     const JointSides sides{static_cast<double>(upper.a), static_cast<double>(upper.top), -static_cast<double>(lower.a),
                            static_cast<double>(lower.top), 0.0};
     const double s = static_cast<double>(b);
-    if (!combination_exact(sides, s, s))
-        return with_bound(joint_lattice_arl(family, theta, upper, lower, b), (upper.top + 1) * (lower.top + 1));
-    const std::vector<double> u = LatticeChain(family, theta, upper).arls(), l = LatticeChain(family, theta, lower).arls();
+    if (!combination_exact(sides, s, s)) {
+        const JointArl joint = joint_lattice_arl(family, theta, upper, lower, b);
+        return with_bound(joint.arl, joint.relative_error);
+    }
+    const LatticeChain up(family, theta, upper), down(family, theta, lower);
+    const std::vector<double> u = up.arls(), l = down.arls();
     const CombinedArl c = combine_sides(u[b], l[b], u[0], l[0]);
     if (!std::isfinite(c.arl)) return {infinity, infinity};
-    return with_bound(c.arl, (upper.top + 1) + (lower.top + 1), c.rounding);
+    // Each side's ARLs within e relative enter the combination as
+    // (r+ + r- - 1) / (1/L+(0) + 1/L-(0)), r = L(s) / L(0): the ratios within
+    // 2e, the rate within e.
+    const double e = std::max(up.relative_error(), down.relative_error());
+    if (!std::isfinite(u[0]) || !std::isfinite(l[0])) return with_bound(c.arl, e, c.rounding);
+    const double r = u[b] / u[0] + l[b] / l[0];
+    const double margin = std::max(r - 1, std::numeric_limits<double>::epsilon());
+    return with_bound(c.arl, e * (1 + 2 * r / margin), c.rounding);
 }
 
 // The chain of the chart's sum (or pair of sums) and its start's index.
@@ -136,7 +146,7 @@ ArlValue count_arl(const CountFamily& family, const CountScheme& scheme, double 
         return two_sided(family, theta, lattice_side(scheme, 1, d), lattice_side(scheme, -1, d), b);
     const LatticeSide side = lattice_side(scheme, scheme.sides == CountSides::upper ? 1 : -1, d);
     const LatticeChain chain(family, theta, side);
-    return with_bound(chain.arls()[b], side.top + 1);
+    return with_bound(chain.arls()[b], chain.relative_error());
 }
 
 LatticeDecision count_h_for_k(const CountFamily& family, CountScheme scheme, double theta0, double target) {

@@ -24,15 +24,16 @@ void check_side_states(const LatticeSide& side) {
                               std::to_string(max_side_states) + " that one chain holds");
 }
 
-double arl_error_bound(std::int64_t states) {
-    // 64 ulps per state: the rows' probabilities and the solve's growth, with
-    // the margin the tests measure against 50-digit solves.
-    return 64.0 * static_cast<double>(states + 1) * std::numeric_limits<double>::epsilon();
+double arl_error_bound(std::int64_t states, double probability_ulps) {
+    const double n = static_cast<double>(states);
+    return (2 * n * probability_ulps + 64 * (n + 1)) * std::numeric_limits<double>::epsilon();
 }
 
 LatticeChain::LatticeChain(const CountFamily& family, double theta, const LatticeSide& side)
     : BandedSystem(nodes_of(side)) {
-    fill(side_rows(family, theta, side));
+    const LatticeRows rows = side_rows(family, theta, side);
+    fill(rows);
+    relative_error_ = arl_error_bound(rows.states, probability_ulps(rows));
     factor();
 }
 

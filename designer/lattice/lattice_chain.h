@@ -11,10 +11,13 @@
 // fall from row to row that holds every row, and the work is
 // O(states x band below x band above).
 //
-// Accuracy: the probabilities of a row within (40 + 4 |ln P|) ulps
-// (family/count_family.h), the solve within a small multiple of the states'
-// count in ulps (Dopico and Koev 2011); arl_error_bound states the bound
-// the tests hold it to.
+// Accuracy: the probabilities of a row within delta = (40 + 4 |ln p|) ulps
+// (family/count_family.h).  A relative change of at most delta in every
+// transition and signal probability changes every entry of (I - P)^-1 by
+// at most a factor (1 + delta)^(2n) for n states (each entry is a sum over
+// paths of products of the entries, divided by the determinant's: O'Cinneide
+// 1993), and the subtraction-free solve adds a small multiple of n ulps
+// (Dopico and Koev 2011): arl_error_bound.
 #pragma once
 
 #include <cstdint>
@@ -34,15 +37,22 @@ public:
 
     // The ARLs from every state 0 ... top (+infinity beyond the double range).
     std::vector<double> arls() const;
+    // Their relative error bound (arl_error_bound).
+    double relative_error() const { return relative_error_; }
 
 private:
     void fill(const LatticeRows& rows);
+
+    double relative_error_ = 0;
 };
 
 // Throws UnresolvedError where one sum has more than max_side_states states.
 void check_side_states(const LatticeSide& side);
 
-// The relative rounding bound of an ARL solved on `states` states.
-double arl_error_bound(std::int64_t states);
+// The relative error bound of an ARL solved on `states` states whose
+// probabilities are within `probability_ulps` ulps: 2 n delta for the
+// probabilities and 64 ulps a state for the solve (the tests measure the
+// solve's share against 50-digit solves).
+double arl_error_bound(std::int64_t states, double probability_ulps);
 
 }  // namespace mobrelva_designer

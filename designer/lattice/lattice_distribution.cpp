@@ -7,10 +7,8 @@ namespace mobrelva_designer {
 
 double rows_accuracy(const LatticeRows& rows) {
     std::size_t longest = 0;
-    double least = 1;
     for (int i = 0; i < rows.states; ++i) longest = std::max(longest, rows.first[i + 1] - rows.first[i]);
-    for (const double p : rows.probability) least = std::min(least, p);
-    return static_cast<double>(longest) + 2 + 40 + 4 * std::fabs(std::log(least));
+    return static_cast<double>(longest) + 2 + probability_ulps(rows);
 }
 
 SurvivalWalk::SurvivalWalk(const LatticeRows& rows, int start)

@@ -3,7 +3,8 @@
 // (P the chain's transitions without the signal).  Every entry of w_n is a
 // sum of positive terms, so P(RL > n) keeps its relative accuracy however
 // small it gets: within n (m + 2 + delta) ulps, m the longest row, delta
-// the rows' probabilities' own accuracy in ulps (rows_accuracy).
+// the rows' probabilities' own accuracy in ulps (probability_ulps,
+// lattice_rows.h): rows_accuracy.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,7 @@
 namespace mobrelva_designer {
 
 // The relative accuracy, in ulps, of one step of the recursion on `rows`:
-// the longest row's sum and the probabilities' (40 + 4 |ln p|) ulps.
+// the longest row's sum and the probabilities' own.
 double rows_accuracy(const LatticeRows& rows);
 
 class SurvivalWalk {

@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "designer/lattice/lattice_chain.h"
 #include "designer/lattice/lattice_rows.h"
 #include "designer/model/unresolved.h"
 #include "designer/numeric/gth_factor.h"
@@ -17,8 +18,8 @@ void check_joint_states(const LatticeSide& upper, const LatticeSide& lower) {
                               " that its joint chain holds");
 }
 
-double joint_lattice_arl(const CountFamily& family, double theta, const LatticeSide& upper,
-                         const LatticeSide& lower, std::int64_t start) {
+JointArl joint_lattice_arl(const CountFamily& family, double theta, const LatticeSide& upper,
+                           const LatticeSide& lower, std::int64_t start) {
     check_joint_states(upper, lower);
     const LatticeRows rows = joint_rows(family, theta, upper, lower);
     const int n = rows.states;
@@ -30,11 +31,13 @@ double joint_lattice_arl(const CountFamily& family, double theta, const LatticeS
         for (std::size_t e = rows.first[i]; e < rows.first[i + 1]; ++e)
             kernel[from * n + static_cast<std::size_t>(n - 1 - rows.target[e])] = rows.probability[e];
     }
+    const double relative_error = arl_error_bound(n, probability_ulps(rows));
+    constexpr double infinity = std::numeric_limits<double>::infinity();
     const GthFactor factor(std::move(kernel), std::move(signal), n);
-    if (factor.singular()) return std::numeric_limits<double>::infinity();
+    if (factor.singular()) return {infinity, relative_error};
     const Scaled v = factor.solve(std::vector<double>(n, 1.0));
-    if (v.scale != 1) return std::numeric_limits<double>::infinity();
-    return v.x[static_cast<std::size_t>(n - 1 - joint_index(lower, start, start))];
+    if (v.scale != 1) return {infinity, relative_error};
+    return {v.x[static_cast<std::size_t>(n - 1 - joint_index(lower, start, start))], relative_error};
 }
 
 }  // namespace mobrelva_designer

@@ -26,7 +26,11 @@ inline constexpr std::int64_t max_lattice_joint_states = 4000;
 // Throws UnresolvedError where the pair has more than max_lattice_joint_states states.
 void check_joint_states(const LatticeSide& upper, const LatticeSide& lower);
 
-double joint_lattice_arl(const CountFamily& family, double theta, const LatticeSide& upper,
-                         const LatticeSide& lower, std::int64_t start);
+struct JointArl {
+    double arl;
+    double relative_error;  // arl_error_bound (lattice_chain.h) of the pair's chain
+};
+JointArl joint_lattice_arl(const CountFamily& family, double theta, const LatticeSide& upper,
+                           const LatticeSide& lower, std::int64_t start);
 
 }  // namespace mobrelva_designer

@@ -1,6 +1,7 @@
 #include "designer/lattice/lattice_rows.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "designer/lattice/tail_table.h"
@@ -21,6 +22,14 @@ void close_row(LatticeRows& rows, std::map<int, double>& entries, double signal)
 }
 
 }  // namespace
+
+double probability_ulps(const LatticeRows& rows) {
+    double least = 1;
+    for (const double p : rows.probability) least = std::min(least, p);
+    for (const double s : rows.signal)
+        if (s > 0) least = std::min(least, s);
+    return 40 + 4 * std::fabs(std::log(least));
+}
 
 LatticeRows side_rows(const CountFamily& family, double theta, const LatticeSide& side) {
     LatticeRows rows;

@@ -25,6 +25,10 @@ struct LatticeRows {
 // One sum: state s (the sum s/d) at index s, 0 ... top.
 LatticeRows side_rows(const CountFamily& family, double theta, const LatticeSide& side);
 
+// The relative accuracy, in ulps, of the rows' probabilities (signals
+// included): (40 + 4 |ln p|) for the least of them (family/count_family.h).
+double probability_ulps(const LatticeRows& rows);
+
 // The pair (u, l) of a two-sided chart at index joint_index(u, l).
 LatticeRows joint_rows(const CountFamily& family, double theta, const LatticeSide& upper, const LatticeSide& lower);
 inline int joint_index(const LatticeSide& lower, std::int64_t u, std::int64_t l) {

@@ -206,7 +206,7 @@ TEST_F(CountArl, JointChainAgreesWhereTheSidesCombine) {
         const Fraction start = parse_fraction(c.start);
         const std::int64_t d = lattice_denominator({s.k, s.k_lower, start});
         const double joint = joint_lattice_arl(*make_family(c.family, c.constant), c.theta, lattice_side(s, 1, d),
-                                               lattice_side(s, -1, d), floor_on_lattice(start, d));
+                                               lattice_side(s, -1, d), floor_on_lattice(start, d)).arl;
         worst = std::max(worst, std::fabs(joint / c.arl - 1));
         ++rows;
     }
@@ -222,7 +222,7 @@ TEST_F(CountArl, FinerLatticeOfTheSameChartGivesTheSameArl) {
     const LatticeChain coarse(bernoulli, 0.01, {1, 9, 1875, 625}), fine(bernoulli, 0.01, {1, 18, 3750, 1250});
     const double a = coarse.arls()[0], b = fine.arls()[0];
     std::printf("k 9/625, h 3, p 0.01: ARL %.15g on 1/625, %.15g on 1/1250\n", a, b);
-    EXPECT_LE(std::fabs(a / b - 1), arl_error_bound(3751));
+    EXPECT_LE(std::fabs(a / b - 1), coarse.relative_error() + fine.relative_error());
 }
 
 // The mean of `runs` run lengths of the chart from its start.
