@@ -14,6 +14,9 @@
 // each logarithm of a ratio by log1p of its excess, so that k keeps its
 // digits as theta1 nears theta0.
 //
+// Special cases: P(X <= x) is 0 below 0 and 1 from the largest count on;
+// P(X > x) the other way round; the binomial's pmf is 0 beyond n.
+//
 // Accuracy: cdf and sf within (40 + 4 |ln P|) ulps relative of the exact
 // tail (the tests check them against 50-digit sums).
 #include "designer/family/count_family.h"

@@ -3,21 +3,25 @@
 // discretisation enters), as a banded system for the subtraction-free
 // solve of numeric/banded_system.h.
 //
-// The states 0 ... top of the sum; 0 is the system's atom (every state
-// resets to it), 1 ... top its nodes.  From s, X = x moves to
+// Method.  The states 0 ... top of the sum; 0 is the system's atom (every
+// state resets to it), 1 ... top its nodes.  From s, X = x moves to
 // s + direction (d x - a): the upper sum's row reaches down by at most a
 // (the X = 0 step) and up to top (or s - a + d n for n trials), the lower
 // sum's the mirror image.  The band is the narrowest with ends that never
 // fall from row to row that holds every row, and the work is
 // O(states x band below x band above).
 //
+// Special cases: h below the lattice's first step leaves the atom alone (a
+// geometric run length); k < 0 (upper) or beyond every count (lower) never
+// resets, and its rows reach up only.
+//
 // Accuracy: the probabilities of a row within delta = (40 + 4 |ln p|) ulps
 // (family/count_family.h).  A relative change of at most delta in every
 // transition and signal probability changes every entry of (I - P)^-1 by
-// at most a factor (1 + delta)^(2n) for n states (each entry is a sum over
-// paths of products of the entries, divided by the determinant's: O'Cinneide
-// 1993), and the subtraction-free solve adds a small multiple of n ulps
-// (Dopico and Koev 2011): arl_error_bound.
+// at most a factor (1 + delta)^(2n) for n states (by the matrix-tree
+// theorem each entry is a ratio of two sums of positive products of at most
+// n of them: O'Cinneide 1993), and the subtraction-free solve adds a small
+// multiple of n ulps (Dopico and Koev 2011): arl_error_bound.
 #pragma once
 
 #include <cstdint>

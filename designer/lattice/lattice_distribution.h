@@ -1,10 +1,13 @@
-// The run-length distribution of a count chart's chain: P(RL > n) = w_0 P^n 1
-// for the start's row vector w_0, by the exact recursion w_n = w_{n-1} P
-// (P the chain's transitions without the signal).  Every entry of w_n is a
-// sum of positive terms, so P(RL > n) keeps its relative accuracy however
-// small it gets: within n (m + 2 + delta) ulps, m the longest row, delta
-// the rows' probabilities' own accuracy in ulps (probability_ulps,
-// lattice_rows.h): rows_accuracy.
+// The run-length distribution of a count chart's chain.
+//
+// Method: P(RL > n) = w_0 P^n 1 for the start's row vector w_0, by the
+// exact recursion w_n = w_{n-1} P (P the chain's transitions without the
+// signal), O(transitions) a step.
+//
+// Accuracy: every entry of w_n is a sum of positive terms, so P(RL > n)
+// keeps its relative accuracy however small it gets: within
+// n (m + 2 + delta) ulps, m the longest row, delta the rows' probabilities'
+// own accuracy in ulps (probability_ulps, lattice_rows.h): rows_accuracy.
 #pragma once
 
 #include <cstdint>

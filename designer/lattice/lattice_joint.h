@@ -1,9 +1,17 @@
 // The joint chain of a two-sided count chart's pair of sums on their common
-// lattice: the states (u, l), 0 <= u <= top+, 0 <= l <= top-, each X = x
-// moving both sums at once.  Finite and exact, as each side's chain is;
-// solved by the dense subtraction-free factorisation (numeric/gth_factor.h)
-// with (0, 0) as its last state.  Needed where the sides' ARLs do not
-// combine (joint/side_combination.h): large head starts, sides too unequal.
+// lattice, needed where the sides' ARLs do not combine
+// (joint/side_combination.h): large head starts, sides too unequal or
+// overlapping.
+//
+// Method.  The states (u, l), 0 <= u <= top+, 0 <= l <= top-, each X = x
+// moving both sums at once (lattice_rows.h); finite and exact, as each
+// side's chain is.  Solved by the dense subtraction-free factorisation
+// (numeric/gth_factor.h) with (0, 0), which every state may reach, as its
+// last state.
+//
+// Special cases: a state from which every X signals has signal probability
+// 1 exactly; a chain that never signals to double precision (a singular
+// factorisation) or a solution beyond the double range gives +infinity.
 //
 // Accuracy: as one side's chain (lattice_chain.h), on the product's states.
 #pragma once
