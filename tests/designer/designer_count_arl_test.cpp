@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "designer/count_run_length.h"
+#include "designer/family/count_families.h"
 #include "designer/family/count_family.h"
 #include "designer/lattice/lattice_chain.h"
 #include "designer/lattice/lattice_joint.h"
@@ -28,12 +29,6 @@ namespace {
 using namespace mobrelva_designer;
 
 class CountArl : public mobrelva::testing::FpEnvironmentTest {};
-
-std::unique_ptr<CountFamily> make_family(const std::string& name, double constant) {
-    if (name == "poisson") return std::make_unique<PoissonFamily>(constant);
-    if (name == "binomial") return std::make_unique<BinomialFamily>(static_cast<std::int64_t>(constant));
-    return std::make_unique<NegativeBinomialFamily>(constant);
-}
 
 // ln P(X = x) from the closed forms, in long double.
 long double direct_log_pmf(const std::string& name, double constant, double theta, std::int64_t x) {
@@ -61,7 +56,7 @@ TEST_F(CountArl, ProbabilitiesAndTailsMatchDirectSums) {
     double worst = 0;
     std::string worst_case;
     for (const Law& law : laws) {
-        const std::unique_ptr<CountFamily> family = make_family(law.name, law.constant);
+        const std::unique_ptr<CountFamily> family = make_count_family(law.name, law.constant);
         const std::int64_t end = std::min<std::int64_t>(law.last + 3000, family->support_max());
         std::vector<long double> p(static_cast<std::size_t>(end) + 1);
         for (std::int64_t x = 0; x <= end; ++x) p[x] = std::exp(direct_log_pmf(law.name, law.constant, law.theta, x));
@@ -89,6 +84,15 @@ TEST_F(CountArl, ProbabilitiesAndTailsMatchDirectSums) {
     EXPECT_LE(worst, 1.0);
 }
 
+TEST_F(CountArl, FamilyTableNamesEachFamilyAndItsParameter) {
+    for (const CountFamilyEntry& entry : count_families) {
+        const double constant = entry.default_constant == 0 ? 3 : entry.default_constant;
+        const std::unique_ptr<CountFamily> family = make_count_family(entry.name, constant);
+        EXPECT_EQ(family->name(), entry.name);
+        EXPECT_EQ(family->parameter_name(), entry.parameter);
+    }
+}
+
 TEST_F(CountArl, ReferenceValuesAreTheLikelihoodRatiosRoots) {
     // At x = k the log-likelihood ratio of theta1 against theta0 is 0.
     struct Case {
@@ -101,7 +105,7 @@ TEST_F(CountArl, ReferenceValuesAreTheLikelihoodRatiosRoots) {
                                      {"negbin", 0.5, 2, 1.2}};
     double worst = 0;
     for (const Case& c : cases) {
-        const std::unique_ptr<CountFamily> family = make_family(c.name, c.constant);
+        const std::unique_ptr<CountFamily> family = make_count_family(c.name, c.constant);
         const long double k = family->reference_value(c.theta0, c.theta1);
         // ln f1(x)/f0(x) = a x - b: a and b from the closed forms at x = 0 and 1.
         const long double b = direct_log_pmf(c.name, c.constant, c.theta0, 0) - direct_log_pmf(c.name, c.constant, c.theta1, 0);
@@ -175,7 +179,7 @@ TEST_F(CountArl, ExactToTwelveDigitsOfFiftyDigitSolves) {
     std::size_t worst_row = 0;
     for (std::size_t i = 0; i < exact.size(); ++i) {
         const Chart& c = exact[i];
-        const ArlValue v = count_arl(*make_family(c.family, c.constant), scheme_of(c), c.theta, parse_fraction(c.start));
+        const ArlValue v = count_arl(*make_count_family(c.family, c.constant), scheme_of(c), c.theta, parse_fraction(c.start));
         const double actual = std::fabs(v.arl - c.arl);
         if (actual / c.arl > worst) {
             worst = actual / c.arl;
@@ -205,7 +209,7 @@ TEST_F(CountArl, JointChainAgreesWhereTheSidesCombine) {
         const CountScheme s = scheme_of(c);
         const Fraction start = parse_fraction(c.start);
         const std::int64_t d = lattice_denominator({s.k, s.k_lower, start});
-        const double joint = joint_lattice_arl(*make_family(c.family, c.constant), c.theta, lattice_side(s, 1, d),
+        const double joint = joint_lattice_arl(*make_count_family(c.family, c.constant), c.theta, lattice_side(s, 1, d),
                                                lattice_side(s, -1, d), floor_on_lattice(start, d)).arl;
         worst = std::max(worst, std::fabs(joint / c.arl - 1));
         ++rows;
@@ -329,6 +333,8 @@ TEST_F(CountArl, BadArgumentsAreRefused) {
         {"negbin mean 0", [&] { count_arl(negbin, upper("5", "8"), 0.0); }, false, "mean"},
         {"exposure 0", [] { PoissonFamily{0.0}; }, false, "exposure"},
         {"trials 0", [] { BinomialFamily{0}; }, false, "trials"},
+        {"trials 2.5", [] { make_count_family("binomial", 2.5); }, false, "whole number"},
+        {"unknown family", [] { make_count_family("gauss", 1); }, false, "poisson, binomial, bernoulli, negbin"},
         {"size inf", [] { NegativeBinomialFamily{INFINITY}; }, false, "size"},
         {"theta1 = theta0", [&] { poisson.reference_value(4, 4); }, false, "no shift"},
         {"reference p1 outside", [&] { binomial.reference_value(0.1, 1.5); }, false, "p must"},
@@ -426,7 +432,7 @@ TEST_F(CountArl, RunLengthDistributionSumsToTheArlAndGivesItsQuantiles) {
     int rows = 0;
     for (const Chart& c : exact) {
         if (c.arl > 2000) continue;
-        const std::unique_ptr<CountFamily> family = make_family(c.family, c.constant);
+        const std::unique_ptr<CountFamily> family = make_count_family(c.family, c.constant);
         const CountScheme s = scheme_of(c);
         const Fraction start = parse_fraction(c.start);
         const std::vector<Estimate> survival =
