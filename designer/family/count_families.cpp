@@ -16,7 +16,11 @@ std::unique_ptr<CountFamily> make_count_family(std::string_view name, double con
     }
     if (name == "negbin") return std::make_unique<NegativeBinomialFamily>(constant);
     std::string known;
-    for (const CountFamilyEntry& f : count_families) known += (known.empty() ? "" : ", ") + std::string(f.name);
+    // Appended piece by piece: GCC 12 misreads "..." + std::string in Release (-Wrestrict).
+    for (const CountFamilyEntry& f : count_families) {
+        if (!known.empty()) known += ", ";
+        known += f.name;
+    }
     throw std::invalid_argument("'" + std::string(name) + "' is not a count family (" + known + ")");
 }
 

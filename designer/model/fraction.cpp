@@ -151,7 +151,10 @@ std::int64_t lattice_denominator(std::initializer_list<Fraction> parts) {
     }
     if (d <= max_lattice_denominator) return static_cast<std::int64_t>(d);
     std::string names;
-    for (const Fraction& f : parts) names += (names.empty() ? "" : ", ") + f.text();
+    for (const Fraction& f : parts) {
+        if (!names.empty()) names += ", ";
+        names += f.text();
+    }
     const std::string step = d > max_fraction_part ? "finer than 1/1e15" : "of step 1/" + std::to_string(static_cast<std::int64_t>(d));
     throw std::invalid_argument("k and the start (" + names + ") need a lattice " + step +
                                 ", finer than the engine's finest, 1/" + std::to_string(max_lattice_denominator));
