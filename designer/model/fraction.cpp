@@ -41,7 +41,7 @@ Fraction reduced(Wide num, Wide den, std::string_view text) {
         den /= g;
     }
     if (num > max_fraction_part || -num > max_fraction_part || den > max_fraction_part)
-        throw std::invalid_argument("'" + std::string(text) + "' has more digits than an exact fraction of the engine holds (parts up to 1e15)");
+        throw std::invalid_argument("'" + std::string(text) + "' has more digits than an exact fraction of the engine holds (parts up to 1e18)");
     return {static_cast<std::int64_t>(num), static_cast<std::int64_t>(den)};
 }
 
@@ -155,7 +155,7 @@ std::int64_t lattice_denominator(std::initializer_list<Fraction> parts) {
         if (!names.empty()) names += ", ";
         names += f.text();
     }
-    const std::string step = d > max_fraction_part ? "finer than 1/1e15" : "of step 1/" + std::to_string(static_cast<std::int64_t>(d));
+    const std::string step = d > max_fraction_part ? "finer than 1/1e18" : "of step 1/" + std::to_string(static_cast<std::int64_t>(d));
     throw std::invalid_argument("k and the start (" + names + ") need a lattice " + step +
                                 ", finer than the engine's finest, 1/" + std::to_string(max_lattice_denominator));
 }

@@ -24,7 +24,9 @@ struct Fraction {
     std::string text() const;  // "p/q", or "p" when q = 1
 };
 
-inline constexpr std::int64_t max_fraction_part = 1'000'000'000'000'000;  // 1e15
+// 1e18: every double's shortest decimal (17 digits) fits, and the products
+// of two parts and of a part and a lattice denominator fit in 128 bits.
+inline constexpr std::int64_t max_fraction_part = 1'000'000'000'000'000'000;
 
 // p/q reduced, q > 0.  Throws std::invalid_argument for q = 0 or parts
 // beyond max_fraction_part.

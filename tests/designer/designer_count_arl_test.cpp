@@ -300,10 +300,14 @@ TEST_F(CountArl, FractionsAreExact) {
         const Fraction f = parse_fraction(c.text);
         EXPECT_TRUE(f.num == c.num && f.den == c.den) << c.text << " read as " << f.text();
     }
-    for (const double x : {0.1, 2.5, 1e-3, 0.0144}) {
+    // A double reads as its shortest decimal, and that as its fraction.
+    const std::vector<std::pair<double, const char*>> doubles = {
+        {0.1, "1/10"}, {2.5, "5/2"}, {1e-3, "1/1000"}, {0.0144, "9/625"},
+        {0.1 + 0.2, "7500000000000001/25000000000000000"}, {1.0 / 3, "3333333333333333/10000000000000000"}};
+    for (const auto& [x, text] : doubles) {
         const Fraction f = exact_fraction(x);
+        EXPECT_EQ(f.text(), text) << x;
         EXPECT_EQ(f.value(), x) << f.text();
-        EXPECT_EQ(f.text(), parse_fraction(std::to_string(x)).text()) << x;
     }
 }
 
@@ -348,7 +352,7 @@ TEST_F(CountArl, BadArgumentsAreRefused) {
         {"not a number", [] { parse_fraction("1.2.3"); }, false, "not a decimal"},
         {"denominator 0", [] { parse_fraction("1/0"); }, false, "denominator 0"},
         {"empty", [] { parse_fraction(""); }, false, "not a decimal"},
-        {"too many digits", [] { parse_fraction("0.12345678901234567"); }, false, "digits"},
+        {"too many digits", [] { parse_fraction("0.1234567890123456789"); }, false, "digits"},
         {"4001 states", [&] { count_arl(poisson, upper("1/1000", "4"), 1.0); }, true, "4001"},
         {"tail too slow to sum", [&] { count_arl(NegativeBinomialFamily(0.01), upper("10000000", "10"), 1e6); }, true,
          "terms"},
