@@ -52,14 +52,19 @@ ArlValue two_sided(const CountFamily& family, double theta, const LatticeSide& u
         const JointArl joint = joint_lattice_arl(family, theta, upper, lower, b);
         return with_bound(joint.arl, joint.relative_error);
     }
-    const LatticeChain up(family, theta, upper), down(family, theta, lower);
-    const std::vector<double> u = up.arls(), l = down.arls();
+    // One side's chain at a time: each holds (states + 1)^2 doubles.
+    double e = 0;
+    const auto side_arls = [&](const LatticeSide& side) {
+        const LatticeChain chain(family, theta, side);
+        e = std::max(e, chain.relative_error());
+        return chain.arls();
+    };
+    const std::vector<double> u = side_arls(upper), l = side_arls(lower);
     const CombinedArl c = combine_sides(u[b], l[b], u[0], l[0]);
     if (!std::isfinite(c.arl)) return {infinity, infinity};
     // Each side's ARLs within e relative enter the combination as
     // (r+ + r- - 1) / (1/L+(0) + 1/L-(0)), r = L(s) / L(0): the ratios within
     // 2e, the rate within e.
-    const double e = std::max(up.relative_error(), down.relative_error());
     if (!std::isfinite(u[0]) || !std::isfinite(l[0])) return with_bound(c.arl, e, c.rounding);
     const double r = u[b] / u[0] + l[b] / l[0];
     const double margin = std::max(r - 1, std::numeric_limits<double>::epsilon());
