@@ -9,6 +9,7 @@
 #include "designer/lattice/lattice_chain.h"
 #include "designer/lattice/lattice_distribution.h"
 #include "designer/lattice/lattice_joint.h"
+#include "designer/model/interruption.h"
 #include "designer/model/unresolved.h"
 
 namespace mobrelva_designer {
@@ -160,6 +161,7 @@ LatticeDecision count_h_for_k(const CountFamily& family, CountScheme scheme, dou
     family.check(theta0);
     const std::int64_t d = chart_lattice(scheme, {});
     const auto evaluate = [&](std::int64_t top) {
+        check_interruption();
         scheme.h = scheme.h_lower = make_fraction(top, d);
         return count_arl(family, scheme, theta0);
     };

@@ -10,8 +10,12 @@
 // sum signals the other is at 0: joint/side_combination.h), the joint chain
 // of both sums elsewhere.
 //
-// Accuracy: the error estimate bounds the rounding of the solve; the tests
-// hold the ARL within 1e-12 relative of the same chain solved in 50 digits.
+// Accuracy: the error estimate bounds the rounding of the solve and of the
+// probabilities; the tests hold the ARL within 1e-12 relative of the same
+// chain solved in 50 digits.
+//
+// The distribution's steps, the decision interval's evaluations and long
+// tail sums call check_interruption() (model/interruption.h).
 #pragma once
 
 #include "designer/family/count_family.h"

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "designer/model/interruption.h"
 #include "designer/model/unresolved.h"
 #include "designer/numeric/count_terms.h"
 
@@ -38,6 +39,9 @@ constexpr long double tail_tolerance = 0x1p-56L;
 // (a negative binomial of size r < 1 far above a huge mean) is beyond the
 // method, and said to be so.
 constexpr std::int64_t max_tail_terms = 4'000'000;
+
+// A long tail sum asks whether to stop every so many terms.
+constexpr std::int64_t interruption_stride = 1 << 16;
 
 [[noreturn]] void tail_too_long(const std::string& name, std::int64_t from) {
     throw UnresolvedError(name + ": the tail sum from " + std::to_string(from) + " needs more than " +
@@ -68,6 +72,7 @@ double CountFamily::sum_up(std::int64_t from, double theta) const {
     const std::int64_t last = support_max();
     for (std::int64_t j = from; j <= last; ++j) {
         if (j - from >= max_tail_terms) tail_too_long(name(), from);
+        if ((j - from) % interruption_stride == interruption_stride - 1) check_interruption();
         const double term = pmf(j, theta);
         sum += term;
         if (j == last) break;
@@ -81,6 +86,7 @@ double CountFamily::sum_down(std::int64_t to, double theta) const {
     long double sum = 0;
     for (std::int64_t j = to; j >= 0; --j) {
         if (to - j >= max_tail_terms) tail_too_long(name(), to);
+        if ((to - j) % interruption_stride == interruption_stride - 1) check_interruption();
         const double term = pmf(j, theta);
         sum += term;
         if (j == 0) break;

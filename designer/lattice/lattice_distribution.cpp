@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "designer/model/interruption.h"
+
 namespace mobrelva_designer {
 
 double rows_accuracy(const LatticeRows& rows) {
@@ -17,6 +19,7 @@ SurvivalWalk::SurvivalWalk(const LatticeRows& rows, int start)
 }
 
 void SurvivalWalk::step() {
+    check_interruption();
     std::fill(next_.begin(), next_.end(), 0.0);
     for (int s = 0; s < rows_.states; ++s) {
         const double ws = w_[static_cast<std::size_t>(s)];

@@ -25,7 +25,8 @@ class SurvivalWalk {
 public:
     SurvivalWalk(const LatticeRows& rows, int start);
 
-    // P(RL > n) after n steps (1 at n = 0); the next step.
+    // P(RL > n) after n steps (1 at n = 0); the next step (throws
+    // Interrupted where the thread's check asks to stop).
     double survival() const { return survival_; }
     std::int64_t steps() const { return steps_; }
     void step();

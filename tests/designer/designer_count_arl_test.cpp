@@ -21,6 +21,7 @@
 #include "designer/lattice/lattice_chain.h"
 #include "designer/lattice/lattice_joint.h"
 #include "designer/model/fraction.h"
+#include "designer/model/interruption.h"
 #include "designer/model/unresolved.h"
 #include "tests/support/fp_environment.h"
 
@@ -505,6 +506,21 @@ TEST_F(CountArl, HugeRunLengthsStayFiniteOrInfiniteWithoutFloatingPointFaults) {
     EXPECT_EQ(beyond.error_estimate, INFINITY);
     EXPECT_EQ(tiny_rate.arl, INFINITY);
     EXPECT_FALSE(faults);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CountArl, LongLoopsStopWhenAsked) {
+    const PoissonFamily poisson;
+    CountScheme s;
+    s.k = parse_fraction("5");
+    s.h = parse_fraction("8");
+    const mobrelva_designer::InterruptionScope stop([] { return true; });
+    EXPECT_THROW(count_quantile(poisson, s, 4, 0.5), Interrupted);
+    EXPECT_THROW(count_h_for_k(poisson, s, 4, 100), Interrupted);
+    EXPECT_THROW(NegativeBinomialFamily(0.01).sf(10'000'000, 1e6), Interrupted);
 }
 
 }  // namespace
