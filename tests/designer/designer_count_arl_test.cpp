@@ -128,6 +128,14 @@ struct Chart {
     double arl;
 };
 
+// The upper chart of k and h.
+CountScheme upper_chart(const char* k, const char* h) {
+    CountScheme s;
+    s.k = parse_fraction(k);
+    s.h = parse_fraction(h);
+    return s;
+}
+
 CountScheme scheme_of(const Chart& c) {
     CountScheme s;
     if (c.second_direction == 0) {
@@ -195,10 +203,6 @@ TEST_F(CountArl, ExactToTwelveDigitsOfFiftyDigitSolves) {
     EXPECT_LE(worst, 4e-15);
     EXPECT_LE(worst_under, 1.0);
 }
-
-}  // namespace
-
-namespace {
 
 TEST_F(CountArl, JointChainAgreesWhereTheSidesCombine) {
     // Every two-sided row by the pair of sums directly, the rows that the
@@ -285,10 +289,6 @@ TEST_F(CountArl, SimulationAgrees) {
     EXPECT_LE(worst, 4.0);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(CountArl, FractionsAreExact) {
     struct Case {
         const char* text;
@@ -317,12 +317,7 @@ TEST_F(CountArl, BadArgumentsAreRefused) {
     const PoissonFamily poisson;
     const BinomialFamily binomial(10);
     const NegativeBinomialFamily negbin(2);
-    const auto upper = [](const char* k, const char* h) {
-        CountScheme s;
-        s.k = parse_fraction(k);
-        s.h = parse_fraction(h);
-        return s;
-    };
+    const auto upper = upper_chart;
     struct Row {
         const char* what;
         std::function<void()> call;
@@ -425,10 +420,6 @@ TEST_F(CountArl, DecisionIntervalIsTheLeastLatticeStepMeetingTheTarget) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(CountArl, RunLengthDistributionSumsToTheArlAndGivesItsQuantiles) {
     // sum_n P(RL > n) = ARL: the chain's powers against the 50-digit solves,
     // within the sum of the survival's own error estimates (the terms past
@@ -488,15 +479,9 @@ TEST_F(CountArl, ZeroDecisionIntervalIsGeometric) {
     EXPECT_LE(worst, 1e-13);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(CountArl, HugeRunLengthsStayFiniteOrInfiniteWithoutFloatingPointFaults) {
     const PoissonFamily poisson;
-    CountScheme s;
-    s.k = parse_fraction("5");
-    s.h = parse_fraction("200");
+    CountScheme s = upper_chart("5", "200");
     std::feclearexcept(FE_ALL_EXCEPT);
     const ArlValue beyond = count_arl(poisson, s, 0.01);  // far beyond 1e308
     s.h = parse_fraction("2");
@@ -508,15 +493,9 @@ TEST_F(CountArl, HugeRunLengthsStayFiniteOrInfiniteWithoutFloatingPointFaults) {
     EXPECT_FALSE(faults);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(CountArl, LongLoopsStopWhenAsked) {
     const PoissonFamily poisson;
-    CountScheme s;
-    s.k = parse_fraction("5");
-    s.h = parse_fraction("8");
+    const CountScheme s = upper_chart("5", "8");
     const mobrelva_designer::InterruptionScope stop([] { return true; });
     EXPECT_THROW(count_quantile(poisson, s, 4, 0.5), Interrupted);
     EXPECT_THROW(count_h_for_k(poisson, s, 4, 100), Interrupted);
