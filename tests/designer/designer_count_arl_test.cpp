@@ -345,6 +345,8 @@ TEST_F(CountArl, BadArgumentsAreRefused) {
         {"k and start on 1/4200", [&] { count_arl(poisson, upper("1/600", "1"), 4.0, parse_fraction("1/7")); }, false,
          "step 1/4200"},
         {"target below 1", [&] { count_h_for_k(poisson, upper("5", "0"), 4.0, 0.5); }, false, "at least 1"},
+        {"h for k beyond the chain's states", [] { count_h_for_k(BinomialFamily(1), upper_chart("9/625", "0"), 0.01, 1e12); },
+         true, "more than 4000"},
         {"not a number", [] { parse_fraction("1.2.3"); }, false, "not a decimal"},
         {"denominator 0", [] { parse_fraction("1/0"); }, false, "denominator 0"},
         {"empty", [] { parse_fraction(""); }, false, "not a decimal"},
