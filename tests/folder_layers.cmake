@@ -8,8 +8,8 @@
 # not be empty then).  The module: binding numeric runlength routine entry
 # (binding/ is the bottom that every folder uses, entry/ the top that none
 # includes); the commands: bridge io app commands (cli/main.cpp, above them
-# all, is not a folder); the engine: model numeric kernel chain sides joint
-# . phase1 (its face, designer/*.h, below phase1/, which builds on it);
+# all, is not a folder); the engine: model numeric kernel family chain
+# lattice sides joint . phase1 (its face, designer/*.h, below phase1/, which builds on it);
 # tools and tests: tests use the tools' case tables, never the reverse.
 cmake_minimum_required(VERSION 3.20)
 

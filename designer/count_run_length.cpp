@@ -1,0 +1,198 @@
+#include "designer/count_run_length.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "designer/joint/side_combination.h"
+#include "designer/lattice/lattice_chain.h"
+#include "designer/lattice/lattice_distribution.h"
+#include "designer/lattice/lattice_joint.h"
+#include "designer/model/interruption.h"
+#include "designer/model/errors.h"
+
+namespace mobrelva_designer {
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+bool below(Fraction a, Fraction b) {
+    return static_cast<__int128>(a.num) * b.den < static_cast<__int128>(b.num) * a.den;
+}
+
+void check_chart(const CountScheme& scheme, Fraction start) {
+    const bool two = scheme.sides == CountSides::two;
+    for (const Fraction& h : {scheme.h, two ? scheme.h_lower : scheme.h}) {
+        if (h.num < 0) throw ArgumentError("count_arl", "h must be at least 0, not " + h.text());
+        if (start.num < 0 || below(h, start))
+            throw ArgumentError("count_arl", "the head start must lie in [0, h], not " + start.text() + " with h " + h.text());
+    }
+}
+
+std::int64_t chart_lattice(const CountScheme& scheme, Fraction start) {
+    if (scheme.sides == CountSides::two) return lattice_denominator({scheme.k, scheme.k_lower, start});
+    return lattice_denominator({scheme.k, start});
+}
+
+ArlValue with_bound(double arl, double relative_error, double rounding = 0) {
+    if (!std::isfinite(arl)) return {infinity, infinity};
+    return {arl, arl * relative_error + rounding};
+}
+
+ArlValue two_sided(const CountFamily& family, double theta, const LatticeSide& upper, const LatticeSide& lower,
+                   std::int64_t b) {
+    // The exactness test of the normal charts, in lattice units (integers, so
+    // that it is decided exactly): the lower sum S + k- - X is the normal
+    // chart's lower sum with k_lower = -k-.
+    const JointSides sides{static_cast<double>(upper.a), static_cast<double>(upper.top), -static_cast<double>(lower.a),
+                           static_cast<double>(lower.top), 0.0};
+    const double s = static_cast<double>(b);
+    if (!combination_exact(sides, s, s)) {
+        const JointArl joint = joint_lattice_arl(family, theta, upper, lower, b);
+        return with_bound(joint.arl, joint.relative_error);
+    }
+    // One side's chain at a time: each holds (states + 1)^2 doubles.
+    double e = 0;
+    const auto side_arls = [&](const LatticeSide& side) {
+        const LatticeChain chain(family, theta, side);
+        e = std::max(e, chain.relative_error());
+        return chain.arls();
+    };
+    const std::vector<double> u = side_arls(upper), l = side_arls(lower);
+    const CombinedArl c = combine_sides(u[b], l[b], u[0], l[0]);
+    if (!std::isfinite(c.arl)) return {infinity, infinity};
+    // Each side's ARLs within e relative enter the combination as
+    // (r+ + r- - 1) / (1/L+(0) + 1/L-(0)), r = L(s) / L(0): the ratios within
+    // 2e, the rate within e.
+    if (!std::isfinite(u[0]) || !std::isfinite(l[0])) return with_bound(c.arl, e, c.rounding);
+    const double r = u[b] / u[0] + l[b] / l[0];
+    const double margin = std::max(r - 1, std::numeric_limits<double>::epsilon());
+    return with_bound(c.arl, e * (1 + 2 * r / margin), c.rounding);
+}
+
+// The chain of the chart's sum (or pair of sums) and its start's index.
+struct StartedRows {
+    LatticeRows rows;
+    int start;
+};
+
+StartedRows started_rows(const CountFamily& family, const CountScheme& scheme, double theta, Fraction start) {
+    family.check(theta);
+    check_chart(scheme, start);
+    const std::int64_t d = chart_lattice(scheme, start);
+    const std::int64_t b = floor_on_lattice(start, d);
+    if (scheme.sides == CountSides::two) {
+        const LatticeSide upper = lattice_side(scheme, 1, d), lower = lattice_side(scheme, -1, d);
+        check_joint_states(upper, lower);
+        return {joint_rows(family, theta, upper, lower), joint_index(lower, b, b)};
+    }
+    const LatticeSide side = lattice_side(scheme, scheme.sides == CountSides::upper ? 1 : -1, d);
+    check_side_states(side);
+    return {side_rows(family, theta, side), static_cast<int>(b)};
+}
+
+void check_work(const LatticeRows& rows, double steps) {
+    const double work = steps * static_cast<double>(rows.target.size() + static_cast<std::size_t>(rows.states));
+    if (work > max_survival_work)
+        throw Unresolved("count_survival", "the run-length distribution would take " + std::to_string(work) +
+                              " multiplications, more than " + std::to_string(max_survival_work));
+}
+
+Estimate survival_estimate(const SurvivalWalk& walk, double ulps) {
+    return {walk.survival(), walk.survival() * static_cast<double>(walk.steps()) * ulps *
+                                 std::numeric_limits<double>::epsilon()};
+}
+
+}  // namespace
+
+std::vector<Estimate> count_survival(const CountFamily& family, const CountScheme& scheme, double theta,
+                                     std::int64_t last, Fraction start) {
+    if (last < 0) throw ArgumentError("count_survival", "the last run length of a distribution must be at least 0");
+    const StartedRows chain = started_rows(family, scheme, theta, start);
+    check_work(chain.rows, static_cast<double>(last));
+    const double ulps = rows_accuracy(chain.rows);
+    SurvivalWalk walk(chain.rows, chain.start);
+    std::vector<Estimate> out{survival_estimate(walk, ulps)};
+    while (walk.steps() < last) {
+        walk.step();
+        out.push_back(survival_estimate(walk, ulps));
+    }
+    return out;
+}
+
+std::int64_t count_quantile(const CountFamily& family, const CountScheme& scheme, double theta, double q,
+                            Fraction start) {
+    if (!(q > 0 && q < 1)) throw ArgumentError("count_quantile", "a quantile's probability must lie strictly between 0 and 1");
+    const StartedRows chain = started_rows(family, scheme, theta, start);
+    const double ulps = rows_accuracy(chain.rows);
+    const double tail = 1 - q;
+    // The first n with P(RL > n) <= 1 - q, decided only where the rounding
+    // of neither it nor its predecessor reaches 1 - q.
+    SurvivalWalk walk(chain.rows, chain.start);
+    Estimate before = survival_estimate(walk, ulps);
+    while (walk.survival() > tail) {
+        check_work(chain.rows, static_cast<double>(walk.steps() + 1));
+        before = survival_estimate(walk, ulps);
+        walk.step();
+    }
+    const Estimate at = survival_estimate(walk, ulps);
+    if (at.value + at.error_estimate > tail || (walk.steps() > 0 && before.value - before.error_estimate <= tail))
+        throw Unresolved("count_quantile", "P(RL > n) lies within its rounding of 1 - q at n = " + std::to_string(walk.steps()));
+    return walk.steps();
+}
+
+ArlValue count_arl(const CountFamily& family, const CountScheme& scheme, double theta, Fraction start) {
+    family.check(theta);
+    check_chart(scheme, start);
+    const std::int64_t d = chart_lattice(scheme, start);
+    const std::int64_t b = floor_on_lattice(start, d);
+    if (scheme.sides == CountSides::two)
+        return two_sided(family, theta, lattice_side(scheme, 1, d), lattice_side(scheme, -1, d), b);
+    const LatticeSide side = lattice_side(scheme, scheme.sides == CountSides::upper ? 1 : -1, d);
+    const LatticeChain chain(family, theta, side);
+    return with_bound(chain.arls()[b], chain.relative_error());
+}
+
+LatticeDecision count_h_for_k(const CountFamily& family, CountScheme scheme, double theta0, double target) {
+    if (!(target >= 1) || !std::isfinite(target))
+        throw ArgumentError("count_h_for_k", "the in-control ARL must be at least 1 and finite");
+    family.check(theta0);
+    const std::int64_t d = chart_lattice(scheme, {});
+    const auto evaluate = [&](std::int64_t top) {
+        check_interruption();
+        scheme.h = scheme.h_lower = make_fraction(top, d);
+        return count_arl(family, scheme, theta0);
+    };
+    // The ARL does not fall as h grows (a higher h signals later on every
+    // path): double the lattice points, then halve the bracket.
+    std::int64_t low = -1, high = 0;
+    ArlValue at_high = evaluate(0);
+    while (at_high.arl < target) {
+        low = high;
+        high = high == 0 ? 1 : 2 * high;
+        at_high = evaluate(high);
+    }
+    while (high - low > 1) {
+        const std::int64_t middle = low + (high - low) / 2;
+        const ArlValue v = evaluate(middle);
+        if (v.arl >= target) {
+            high = middle;
+            at_high = v;
+        } else {
+            low = middle;
+        }
+    }
+    const bool certain_above = std::isinf(at_high.arl) || at_high.arl - at_high.error_estimate >= target;
+    const bool certain_below = low < 0 || [&] {
+        const ArlValue v = evaluate(low);
+        return v.arl + v.error_estimate < target;
+    }();
+    if (!certain_above || !certain_below)
+        throw Unresolved("count_h_for_k", "the in-control ARL " + std::to_string(target) +
+                              " lies within the rounding of the ARL at a step of h");
+    return {make_fraction(high, d), at_high};
+}
+
+}  // namespace mobrelva_designer

@@ -1,0 +1,37 @@
+#include "designer/lattice/lattice_distribution.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "designer/model/interruption.h"
+
+namespace mobrelva_designer {
+
+double rows_accuracy(const LatticeRows& rows) {
+    std::size_t longest = 0;
+    for (int i = 0; i < rows.states; ++i) longest = std::max(longest, rows.first[i + 1] - rows.first[i]);
+    return static_cast<double>(longest) + 2 + probability_ulps(rows);
+}
+
+SurvivalWalk::SurvivalWalk(const LatticeRows& rows, int start)
+    : rows_(rows), w_(static_cast<std::size_t>(rows.states), 0.0), next_(w_.size(), 0.0) {
+    w_[static_cast<std::size_t>(start)] = 1;
+}
+
+void SurvivalWalk::step() {
+    check_interruption();
+    std::fill(next_.begin(), next_.end(), 0.0);
+    for (int s = 0; s < rows_.states; ++s) {
+        const double ws = w_[static_cast<std::size_t>(s)];
+        if (ws == 0) continue;
+        for (std::size_t e = rows_.first[s]; e < rows_.first[s + 1]; ++e)
+            next_[static_cast<std::size_t>(rows_.target[e])] += ws * rows_.probability[e];
+    }
+    w_.swap(next_);
+    long double sum = 0;
+    for (const double x : w_) sum += x;
+    survival_ = static_cast<double>(sum);
+    ++steps_;
+}
+
+}  // namespace mobrelva_designer

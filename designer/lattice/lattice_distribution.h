@@ -1,0 +1,41 @@
+// The run-length distribution of a count chart's chain.
+//
+// Method: P(RL > n) = w_0 P^n 1 for the start's row vector w_0, by the
+// exact recursion w_n = w_{n-1} P (P the chain's transitions without the
+// signal), O(transitions) a step.
+//
+// Accuracy: every entry of w_n is a sum of positive terms, so P(RL > n)
+// keeps its relative accuracy however small it gets: within
+// n (m + 2 + delta) ulps, m the longest row, delta the rows' probabilities'
+// own accuracy in ulps (probability_ulps, lattice_rows.h): rows_accuracy.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "designer/lattice/lattice_rows.h"
+
+namespace mobrelva_designer {
+
+// The relative accuracy, in ulps, of one step of the recursion on `rows`:
+// the longest row's sum and the probabilities' own.
+double rows_accuracy(const LatticeRows& rows);
+
+class SurvivalWalk {
+public:
+    SurvivalWalk(const LatticeRows& rows, int start);
+
+    // P(RL > n) after n steps (1 at n = 0); the next step (throws
+    // Interrupted where the thread's check asks to stop).
+    double survival() const { return survival_; }
+    std::int64_t steps() const { return steps_; }
+    void step();
+
+private:
+    const LatticeRows& rows_;
+    std::vector<double> w_, next_;
+    double survival_ = 1;
+    std::int64_t steps_ = 0;
+};
+
+}  // namespace mobrelva_designer

@@ -1,0 +1,191 @@
+#!/usr/bin/env python3
+"""ARLs of CUSUM charts of counts, from the chart's definition, in 50 digits.
+
+The reference values of tests/designer/designer_count_arl_test.cpp.  Each
+chart runs on exact fractions: the sums S (upper: max(0, S + X - k), lower:
+max(0, S + k - X), signal when S > h) are enumerated state by state from
+the start, a two-sided chart's as the pair (U, L) always (never the
+combination of its sides), and the ARL solves (I - P) v = 1 by mpmath's LU
+at 50 digits, or for more than 300 states by elimination in doubles refined
+with residuals in 50 digits.  The probabilities are those of the double the engine gets
+for each parameter (mpf(float(text))), at 50 digits.
+
+    python3 tools/lattice_arl_exact.py     (prints the table's rows)
+"""
+from fractions import Fraction as F
+import mpmath
+from mpmath import mp, mpf
+
+mp.dps = 50
+
+
+def law(family, const, theta):
+    """pmf(x) at 50 digits for x >= 0 and the largest x (or None)."""
+    t = mpf(float(theta))
+    c = mpf(float(const))
+    if family == "poisson":
+        m = t * c
+        return (lambda x: mp.exp(-m) * m ** x / mp.factorial(x)), None
+    if family == "binomial":
+        n = int(const)
+        return (lambda x: mp.binomial(n, x) * t ** x * (1 - t) ** (n - x) if x <= n else mpf(0)), n
+    if family == "negbin":
+        r = c
+        p, q = r / (r + t), t / (r + t)
+        return (lambda x: mp.exp(mp.loggamma(x + r) - mp.loggamma(r) - mp.loggamma(x + 1)) * p ** r * q ** x), None
+    raise ValueError(family)
+
+
+def step(state, x, sides):
+    """The next state and whether it signals."""
+    out, signal = [], False
+    for s, (direction, k, h) in zip(state, sides):
+        n = max(F(0), s + direction * (x - k))
+        signal |= n > h
+        out.append(n)
+    return tuple(out), signal
+
+
+def arl(family, const, theta, sides, start):
+    pmf, last = law(family, const, theta)
+    root = tuple(F(start) for _ in sides)
+    # X large enough signals on the upper side or leaves every sum at 0 or
+    # above h: the probability beyond the largest x that moves somewhere is
+    # that of the X values that all act alike (their total).
+    span = max(h + k for _, k, h in sides) + 2
+    top = int(span) + 1 if last is None else last
+    states, order, rows = {root: 0}, [root], []
+    i = 0
+    while i < len(order):
+        s = order[i]
+        row, signal, seen = {}, mpf(0), mpf(0)
+        for x in range(0, top + 1):
+            p = pmf(x)
+            seen += p
+            n, sig = step(s, x, sides)
+            if sig:
+                signal += p
+                continue
+            if n not in states:
+                states[n] = len(order)
+                order.append(n)
+            row[states[n]] = row.get(states[n], mpf(0)) + p
+        # X > top: the upper sum (if any) signals; a lower sum alone resets to 0.
+        rest = 1 - seen
+        n, sig = step(s, top + 1, sides)
+        if sig or rest == 0:
+            signal += rest
+        else:
+            if n not in states:
+                states[n] = len(order)
+                order.append(n)
+            row[states[n]] = row.get(states[n], mpf(0)) + rest
+        rows.append(row)
+        i += 1
+    size = len(order)
+    if size <= 300:
+        a = mpmath.eye(size)
+        for i, row in enumerate(rows):
+            for j, p in row.items():
+                a[i, j] -= p
+        v = mpmath.lu_solve(a, mpmath.ones(size, 1))
+        return v[0], size
+    return refined_solve(order, rows)[0], size
+
+
+def refined_solve(order, rows):
+    """(I - P) v = 1 for a large sparse chain: Gaussian elimination in
+    doubles on the states in the order of their sums, refined with residuals
+    taken in 50 digits until the correction is below 1e-45 of v."""
+    size = len(order)
+    rank = sorted(range(size), key=lambda i: order[i])
+    where = {i: r for r, i in enumerate(rank)}
+    lu = []
+    for r in range(size):
+        i = rank[r]
+        row = {where[j]: -float(p) for j, p in rows[i].items()}
+        row[r] = row.get(r, 0.0) + 1.0
+        lu.append(row)
+    below = [dict() for _ in range(size)]  # multipliers by row
+    for k in range(size):
+        pivot = lu[k][k]
+        upper = {j: x for j, x in lu[k].items() if j > k}
+        for i in list(column_rows(lu, k)):
+            f = lu[i].pop(k) / pivot
+            below[i][k] = f
+            for j, x in upper.items():
+                lu[i][j] = lu[i].get(j, 0.0) - f * x
+
+    def solve(b):
+        y = list(b)
+        for i in range(size):
+            for k, f in below[i].items():
+                y[i] -= f * y[k]
+        for i in reversed(range(size)):
+            t = y[i]
+            for j, x in lu[i].items():
+                if j > i:
+                    t -= x * y[j]
+            y[i] = t / lu[i][i]
+        return y
+
+    v = [mpf(0)] * size
+    for _ in range(12):
+        residual = []
+        for r in range(size):
+            i = rank[r]
+            t = 1 - v[r] + sum(p * v[where[j]] for j, p in rows[i].items())
+            residual.append(t)
+        correction = solve([float(t) for t in residual])
+        v = [v[r] + mpf(correction[r]) for r in range(size)]
+        if max(abs(c) for c in correction) < 1e-45 * float(max(abs(x) for x in v)):
+            break
+    return [v[where[i]] for i in range(size)]
+
+
+def column_rows(lu, k):
+    """The rows below k with an entry in column k."""
+    return [i for i in range(k + 1, len(lu)) if k in lu[i]]
+
+
+# family, constant, theta, sides [(direction, k, h)], start
+CASES = [
+    ("poisson", "1", "4", [(1, "5", "8")], "0"),
+    ("poisson", "1", "6", [(1, "5", "8")], "0"),
+    ("poisson", "1", "4", [(1, "5", "8")], "4"),
+    ("poisson", "1", "1", [(1, "3", "10")], "0"),
+    ("poisson", "2.5", "0.02", [(1, "1/69", "1")], "0"),
+    ("poisson", "1", "3", [(-1, "3/2", "5/2")], "0"),
+    ("poisson", "1", "1.5", [(-1, "3/2", "5/2")], "1"),
+    ("poisson", "1", "4", [(1, "6", "7"), (-1, "2", "4")], "0"),
+    ("poisson", "1", "2.5", [(1, "6", "7"), (-1, "2", "4")], "0"),
+    ("poisson", "1", "4", [(1, "9/2", "8"), (-1, "7/2", "2")], "0"),
+    ("poisson", "1", "4", [(1, "11/2", "6"), (-1, "5/2", "6")], "3"),
+    ("poisson", "1", "1", [(1, "-1/2", "5")], "0"),
+    ("poisson", "1", "4", [(-1, "10", "3")], "0"),
+    ("poisson", "1", "4", [(1, "3", "4"), (-1, "5", "4")], "0"),
+    ("binomial", "20", "0.1", [(1, "3.4", "5")], "0"),
+    ("binomial", "20", "0.2", [(1, "3.4", "5")], "2.4"),
+    ("binomial", "1", "0.01", [(1, "2/125", "1")], "0"),
+    ("binomial", "1", "0.05", [(1, "2/125", "1")], "0.5"),
+    ("binomial", "1", "0.01", [(1, "9/625", "3")], "0"),
+    ("binomial", "10", "0.3", [(1, "4", "3"), (-1, "2", "3")], "0"),
+    ("binomial", "1", "1e-12", [(1, "1/2", "3")], "0"),
+    ("binomial", "1", "0.9999999999999999", [(-1, "1/2", "3")], "0"),
+    ("negbin", "2", "3", [(1, "4.5", "6")], "0"),
+    ("negbin", "0.5", "2", [(-1, "1", "3")], "0"),
+    ("negbin", "0.5", "2", [(1, "2.5", "7.7")], "0"),
+]
+
+
+def main():
+    for family, const, theta, sides, start in CASES:
+        value, size = arl(family, const, theta, [(d, F(k), F(h)) for d, k, h in sides], F(start))
+        print('    {"%s", %s, %s, %s, "%s", %s, /* %d states */},' % (
+            family, const, theta, ", ".join('%d, "%s", "%s"' % s for s in sides)
+            if len(sides) == 2 else '%d, "%s", "%s", 0, "0", "0"' % sides[0], start,
+            mpmath.nstr(value, 20, min_fixed=-30, max_fixed=30), size))
+
+
+if __name__ == "__main__":
+    main()
