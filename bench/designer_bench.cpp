@@ -181,6 +181,13 @@ void guaranteed_h_m50(benchmark::State& state) {
 }
 BENCHMARK(guaranteed_h_m50)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
+// As guaranteed_h_m50, two-sided, at m = 10 (h near 38) and m = 100.
+void guaranteed_h_two_sided(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(guaranteed_h(Sides::two, 0.5, 370, {state.range(0), 1, false}, 0.1));
+}
+BENCHMARK(guaranteed_h_two_sided)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
 // The least m with P(CARL0 >= 0.8 * 370) >= 0.9 for k = 0.5, h = 4.7738
 // two-sided (m = 1540) and the one-sided scheme with ARL 370 (n = 1).
 void phase1_size_shortfall_20(benchmark::State& state) {
