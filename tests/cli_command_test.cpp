@@ -465,10 +465,12 @@ TEST_F(Command, BatchFromStandardInputAndToAFile) {
     EXPECT_TRUE(contains(to_stdout.out, "\n3,one,0,1,500,5,no_scheme,,,,,"));
     EXPECT_EQ(to_stdout.err, "");
 
+    // A batch of a file ends with its count of the rows by status, however short.
     const Run to_file = run({"batch", path("in.csv"), "--out", path("results.csv")});
     EXPECT_EQ(to_file.code, 1);
     EXPECT_EQ(to_file.out, "");
     EXPECT_EQ(slurp(path("results.csv")), to_stdout.out);
+    EXPECT_EQ(to_file.err, "batch: 2 rows: 1 designed, 1 no_scheme, 0 invalid, 0 failure, 0 fault, 0 timeout\n");
 
     const Run missing = run({"batch", path("missing.csv")});
     EXPECT_EQ(missing.code, 2);
