@@ -1,7 +1,7 @@
 // Timings of the design engine: accurate ARLs (with their error estimates)
 // at h = 4, 20 and 100 (at h = 20 also on ever new grids), of Crosier's
 // scheme at h = 5 and 20, a profile of one scheme over 400 means, designs
-// for two requirements, run-length quantiles of long in-control runs (ARL
+// for two requirements, h for k, run-length quantiles of long in-control runs (ARL
 // 1e6, 3e9, 3e15), and steady states; two-sided ARLs, quantiles and
 // steady states on the joint chain of the two sums; with estimated
 // parameters, P(CARL0 >= A0), CARL quantiles and moments, a guaranteed h
@@ -79,6 +79,15 @@ void h_for_k_one_sided(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(h_for_k(Sides::one, 0.5, 0, 370));
 }
 BENCHMARK(h_for_k_one_sided)->Unit(benchmark::kMicrosecond);
+
+// h for k = 0.5 and ARL 370, two-sided (h = 4.77) and Crosier's; at ARL 1e4
+// for k = 0 two-sided, an h near 140, where the search ends near 200.
+void h_for_k_two_sided_and_crosier(benchmark::State& state) {
+    const Sides sides = state.range(0) == 1 ? Sides::crosier : Sides::two;
+    const double k = state.range(0) == 2 ? 0.0 : 0.5, arl0 = state.range(0) == 2 ? 1e4 : 370;
+    for (auto _ : state) benchmark::DoNotOptimize(h_for_k(sides, k, 0, arl0));
+}
+BENCHMARK(h_for_k_two_sided_and_crosier)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 void quantiles_in_control_arl_1e6(benchmark::State& state) {
     const Scheme s{Sides::one, 0.5, 12.0};
@@ -171,6 +180,13 @@ void guaranteed_h_m50(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(guaranteed_h(sides, 0.5, 370, {50, 1, false}, 0.1));
 }
 BENCHMARK(guaranteed_h_m50)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+// As guaranteed_h_m50, two-sided, at m = 10 (h near 38) and m = 100.
+void guaranteed_h_two_sided(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(guaranteed_h(Sides::two, 0.5, 370, {state.range(0), 1, false}, 0.1));
+}
+BENCHMARK(guaranteed_h_two_sided)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // The least m with P(CARL0 >= 0.8 * 370) >= 0.9 for k = 0.5, h = 4.7738
 // two-sided (m = 1540) and the one-sided scheme with ARL 370 (n = 1).

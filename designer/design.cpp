@@ -423,10 +423,24 @@ double h_for_k(Sides sides, double k, double mu0, double arl0, double start) {
                             sides == Sides::crosier ? "start must lie in (-200, 200)" : "start must lie in [0, 200)");
     const double log_target = std::log(arl0);
     auto g = [&](double h) { return log_arl(sides, k, h, mu0, start, Resolution::accurate) - log_target; };
-    const double g_low = g(least_h), g_high = g(design_max_h);
+    const double g_low = g(least_h);
     if (g_low > 0) throw NoSolution(f, "no h in [0, 200] gives ARL(mu0) = arl0: every h gives more");
-    if (g_high < 0) throw NoSolution(f, "no h in [0, 200] gives ARL(mu0) = arl0: every h gives less");
-    return brent_root(g, least_h, g_low, design_max_h, g_high, h_tolerance, h_tolerance);
+    if (g_low == 0) return least_h;
+    // The ARL rises with h.  Its system grows with h (about two nodes per
+    // unit at h = 200), so the bracket grows from below, its width doubling
+    // from 1 until the ARL reaches the target, rather than starting at
+    // h = 200: most answers lie below 10, where each ARL costs a few
+    // microseconds, against hundreds at h = 200.  Where even h = 200 gives
+    // less, the verdict is the one a bracket [start, 200] gives.
+    double a = least_h, ga = g_low, b = least_h, gb = g_low;
+    for (double width = 1; gb < 0; width *= 2) {
+        if (b == design_max_h) throw NoSolution(f, "no h in [0, 200] gives ARL(mu0) = arl0: every h gives less");
+        a = b;
+        ga = gb;
+        b = std::min(least_h + width, design_max_h);
+        gb = g(b);
+    }
+    return brent_root(g, a, ga, b, gb, h_tolerance, h_tolerance);
 }
 
 SideIntervals h_for_k_sides(double k_upper, double k_lower, double mu0, double arl0) {

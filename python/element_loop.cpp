@@ -59,7 +59,49 @@ py::array as_elements(const py::module_& numpy, const Argument& argument) {
 
 }  // namespace
 
+bool Broadcast::take_python_scalars(const std::vector<Argument>& arguments) {
+    const std::size_t n = arguments.size();
+    reals_.assign(n, 0.0);
+    integers_.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        PyObject* value = arguments[i].value.ptr();
+        const bool real = arguments[i].type == ElementType::real;
+        if (real && PyFloat_Check(value)) {
+            reals_[i] = PyFloat_AS_DOUBLE(value);
+            continue;
+        }
+        // A 0-d array of the element type itself: its one element.
+        if (real ? py::array_t<double>::check_(value) : py::array_t<long long>::check_(value)) {
+            const py::array array = py::reinterpret_borrow<py::array>(value);
+            if (array.ndim() != 0) return false;
+            if (real) reals_[i] = *static_cast<const double*>(array.data());
+            else integers_[i] = *static_cast<const long long*>(array.data());
+            continue;
+        }
+        // An int (or bool) becomes int64 under asarray; one beyond int64
+        // takes NumPy's own way (uint64, or objects and the TypeError).
+        if (!PyLong_Check(value)) return false;
+        int overflow = 0;
+        const long long v = PyLong_AsLongLongAndOverflow(value, &overflow);
+        if (overflow != 0 || (v == -1 && PyErr_Occurred())) {
+            PyErr_Clear();
+            return false;
+        }
+        if (real) reals_[i] = static_cast<double>(v);
+        else integers_[i] = v;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        data_.push_back(arguments[i].type == ElementType::real ? static_cast<const void*>(&reals_[i])
+                                                               : static_cast<const void*>(&integers_[i]));
+    size_ = 1;
+    scalar_ = true;
+    return true;
+}
+
 Broadcast::Broadcast(const std::vector<Argument>& arguments) {
+    if (take_python_scalars(arguments)) return;
+    reals_.clear();
+    integers_.clear();
     const py::module_ numpy = py::module_::import("numpy");
     py::list converted;
     bool scalar = true;
@@ -69,7 +111,10 @@ Broadcast::Broadcast(const std::vector<Argument>& arguments) {
         converted.append(array);
     }
     const py::tuple broadcast = numpy.attr("broadcast_arrays")(*converted);
-    for (const py::handle array : broadcast) arrays_.push_back(numpy.attr("asarray")(array, py::arg("order") = "C"));
+    for (const py::handle array : broadcast) {
+        arrays_.push_back(numpy.attr("asarray")(array, py::arg("order") = "C"));
+        data_.push_back(arrays_.back().data());
+    }
     const py::array& first = arrays_.front();
     shape_.assign(first.shape(), first.shape() + first.ndim());
     size_ = static_cast<std::size_t>(first.size());

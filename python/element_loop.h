@@ -29,12 +29,15 @@ public:
     // holds; any other dtype (complex, text, objects) raises TypeError, and
     // shapes that do not broadcast raise ValueError.
     explicit Broadcast(const std::vector<Argument>& arguments);
+    // Not copied: the elements of Python scalars point into its own storage.
+    Broadcast(const Broadcast&) = delete;
+    Broadcast& operator=(const Broadcast&) = delete;
 
     const std::vector<py::ssize_t>& shape() const { return shape_; }
     std::size_t size() const { return size_; }
     // Argument i's elements in C order, broadcast to the common shape.
-    const double* real(std::size_t i) const { return static_cast<const double*>(arrays_[i].data()); }
-    const long long* integer(std::size_t i) const { return static_cast<const long long*>(arrays_[i].data()); }
+    const double* real(std::size_t i) const { return static_cast<const double*>(data_[i]); }
+    const long long* integer(std::size_t i) const { return static_cast<const long long*>(data_[i]); }
 
     // A new array of the common shape followed by `trailing`.
     template <class T>
@@ -49,7 +52,17 @@ public:
     py::object result(const py::object& out) const;
 
 private:
+    // Every argument a Python float or int (an int as int64 holds it), or a
+    // 0-d array of the element type: their values as NumPy would convert
+    // them, without NumPy's calls (asarray, astype, broadcast_arrays), which
+    // cost a scalar call several times the engine's own time.  False
+    // otherwise.
+    bool take_python_scalars(const std::vector<Argument>& arguments);
+
     std::vector<py::array> arrays_;
+    std::vector<double> reals_;           // the Python scalars' values, or
+    std::vector<long long> integers_;     // unused
+    std::vector<const void*> data_;       // argument i's first element
     std::vector<py::ssize_t> shape_;
     std::size_t size_ = 0;
     bool scalar_ = false;

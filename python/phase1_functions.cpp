@@ -2,15 +2,18 @@
 // phase1_size: run lengths and designs of schemes whose in-control mean and
 // standard deviation are estimated from a Phase I sample (the commands' arl
 // --phase1 with --at-least and --carl-quantiles, design --phase1 with
-// --guarantee, and design --phase1-size).  Scalar arguments: each call is
+// --coverage or --guarantee, and design --phase1-size).  Scalar arguments: each call is
 // one evaluation.
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <pybind11/stl.h>
 
+#include "designer/model/errors.h"
 #include "designer/phase1/estimated_parameters.h"
+#include "designer/phase1/shortfall_share.h"
 #include "python/functions.h"
 #include "python/result_class.h"
 #include "python/scheme_arguments.h"
@@ -81,30 +84,60 @@ py::object carl_moments(double k, double h, double mean, long long phase1, int s
                                        py::arg("sd_note") = note(m.sd, m.sd_note));
 }
 
-py::object guaranteed_h(double k, double arl0, long long phase1, double guarantee, int subgroup_size,
-                        const std::string& sigma, const std::string& sides, double start) {
+// The share p allowed to fall short from the keywords coverage (p = 1 -
+// coverage) or guarantee (p, at most 0.5), as the commands' --coverage and
+// --guarantee take them.
+double shortfall_p(const char* function, std::optional<double> guarantee, std::optional<double> coverage) {
+    using mobrelva_designer::ShareFault;
+    mobrelva_designer::ShortfallShare share;
+    switch (mobrelva_designer::shortfall_share(guarantee, coverage, share)) {
+    case ShareFault::none: break;
+    case ShareFault::both:
+        throw mobrelva_designer::ArgumentError(function, "coverage and guarantee give the same probability "
+                                                         "(guarantee = 1 - coverage): pass one of them");
+    case ShareFault::neither:
+        throw mobrelva_designer::ArgumentError(function, "needs coverage, the probability P(CARL0 >= arl0)");
+    case ShareFault::not_probability:
+        throw mobrelva_designer::ArgumentError(
+            function, std::string(guarantee ? "guarantee" : "coverage") + " must lie above 0 and below 1");
+    case ShareFault::guarantee_above_half: {
+        std::ostringstream text;  // the numbers as %g writes them
+        text << "guarantee=" << *guarantee << " is the probability allowed to fall short (at most "
+             << mobrelva_designer::max_guarantee << "); did you mean coverage=" << *guarantee << "?";
+        throw mobrelva_designer::ArgumentError(function, text.str());
+    }
+    }
+    return share.p;
+}
+
+py::object guaranteed_h(double k, double arl0, long long phase1, std::optional<double> guarantee,
+                        std::optional<double> coverage, int subgroup_size, const std::string& sigma,
+                        const std::string& sides, double start) {
     const char* f = "guaranteed_h";
     const mobrelva_designer::Sides s = parse_sides(f, sides);
     const PhaseOne p = phase_one(f, phase1, subgroup_size, sigma);
+    const double share = shortfall_p(f, guarantee, coverage);
     mobrelva_designer::GuaranteedDesign g{};
     {
         const py::gil_scoped_release release;
-        g = mobrelva_designer::guaranteed_h(s, k, arl0, p, guarantee, start);
+        g = mobrelva_designer::guaranteed_h(s, k, arl0, p, share, start);
     }
     return result_class("GuaranteedDesign")(py::arg("h") = g.h, py::arg("h_error_estimate") = g.h_error_estimate,
                                             py::arg("prob_at_least") = estimate_object(g.prob_at_least));
 }
 
-py::object phase1_size(double k, double h, double arl0, double guarantee, double shortfall, int subgroup_size,
-                       const std::string& sigma, const std::string& sides) {
+py::object phase1_size(double k, double h, double arl0, std::optional<double> guarantee,
+                       std::optional<double> coverage, double shortfall, int subgroup_size, const std::string& sigma,
+                       const std::string& sides) {
     const char* f = "phase1_size";
     const Scheme s = scheme(f, sides, k, h);
+    const double share = shortfall_p(f, guarantee, coverage);
     // The engine takes the sample's size n and sigma alone; m is what it finds.
     const bool sigma_known = phase_one(f, 2, subgroup_size, sigma).sigma_known;
     mobrelva_designer::PhaseOneSize size{};
     {
         const py::gil_scoped_release release;
-        size = mobrelva_designer::phase1_size(s, arl0, shortfall, guarantee, subgroup_size, sigma_known);
+        size = mobrelva_designer::phase1_size(s, arl0, shortfall, share, subgroup_size, sigma_known);
     }
     return result_class("PhaseOneSize")(py::arg("m") = size.m,
                                         py::arg("prob_at_least") = estimate_object(size.prob_at_least));
@@ -153,31 +186,33 @@ samples).
 (901.569, None)
 )";
 
-constexpr const char* guaranteed_h_doc = R"(The decision interval h with P(CARL0 >= arl0) = 1 - guarantee in control.
+constexpr const char* guaranteed_h_doc = R"(The decision interval h with P(CARL0 >= arl0) = coverage in control.
 
 For reference value k and Phase I samples of phase1 = m subgroups of
 subgroup_size (sigma "estimated" or "known"): the in-control ARL is at
-least arl0 for all but a share `guarantee` of Phase I samples, as
-design --k K --arl0 A0 --phase1 M --guarantee P.  From the head start
-`start`.  Scalar arguments.  Returns GuaranteedDesign(h, h_error_estimate,
+least arl0 for a share `coverage` of Phase I samples, as design --k K
+--arl0 A0 --phase1 M --coverage Q.  Instead of coverage, guarantee =
+1 - coverage (at most 0.5) gives the share allowed to fall short, as
+--guarantee P; one of the two.  From the head start `start`.  Scalar arguments.  Returns GuaranteedDesign(h, h_error_estimate,
 prob_at_least), the last an Estimate.  NoSolutionError (a ValueError) when
 no h up to the engine's limit serves.
 
 >>> import mobrelva
->>> round(mobrelva.guaranteed_h(0.5, arl0=370, phase1=100, guarantee=0.1).h, 6)
+>>> round(mobrelva.guaranteed_h(0.5, arl0=370, phase1=100, coverage=0.9).h, 6)
 5.493117
 )";
 
-constexpr const char* phase1_size_doc = R"(The least Phase I size m with P(CARL0 >= (1 - shortfall) arl0) >= 1 - p.
+constexpr const char* phase1_size_doc = R"(The least Phase I size m with P(CARL0 >= (1 - shortfall) arl0) >= coverage.
 
 For the scheme (k, h), subgroups of subgroup_size (sigma "estimated" or
-"known"), 0 <= shortfall < 1 and p = guarantee, as design --k K --h H
---arl0 A0 --phase1-size --shortfall E --guarantee P.  Scalar arguments.
+"known") and 0 <= shortfall < 1, as design --k K --h H --arl0 A0
+--phase1-size --shortfall E --coverage Q; or with guarantee = 1 -
+coverage (at most 0.5) instead, as --guarantee P.  Scalar arguments.
 Returns PhaseOneSize(m, prob_at_least), the probability at that m an
 Estimate.  NoSolutionError (a ValueError) when no m up to 1e9 serves.
 
 >>> import mobrelva
->>> mobrelva.phase1_size(0.5, 5, arl0=370, guarantee=0.1, shortfall=0.2).m
+>>> mobrelva.phase1_size(0.5, 5, arl0=370, coverage=0.9, shortfall=0.2).m
 128
 )";
 
@@ -194,10 +229,11 @@ void add_phase1_functions(py::module_& m) {
           py::arg("phase1"), py::arg("subgroup_size") = 1, py::arg("sigma") = "estimated", py::arg("sides") = "one",
           py::arg("start") = 0.0, carl_moments_doc);
     m.def("guaranteed_h", &guaranteed_h, py::arg("k"), py::kw_only(), py::arg("arl0"), py::arg("phase1"),
-          py::arg("guarantee"), py::arg("subgroup_size") = 1, py::arg("sigma") = "estimated",
-          py::arg("sides") = "one", py::arg("start") = 0.0, guaranteed_h_doc);
+          py::arg("guarantee") = py::none(), py::arg("coverage") = py::none(), py::arg("subgroup_size") = 1,
+          py::arg("sigma") = "estimated", py::arg("sides") = "one", py::arg("start") = 0.0, guaranteed_h_doc);
     m.def("phase1_size", &phase1_size, py::arg("k"), py::arg("h"), py::kw_only(), py::arg("arl0"),
-          py::arg("guarantee"), py::arg("shortfall") = 0.0, py::arg("subgroup_size") = 1,
+          py::arg("guarantee") = py::none(), py::arg("coverage") = py::none(), py::arg("shortfall") = 0.0,
+          py::arg("subgroup_size") = 1,
           py::arg("sigma") = "estimated", py::arg("sides") = "one", phase1_size_doc);
 }
 

@@ -52,22 +52,23 @@ TEST(BatchCsv, ReadsTheHeaderInAnyOrder) {
         std::string says;
     };
     const Case cases[] = {
-        {"sides,mu0,mu1,arl0,arl1", {0, 1, 2, 3, 4, -1, -1, -1, -1}, ""},
-        {"sides,mu0,mu1,arl0,arl1,h0\r", {0, 1, 2, 3, 4, 5, -1, -1, -1}, ""},
+        {"sides,mu0,mu1,arl0,arl1", {0, 1, 2, 3, 4, -1, -1, -1, -1, -1}, ""},
+        {"sides,mu0,mu1,arl0,arl1,h0\r", {0, 1, 2, 3, 4, 5, -1, -1, -1, -1}, ""},
         {"\xEF\xBB\xBF"
          "ARL1, Arl0 ,mu1,\"mu0\",SIDES",
-         {4, 3, 2, 1, 0, -1, -1, -1, -1},
+         {4, 3, 2, 1, 0, -1, -1, -1, -1, -1},
          ""},
         {"sides,mu0,mu1,arl0", {-1}, "arl1"},
         {"sides\tmu0\tmu1\tarl0\tarl1", {-1}, "mu0,mu1,arl0,arl1: the header's columns seem separated by tabs"},
         {"sides;mu0;mu1;arl0;arl1", {-1}, "seem separated by semicolons; batch separates them by commas"},
         {std::string("sides,mu0,m\0u1,arl0,arl1", 24), {-1}, "missing column mu1: the header holds a NUL byte (at byte 12)"},
-        {"id, sides,mu0,mu1,arl0,arl1,note", {1, 2, 3, 4, 5, -1, -1, -1, -1}, ""},
+        {"id, sides,mu0,mu1,arl0,arl1,note", {1, 2, 3, 4, 5, -1, -1, -1, -1, -1}, ""},
         {"sides,mu0,mu1,arl0,arl1,k", {-1}, "'k'"},
         {"sides,mu0,mu1,arl0,arl1,Status", {-1}, "'Status'"},
         {"sides,mu0,mu0,arl0,arl1", {-1}, "twice"},
         {"", {-1}, "''"},
-        {"sides,mu0,mu1,arl0,arl1,guarantee,phase1_m", {0, 1, 2, 3, 4, -1, 6, -1, 5}, ""},
+        {"sides,mu0,mu1,arl0,arl1,guarantee,phase1_m", {0, 1, 2, 3, 4, -1, 6, -1, 5, -1}, ""},
+        {"sides,mu0,mu1,arl0,arl1,phase1_m,Coverage", {0, 1, 2, 3, 4, -1, 5, -1, -1, 6}, ""},
         {"sides,mu0,mu1,arl0,arl1,guaranteed_h1", {-1}, "'guaranteed_h1'"},
     };
     for (const Case& c : cases) {
@@ -116,6 +117,8 @@ TEST(BatchCsv, ReadsRequestsStrictly) {
         {"sides,mu0,mu1,arl0,arl1,phase1_m,guarantee", "one,0,1,370,10, 40 ,0.05", 40, 1, 0.05},
         {"sides,mu0,mu1,arl0,arl1,phase1_m,subgroup_size,guarantee", "one,0,1,500,10,,,", 0, 0, 0},
         {"sides,mu0,mu1,arl0,arl1,guarantee", "one,0,1,500,10,0.1", 0, 0, 0},
+        {"sides,mu0,mu1,arl0,arl1,phase1_m,coverage", "one,0,1,370,10,40,0.75", 40, 1, 0.25},
+        {"sides,mu0,mu1,arl0,arl1,phase1_m,coverage,guarantee", "one,0,1,370,10,40,,0.5", 40, 1, 0.5},
     };
     for (const Phase1Case& c : phase1_cases) {
         SCOPED_TRACE(c.line);
@@ -126,6 +129,24 @@ TEST(BatchCsv, ReadsRequestsStrictly) {
         if (phase1) {
             EXPECT_EQ(std::tuple(phase1->m, phase1->n, phase1->p), std::tuple(c.m, c.n, c.p));
         }
+    }
+    const BatchHeader with_phase1 = parse_batch_header("sides,mu0,mu1,arl0,arl1,phase1_m,guarantee,coverage").value();
+    const std::pair<std::string, std::string> bad_phase1[] = {
+        {"one,0,1,370,10,50,,", "phase1_m: needs the coverage column"},
+        {"one,0,1,370,10,,,0.9", "coverage: goes with phase1_m"},
+        {"one,0,1,370,10,50,0.1,0.9", "fill one of them"},
+        {"one,0,1,370,10,50,,1", "coverage: '1' is not a probability"},
+        {"one,0,1,370,10,50,x,", "guarantee: 'x' is not a probability"},
+        // A guarantee of 0.9 lets 90% of the samples fall short: most likely a coverage.
+        {"one,0,1,370,10,50,0.9,", "guarantee: '0.9' is the probability allowed to fall short (at most 0.5); did you "
+                                    "mean the column coverage?"},
+    };
+    for (const auto& [line, says] : bad_phase1) {
+        SCOPED_TRACE(line);
+        const Outcome<BatchRequest> read = parse_batch_request(line, with_phase1);
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.failure().exit_code, exit_usage);
+        EXPECT_NE(read.failure().message.find(says), std::string::npos) << read.failure().message;
     }
 
     struct Bad {

@@ -308,13 +308,16 @@ TEST_F(Batch, RecordsAcrossLines) {
 }
 
 // About once per interval: rows done, the rate, the part done and the time
-// left; a summary at the end when any was shown.  A batch done within the
-// interval shows none.
+// left; a summary at the end when any was shown (or always, as for a
+// file).  A batch done within the interval shows none.
 TEST_F(Batch, ProgressComesByTime) {
     std::string input = "sides,mu0,mu1,arl0,arl1\n";
     for (int i = 0; i < 5; ++i) input += i == 2 ? "one,0,1,500,10\n" : "one,0,1,5,10\n";
     settings_.progress_interval_seconds = 3600;
     EXPECT_EQ(run(input).progress, "") << "done within the interval";
+    settings_.count_always = true;
+    EXPECT_EQ(run(input).progress, "batch: 5 rows: 1 designed, 0 no_scheme, 4 invalid, 0 failure, 0 fault, 0 timeout\n");
+    settings_.count_always = false;
 
     settings_.progress_interval_seconds = 0;
     const Run r = run(input);

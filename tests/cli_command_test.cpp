@@ -349,9 +349,21 @@ TEST_F(Command, CommandLineErrorsAreRefusedUpFront) {
         {{"arl", "--sides", "crosier", "--k", "0.5", "--h", "4", "--phase1", "50", "0"}, "not Crosier's"},
         {{"design", "--sides", "crosier", "--k", "0.5", "--arl0", "370", "--phase1", "50", "--guarantee", "0.1"},
          "not Crosier's"},
-        {{"design", "--sides", "two", "--k", "0.5", "--arl0", "370", "--phase1", "50"}, "needs --guarantee"},
+        {{"design", "--sides", "two", "--k", "0.5", "--arl0", "370", "--phase1", "50"}, "needs --coverage Q"},
         {{"design", "--sides", "two", "--k", "0.5", "--arl0", "370", "--phase1", "50", "--guarantee", "1"},
          "'1' for --guarantee"},
+        {{"design", "--sides", "two", "--k", "0.5", "--arl0", "370", "--phase1", "50", "--coverage", "0"},
+         "'0' for --coverage"},
+        // A guarantee of 0.9 lets 90% of the samples fall short: most likely a coverage.
+        {{"design", "--sides", "one", "--k", "0.5", "--arl0", "500", "--phase1", "50", "--guarantee", "0.9"},
+         "--guarantee 0.9 is the probability allowed to fall short (at most 0.5); did you mean --coverage 0.9?"},
+        {{"design", "--sides", "one", "--k", "0.5", "--h", "4", "--arl0", "336", "--phase1-size", "--shortfall", "0.2",
+          "--guarantee", "0.95"},
+         "did you mean --coverage 0.95?"},
+        {{"design", "--sides", "two", "--k", "0.5", "--arl0", "370", "--phase1", "50", "--guarantee", "0.1",
+          "--coverage", "0.9"},
+         "give one of them"},
+        {{"design", "--sides", "two", "--k", "0.5", "--arl0", "370", "--coverage", "0.9"}, "--coverage goes with --phase1"},
         {{"design", "--sides", "two", "--k", "-0.5", "--arl0", "370", "--phase1", "50", "--guarantee", "0.1"},
          "k < 0"},
         {{"design", "--sides", "two", "--k", "0.5", "--h", "4", "--arl0", "370", "--phase1-size", "--shortfall", "1",
@@ -453,10 +465,12 @@ TEST_F(Command, BatchFromStandardInputAndToAFile) {
     EXPECT_TRUE(contains(to_stdout.out, "\n3,one,0,1,500,5,no_scheme,,,,,"));
     EXPECT_EQ(to_stdout.err, "");
 
+    // A batch of a file ends with its count of the rows by status, however short.
     const Run to_file = run({"batch", path("in.csv"), "--out", path("results.csv")});
     EXPECT_EQ(to_file.code, 1);
     EXPECT_EQ(to_file.out, "");
     EXPECT_EQ(slurp(path("results.csv")), to_stdout.out);
+    EXPECT_EQ(to_file.err, "batch: 2 rows: 1 designed, 1 no_scheme, 0 invalid, 0 failure, 0 fault, 0 timeout\n");
 
     const Run missing = run({"batch", path("missing.csv")});
     EXPECT_EQ(missing.code, 2);
@@ -1047,7 +1061,7 @@ TEST_F(Command, ArlJsonWithEstimatedParameters) {
 }
 
 // design --guarantee gives the h whose P(CARL0 >= A0) is 1 - p, evaluated
-// back; --phase1-size the least m.
+// back, and --coverage 1 - p the same h; --phase1-size the least m.
 TEST_F(Command, DesignJsonForAGuaranteeAndAPhaseOneSize) {
     int code = -1;
     const json g = json_of({"design", "--sides", "two", "--k", "0.5", "--arl0", "370", "--phase1", "50",
@@ -1063,12 +1077,22 @@ TEST_F(Command, DesignJsonForAGuaranteeAndAPhaseOneSize) {
     EXPECT_EQ(phase1.at("n"), 5);
     EXPECT_EQ(phase1.at("sigma"), "estimated");
     EXPECT_EQ(phase1.at("guarantee"), 0.1);
+    EXPECT_EQ(phase1.at("coverage"), 0.9);
+    EXPECT_EQ(phase1.at("given_as"), "guarantee");
     EXPECT_NEAR(phase1.at("prob_at_least").get<double>(), 0.9, 1e-9);
+    const json covered = json_of({"design", "--sides", "two", "--k", "0.5", "--arl0", "370", "--phase1", "50",
+                                  "--subgroup-size", "5", "--coverage", "0.9"},
+                                 code);
+    EXPECT_EQ(code, 0);
+    EXPECT_NEAR(covered.at("h").get<double>(), h, 1e-9 * h);
+    EXPECT_EQ(covered.at("phase1").at("coverage"), 0.9);
+    EXPECT_EQ(covered.at("phase1").at("given_as"), "coverage");
 
     const json m = json_of({"design", "--sides", "one", "--k", "0.5", "--h", "4", "--arl0", "336", "--phase1-size",
-                            "--shortfall", "0.2", "--guarantee", "0.1"},
+                            "--shortfall", "0.2", "--coverage", "0.9"},
                            code);
     EXPECT_EQ(code, 0);
+    EXPECT_EQ(m.at("given_as"), "coverage");
     const long long size = m.at("m").get<long long>();
     const engine::Scheme s{engine::Sides::one, 0.5, 4};
     EXPECT_GE(m.at("prob_at_least").get<double>(), 0.9);

@@ -415,6 +415,15 @@ TEST_F(SvgPlot, GapsEscapesAndDecades) {
         EXPECT_TRUE(x >= 0 && x <= 820) << marked.substr(at, 40);
     }
     EXPECT_GE(marks, 4) << "the four marks: NaN, 0, inf, NaN";
+    // A dot at each point only while they stay apart: 40 points of a curve
+    // across the plot have them, 41 not.
+    for (const int points : {40, 41}) {
+        Plot fine;
+        PlotSeries curve{"fine", {}, {}, 0, LineStyle::solid};
+        for (int i = 0; i < points; ++i) curve.x.push_back(i), curve.y.push_back(10 + i);
+        fine.series.push_back(curve);
+        EXPECT_EQ(count(render_svg(fine), "<circle"), points == 40 ? 40 : 0) << points << " points";
+    }
     EXPECT_EQ(xml_problem("<svg><g></svg></g>"), "</svg> does not close the open element");
     EXPECT_NE(xml_problem("<svg>a & b</svg>"), "");
 }

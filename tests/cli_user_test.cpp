@@ -17,6 +17,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 #include "tests/support/scratch_folder.h"
 #include "tests/support/text.h"
@@ -105,6 +106,42 @@ std::string markers_inside_frame(const Outcome& o) {
     return wrong.empty() ? "" : "markers beyond the frame at" + wrong;
 }
 
+// Every text of the legend lies whole inside the picture, and every
+// requirement's label inside the plot's frame, not touching it.  A glyph of
+// font size 12 is taken as 0.6 em wide on average (narrower than any
+// label's glyphs as DejaVu Sans sets them), rising 9 above its baseline and
+// falling 3 below.
+std::string texts_inside_picture(const Outcome& o) {
+    const std::regex svg_re(R"re(<svg [^>]*width="([0-9.]+)" height="([0-9.]+)")re");
+    const std::regex frame_re(
+        R"re(<rect class="frame" x="([-0-9.]+)" y="([-0-9.]+)" width="([-0-9.]+)" height="([-0-9.]+)")re");
+    const std::regex text_re(R"re(<text[^>]* x="([-0-9.]+)" y="([-0-9.]+)"( text-anchor="(\w+)")?[^>]*>([^<]*)</text>)re");
+    std::smatch p, f;
+    if (!std::regex_search(o.out, p, svg_re) || !std::regex_search(o.out, f, frame_re)) return std::string("no plot");
+    struct Box {
+        double left, top, right, bottom;
+    };
+    const Box picture{0, 0, std::stod(p[1]), std::stod(p[2])};
+    const Box frame{std::stod(f[1]), std::stod(f[2]), std::stod(f[1]) + std::stod(f[3]), std::stod(f[2]) + std::stod(f[4])};
+    std::string wrong;
+    int texts = 0;
+    for (const auto& [group, within, margin] : {std::tuple{"legend", picture, 0.0}, std::tuple{"requirements", frame, 1.0}}) {
+        const std::size_t from = o.out.find(std::string("<g class=\"") + group + "\"");
+        if (from == std::string::npos) return std::string("no ") + group;
+        const std::string part = o.out.substr(from, o.out.find("</g>", from) - from);
+        for (auto t = std::sregex_iterator(part.begin(), part.end(), text_re); t != std::sregex_iterator(); ++t, ++texts) {
+            const double x = std::stod((*t)[1]), y = std::stod((*t)[2]), w = 0.6 * 12 * (*t)[5].length();
+            const bool from_end = (*t)[4] == "end";
+            const Box box{from_end ? x - w : x, y - 9, from_end ? x : x + w, y + 3};
+            if (!(box.left >= within.left + margin && box.right <= within.right - margin &&
+                  box.top >= within.top + margin && box.bottom <= within.bottom - margin))
+                wrong += " '" + (*t)[5].str() + "'";
+        }
+    }
+    if (texts == 0) return std::string("no texts");
+    return wrong.empty() ? "" : "beyond the picture or touching the frame:" + wrong;
+}
+
 // A batch's module starts its search from the row's h0, and from 4 where h0
 // is left empty: the two rows' start_h, and the schemes the module finds
 // from them (from 8 the one with the larger h, from 4 the other).
@@ -120,6 +157,16 @@ std::string module_starts_from_h0(const Outcome& o) {
         !(blank["h"].get<double>() < 5))
         return "the module found h " + given["h"].dump() + " from 8 and " + blank["h"].dump() + " from 4";
     return "";
+}
+
+// profile --svg - of `count` one-sided schemes, each with labels of some length.
+std::vector<std::string> many_schemes(int count) {
+    std::vector<std::string> args{"profile", "--sides", "one", "--svg", "-"};
+    for (int i = 0; i < count; ++i)
+        for (const std::string& a : {std::string("--k"), "0." + std::to_string(i % 9 + 1) + "1234", std::string("--h"),
+                                     std::to_string(i % 5 + 3) + ".56789"})
+            args.push_back(a);
+    return args;
 }
 
 class UserCommand : public mobrelva::testing::ScratchFolderTest {
@@ -297,6 +344,14 @@ TEST_F(UserCommand, AnswersWhatItsUsersExpect) {
          "",
          0,
          markers_inside_frame},
+        // 28 schemes have 28 rows of legend; a long label at a requirement
+        // left of the right edge goes to the left of its diamond.
+        {many_schemes(28), "", 0, texts_inside_picture},
+        {{"profile", "--sides", "two", "--mu1", "1.06123", "--arl0", "500", "--arl1", "12", "--from", "0", "--to", "1.5",
+          "--svg", "-"},
+         "",
+         0,
+         texts_inside_picture},
     };
     std::string failures;
     for (std::size_t i = 0; i < rows.size(); ++i) {

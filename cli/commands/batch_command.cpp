@@ -37,9 +37,11 @@ BatchCommand::BatchCommand()
               "before it are; the first failed write stops the batch.  The output file appears complete or not at "
               "all: it is written beside its name and renamed when done, so an interrupted batch leaves the old "
               "file as it was (a link is followed, the old file's mode kept, a hard-linked file refused; a device "
-              "or pipe is written into).  About once a second a batch reports its progress on standard error.  "
-              "Optional columns phase1_m, subgroup_size (default 1) and guarantee P: the row also carries "
-              "guaranteed_h1 and guaranteed_prob, the h with P(CARL >= arl0) = 1 - P for the k of the first scheme "
+              "or pipe is written into).  About once a second a batch reports its progress on standard error, and "
+              "a batch of a file ends there with its count of the rows by status.  "
+              "Optional columns phase1_m, subgroup_size (default 1) and coverage Q (or guarantee P = 1 - Q, at most "
+              "0.5; one of them): the row also carries "
+              "guaranteed_h1 and guaranteed_prob, the h with P(CARL >= arl0) = Q for the k of the first scheme "
               "when mu0 and sigma are estimated from phase1_m subgroups (\"guaranteed\": {\"h1\", \"prob_at_least\"} "
               "in JSON).") {}
 

@@ -84,7 +84,7 @@ public:
                            std::max(code_, exit_usage)};
         if (lost_) return exit_output;
         if (!error_.empty()) return usage(error_);
-        report_.finish(rows_, counts_);
+        report_.finish(rows_, counts_, settings_.count_always);
         return code_;
     }
 
@@ -234,6 +234,7 @@ CommandReport run_batch_command(const mobrelva_host::Module& module, ModuleArlEv
     settings.options.timeout_seconds = line.timeout_seconds;
     settings.jobs = line.jobs;
     settings.format = line.format;
+    settings.count_always = !from_stdin;
     const Outcome<int> ran = run_batch(module, evaluator, in, input_bytes, settings, output.file(), stderr);
     // On an error the output file is not created; an old one stays.
     if (!ran) return {"", ran.failure().exit_code, input_name + ": " + ran.failure().message};

@@ -20,6 +20,10 @@ struct BatchSettings {
     int jobs = 1;  // worker processes; 1: every row in this process
     OutputFormat format = OutputFormat::text;  // text: CSV; json: JSON lines
     double progress_interval_seconds = 1;      // between progress reports
+    // The count of the rows by status at the end, shown or not: a batch of
+    // a file has it always, one from standard input (as in a pipeline) only
+    // after progress reports.
+    bool count_always = false;
 };
 
 // Runs a whole input, read as a stream: the header (blank lines before it

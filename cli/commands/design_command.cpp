@@ -1,6 +1,8 @@
 #include "cli/commands/design_command.h"
 
 #include <cmath>
+#include <optional>
+#include <tuple>
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -9,15 +11,17 @@
 #include "cli/commands/phase1_report.h"
 #include "designer/model/arguments.h"
 #include "designer/design.h"
+#include "designer/phase1/shortfall_share.h"
 
 namespace mobrelva_cli {
 
 DesignCommand::DesignCommand()
     : Command("design",
               "design --sides one|two|crosier [--mu0 M0] --mu1 M1 --arl0 A0 --arl1 A1 [--h0 H0] | [--mu0 M0] --arl0 A0 "
-              "(--k K | --h H) [--start S] | [--mu0 M0] --k K --arl0 A0 --phase1 M --guarantee P [--subgroup-size N] "
-              "[--sigma estimated|known] [--start S] | --k K --h H --arl0 A0 --phase1-size --shortfall E --guarantee P "
-              "[--subgroup-size N] [--sigma estimated|known] [--format text|json]",
+              "(--k K | --h H) [--start S] | [--mu0 M0] --k K --arl0 A0 --phase1 M (--coverage Q | --guarantee P) "
+              "[--subgroup-size N] "
+              "[--sigma estimated|known] [--start S] | --k K --h H --arl0 A0 --phase1-size --shortfall E "
+              "(--coverage Q | --guarantee P) [--subgroup-size N] [--sigma estimated|known] [--format text|json]",
               std::string("Design schemes by the engine for ARL A0 at the in-control mean M0 (default 0) and "
                           "the smaller ARL A1 at the shifted mean M1.  It requires mu0 < mu1 (for a decrease, "
                           "negate both means) and ARL0 > ARL1 > 1, and refuses a request that pairs them the "
@@ -41,11 +45,12 @@ DesignCommand::DesignCommand()
                           "With mu0 and sigma estimated from a Phase I sample of "
                           "M subgroups of N (--phase1 M, --subgroup-size N, default 1; --sigma known: sigma is "
                           "known and only mu0 estimated), each sample gives the chart its own conditional ARL "
-                          "(CARL): --k K --arl0 A0 --phase1 M --guarantee P finds the h with P(CARL >= A0) = 1 - P "
+                          "(CARL): --k K --arl0 A0 --phase1 M --coverage Q finds the h with P(CARL >= A0) = Q "
                           "at the in-control mean ({\"k\", \"h\", \"arl_mu0\" (with known parameters), \"phase1\": "
-                          "{\"m\", \"n\", \"sigma\", \"guarantee\", \"prob_at_least\"}}), and --k K --h H --arl0 A0 "
-                          "--phase1-size --shortfall E --guarantee P the least M with P(CARL >= (1 - E) A0) >= 1 - P "
-                          "({\"m\", \"prob_at_least\"}); exit code 1 when none does.  ") +
+                          "{\"m\", \"n\", \"sigma\", \"guarantee\", \"coverage\", \"prob_at_least\"}}), and --k K "
+                          "--h H --arl0 A0 --phase1-size --shortfall E --coverage Q the least M with P(CARL >= (1 - E) "
+                          "A0) >= Q ({\"m\", \"prob_at_least\"}); exit code 1 when none does.  Instead of the "
+                          "coverage Q, --guarantee P gives the share allowed to fall short, P = 1 - Q (at most 0.5).  ") +
                   scheme_words) {}
 
 void DesignCommand::declare(CLI::App& app) {
@@ -56,7 +61,9 @@ void DesignCommand::declare(CLI::App& app) {
     add_value(app, "--sigma", phase1_.sigma, "estimated|known", "sigma estimated (default) or known");
     add_value(app, "--sigma-value", sigma_value_, "S",
               "means (--mu0, --mu1) in the process's units, whose sigma is S; with --subgroup-size N");
-    add_value(app, "--guarantee", guarantee_, "P", "with --phase1 or --phase1-size: P(CARL >= A0) is to be 1 - P");
+    add_value(app, "--coverage", coverage_, "Q", "with --phase1 or --phase1-size: P(CARL >= A0) is to be Q");
+    add_value(app, "--guarantee", guarantee_, "P",
+              "instead of --coverage: the probability P = 1 - Q allowed to fall short (at most 0.5)");
     app.add_flag("--phase1-size", phase1_size_, "find the least Phase I size for the guarantee")
         ->disable_flag_override();
     add_value(app, "--shortfall", shortfall_, "E", "with --phase1-size: the CARL is to reach (1 - E) A0 (0 <= E < 1)");
@@ -86,7 +93,7 @@ Status DesignCommand::check_values(Sides sides) {
     if (!phase1_.subgroup_size.empty() && sigma_value_.empty())
         return usage("--subgroup-size goes with --phase1 M, --phase1-size or --sigma-value S (design)");
     const std::pair<const Given*, const char*> alone[] = {
-        {&phase1_.sigma, "--sigma"}, {&guarantee_, "--guarantee"}, {&shortfall_, "--shortfall"}};
+        {&phase1_.sigma, "--sigma"}, {&guarantee_, "--guarantee"}, {&coverage_, "--coverage"}, {&shortfall_, "--shortfall"}};
     for (const auto& [values, name] : alone)
         if (!values->empty()) return usage(std::string(name) + " goes with --phase1 M (design)");
     if (scheme_.any_side_option()) return check_sides_h(sides);
@@ -166,16 +173,37 @@ Status DesignCommand::check_sides_h(Sides sides) {
     return {};
 }
 
-// The guarantee p: above 0 and below 1.
-Status DesignCommand::check_guarantee_p(double& p) const {
-    if (guarantee_.empty()) return usage("design with estimated parameters needs --guarantee P (0 < P < 1)");
-    if (Status s = number_option(guarantee_, "--guarantee", p); !s) return s;
-    if (!(p > 0 && p < 1))
-        return usage("invalid probability " + in_quotes(guarantee_.front()) + " for --guarantee (above 0 and below 1)");
+// The share p allowed to fall short, from --coverage Q (p = 1 - Q) or
+// --guarantee P (at most 0.5: above, it reads as a coverage given as the
+// guarantee, and designs a chart that falls short for most samples).
+Status DesignCommand::check_share(mobrelva_designer::ShortfallShare& share) const {
+    std::optional<double> guarantee, coverage;
+    for (const auto& [given, name, value] : {std::tuple{&guarantee_, "--guarantee", &guarantee},
+                                             std::tuple{&coverage_, "--coverage", &coverage}}) {
+        if (given->empty()) continue;
+        value->emplace();
+        if (Status s = number_option(*given, name, **value); !s) return s;
+    }
+    switch (mobrelva_designer::shortfall_share(guarantee, coverage, share)) {
+    case mobrelva_designer::ShareFault::none: break;
+    case mobrelva_designer::ShareFault::both:
+        return usage("--coverage Q and --guarantee P give the same probability (P = 1 - Q): give one of them");
+    case mobrelva_designer::ShareFault::neither:
+        return usage("design with estimated parameters needs --coverage Q, the probability P(CARL >= A0) (0 < Q < 1)");
+    case mobrelva_designer::ShareFault::not_probability: {
+        const Given& given = guarantee ? guarantee_ : coverage_;
+        return usage("invalid probability " + in_quotes(given.front()) + " for " +
+                     (guarantee ? "--guarantee" : "--coverage") + " (above 0 and below 1)");
+    }
+    case mobrelva_designer::ShareFault::guarantee_above_half:
+        return usage(fmt::format("--guarantee {} is the probability allowed to fall short (at most {:g}); did you "
+                                 "mean --coverage {}?",
+                                 guarantee_.front(), mobrelva_designer::max_guarantee, guarantee_.front()));
+    }
     return {};
 }
 
-// design --k K --arl0 A0 --phase1 M --guarantee P [--subgroup-size N] [--sigma ...] [--start S] [--mu0 M0]
+// design --k K --arl0 A0 --phase1 M (--coverage Q | --guarantee P) [--subgroup-size N] [--sigma ...] [--start S] [--mu0 M0]
 Status DesignCommand::check_guarantee(Sides sides) {
     const RequirementsGiven& g = requirements_;
     if (scheme_.k.empty() || !scheme_.h.empty())
@@ -184,7 +212,7 @@ Status DesignCommand::check_guarantee(Sides sides) {
         return usage("design --phase1 meets one requirement (--arl0): leave out --mu1, --arl1 and --h0");
     if (!shortfall_.empty())
         return usage(
-            "design --phase1 takes --guarantee P; --carl-quantiles and --at-least belong to arl, --shortfall to "
+            "design --phase1 takes --coverage Q or --guarantee P; --carl-quantiles and --at-least belong to arl, --shortfall to "
             "--phase1-size");
     if (g.arl0.empty()) return usage("design --phase1 needs --arl0");
     if (Status s = check_phase1_sides(sides); !s) return s;
@@ -198,19 +226,19 @@ Status DesignCommand::check_guarantee(Sides sides) {
     if (Status s = check_arl0(g.arl0, r.arl0); !s) return s;
     if (Status s = number_option(start_, "--start", r.start); !s) return s;
     if (!(r.start >= 0)) return usage("the head start --start must be 0 or more");
-    if (Status s = check_guarantee_p(r.p); !s) return s;
+    if (Status s = check_share(r.share); !s) return s;
     options_.guarantee = r;
     return {};
 }
 
-// design --k K --h H --arl0 A0 --phase1-size --shortfall E --guarantee P [--subgroup-size N] [--sigma ...]
+// design --k K --h H --arl0 A0 --phase1-size --shortfall E (--coverage Q | --guarantee P) [--subgroup-size N] [--sigma ...]
 Status DesignCommand::check_phase1_size(Sides sides) {
     const RequirementsGiven& g = requirements_;
     if (!phase1_.phase1.empty()) return usage("--phase1-size finds the Phase I size: leave out --phase1");
     if (scheme_.k.size() != 1 || scheme_.h.size() != 1) return usage("--phase1-size needs the scheme: --k K --h H");
     if (!g.mu1.empty() || !g.arl1.empty() || !g.h0.empty() || !start_.empty())
         return usage(
-            "--phase1-size takes --arl0, --shortfall and --guarantee: leave out --mu1, --arl1, --h0 and --start");
+            "--phase1-size takes --arl0, --shortfall and --coverage (or --guarantee): leave out --mu1, --arl1, --h0 and --start");
     if (g.arl0.empty()) return usage("--phase1-size needs --arl0");
     if (Status s = check_phase1_sides(sides); !s) return s;
     Phase1SizeRequest r;
@@ -223,7 +251,7 @@ Status DesignCommand::check_phase1_size(Sides sides) {
     if (!(r.shortfall >= 0 && r.shortfall < 1))
         return usage("invalid shortfall " + in_quotes(shortfall_.empty() ? "" : shortfall_.front()) +
                      " for --shortfall (0 or more and below 1)");
-    if (Status s = check_guarantee_p(r.p); !s) return s;
+    if (Status s = check_share(r.share); !s) return s;
     Phase1Options sample;
     Phase1Given with_m = phase1_;
     with_m.phase1 = {"2"};

@@ -25,13 +25,13 @@ private:
     Status check_sides_h(Sides sides);
     Status check_guarantee(Sides sides);
     Status check_phase1_size(Sides sides);
-    Status check_guarantee_p(double& p) const;
+    Status check_share(mobrelva_designer::ShortfallShare& share) const;
     Status apply_raw_units();
 
     SchemeGiven scheme_;
     RequirementsGiven requirements_;
     Phase1Given phase1_;
-    Given start_, guarantee_, shortfall_, sigma_value_, format_;
+    Given start_, guarantee_, coverage_, shortfall_, sigma_value_, format_;
     bool phase1_size_ = false;
     DesignOptions options_;
 };

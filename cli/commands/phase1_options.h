@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/bridge/design_request.h"
+#include "designer/phase1/shortfall_share.h"
 
 namespace mobrelva_cli {
 
@@ -22,19 +23,21 @@ struct Phase1Options {
     std::vector<std::string> at_least_texts;
 };
 
-// design --k K --arl0 A0 --phase1 M --guarantee P: the h with
-// P(CARL0 >= A0) = 1 - P.
+// design --k K --arl0 A0 --phase1 M --coverage Q (or --guarantee P = 1 - Q):
+// the h with P(CARL0 >= A0) = 1 - P.
 struct GuaranteeRequest {
     Sides sides = Sides::one;
-    double k = 0, mu0 = 0, arl0 = 0, p = 0, start = 0;
+    double k = 0, mu0 = 0, arl0 = 0, start = 0;
+    mobrelva_designer::ShortfallShare share;  // p: the share allowed to fall short
     Phase1Options phase1;
 };
 
-// design --k K --h H --arl0 A0 --phase1-size --shortfall E --guarantee P:
-// the least m with P(CARL0 >= (1 - E) A0) >= 1 - P.
+// design --k K --h H --arl0 A0 --phase1-size --shortfall E --coverage Q (or
+// --guarantee P = 1 - Q): the least m with P(CARL0 >= (1 - E) A0) >= 1 - P.
 struct Phase1SizeRequest {
     Scheme scheme;
-    double mu0 = 0, arl0 = 0, shortfall = 0, p = 0;
+    double mu0 = 0, arl0 = 0, shortfall = 0;
+    mobrelva_designer::ShortfallShare share;  // p: the share allowed to fall short
     int n = 1;
     bool sigma_known = false;
 };

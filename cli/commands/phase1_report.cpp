@@ -193,6 +193,22 @@ namespace {
 
 using GuaranteeAnswer = EngineAnswer<mobrelva_designer::GuaranteedDesign>;
 
+// The probability asked for, as the user gave it: a coverage Q, or a
+// guarantee P = 1 - Q (the share allowed to fall short), so that a reader
+// sees which way round the request was read.
+std::string share_words(const mobrelva_designer::ShortfallShare& share) {
+    return share.from_coverage ? fmt::format("given as --coverage {}", share.coverage)
+                               : fmt::format("given as --guarantee {}, the probability to fall short", share.p);
+}
+
+// The JSON's "guarantee" and "coverage" (1 - guarantee), and "given_as",
+// the one of them the request gave.
+void add_share_json(json& j, const mobrelva_designer::ShortfallShare& share) {
+    j["guarantee"] = share.p;
+    j["coverage"] = share.coverage;
+    j["given_as"] = share.from_coverage ? "coverage" : "guarantee";
+}
+
 // Why the guaranteed h is not shown although the engine found one: an
 // error estimate above 1e-6 relative; empty when it is shown.
 std::string unresolved_h(const mobrelva_designer::GuaranteedDesign& g) {
@@ -213,7 +229,7 @@ struct GuaranteeAnswers {
 };
 
 GuaranteeAnswers guarantee_answers(const GuaranteeRequest& r) {
-    GuaranteeAnswers answers{engine_guaranteed_h(r.sides, r.k, r.arl0, engine_phase1(r.phase1), r.p, r.start), {}};
+    GuaranteeAnswers answers{engine_guaranteed_h(r.sides, r.k, r.arl0, engine_phase1(r.phase1), r.share.p, r.start), {}};
     const auto* g = std::get_if<mobrelva_designer::GuaranteedDesign>(&answers.found);
     if (g != nullptr && unresolved_h(*g).empty()) answers.known = engine_arl({r.sides, r.k, g->h}, r.mu0, r.start);
     return answers;
@@ -232,7 +248,7 @@ CommandReport guarantee_json(const GuaranteeRequest& r, const GuaranteeAnswers& 
     } else {
         const auto* a = std::get_if<mobrelva_designer::ArlValue>(&*answers.known);
         json phase1 = phase1_head(o.m, o.n, o.sigma_known);
-        phase1["guarantee"] = r.p;
+        add_share_json(phase1, r.share);
         phase1["prob_at_least"] = json_number(g->prob_at_least.value);
         phase1["prob_at_least_error"] = json_number(g->prob_at_least.error_estimate);
         j = {{"k", r.k}, {"h", g->h}, {"h_error_estimate", json_number(g->h_error_estimate)},
@@ -246,8 +262,8 @@ CommandReport guarantee_text(const GuaranteeRequest& r, const GuaranteeAnswers& 
     const Phase1Options& o = r.phase1;
     const GuaranteeAnswer& found = answers.found;
     const std::string asked =
-        fmt::format("{} CUSUM scheme with k = {} and P(CARL >= {}) = {} in control (mu0 = {}), {}{}",
-                    sides_name(r.sides), r.k, r.arl0, 1 - r.p, r.mu0, phase1_words(o.m, o.n, o.sigma_known),
+        fmt::format("{} CUSUM scheme with k = {} and P(CARL >= {}) = {} ({}) in control (mu0 = {}), {}{}",
+                    sides_name(r.sides), r.k, r.arl0, r.share.coverage, share_words(r.share), r.mu0, phase1_words(o.m, o.n, o.sigma_known),
                     r.start > 0 ? fmt::format(", from the head start {}", r.start) : "");
     const auto* g = std::get_if<mobrelva_designer::GuaranteedDesign>(&found);
     if (g == nullptr)
@@ -272,7 +288,7 @@ CommandReport guarantee_report(const GuaranteeRequest& r, OutputFormat format, c
 }
 
 CommandReport phase1_size_report(const Phase1SizeRequest& r, OutputFormat format, const RawUnits* raw) {
-    const auto found = engine_phase1_size(r.scheme, r.arl0, r.shortfall, r.p, r.n, r.sigma_known);
+    const auto found = engine_phase1_size(r.scheme, r.arl0, r.shortfall, r.share.p, r.n, r.sigma_known);
     const auto* size = std::get_if<mobrelva_designer::PhaseOneSize>(&found);
     if (format == OutputFormat::json) {
         json j;
@@ -282,12 +298,14 @@ CommandReport phase1_size_report(const Phase1SizeRequest& r, OutputFormat format
                  {"prob_at_least_error", json_number(size->prob_at_least.error_estimate)}};
         else
             j = {{"m", nullptr}, {"prob_at_least", nullptr}, {"error", reason(found)}};
+        add_share_json(j, r.share);
         if (raw != nullptr) j["raw"] = {{"k", r.scheme.k * raw->scale()}, {"h", r.scheme.h * raw->scale()}};
         return {json_text(j) + "\n", size != nullptr ? exit_designed : search_exit_code(std::get<EngineFailure>(found))};
     }
     const std::string asked = fmt::format(
-        "Phase I size for the {} CUSUM scheme k = {}, h = {} with P(CARL >= (1 - {}) {}) >= {} in control, {}",
-        sides_name(r.scheme.sides), r.scheme.k, r.scheme.h, r.shortfall, r.arl0, 1 - r.p,
+        "Phase I size for the {} CUSUM scheme k = {}, h = {} with P(CARL >= (1 - {}) {}) >= {} ({}) in control, {}",
+        sides_name(r.scheme.sides), r.scheme.k, r.scheme.h, r.shortfall, r.arl0, r.share.coverage,
+        share_words(r.share),
         r.n == 1 ? std::string("individual observations") : fmt::format("subgroups of {}", r.n));
     if (size == nullptr)
         return {asked + ":\n" + search_failure_words(std::get<EngineFailure>(found), "no Phase I size") + ": " +

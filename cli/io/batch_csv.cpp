@@ -8,6 +8,7 @@
 #include "cli/io/csv_records.h"
 #include "cli/io/strict_number.h"
 #include "cli/io/text_util.h"
+#include "designer/phase1/shortfall_share.h"
 
 namespace mobrelva_cli {
 
@@ -182,16 +183,37 @@ Outcome<std::optional<BatchPhase1>> phase1_request(const RowFields& field, const
     double m = 0, n = 1;
     if (Status s = whole_field(field, column_phase1_m, 2, m); !s) return s.failure();
     if (Status s = whole_field(field, column_subgroup_size, 1, n); !s) return s.failure();
-    const bool has_p = !field(column_guarantee).empty();
+    const bool has_p = !field(column_guarantee).empty() || !field(column_coverage).empty();
     if (m == 0) {
-        if (has_p) return usage("guarantee: goes with phase1_m");
+        if (has_p) return usage(std::string(field(column_coverage).empty() ? "guarantee" : "coverage") +
+                                ": goes with phase1_m");
         return std::optional<BatchPhase1>();
     }
-    if (!has_p) return usage("phase1_m: needs the guarantee column");
     BatchPhase1 phase1{static_cast<long long>(m), static_cast<int>(n), 0};
-    if (!parse_number(field(column_guarantee), phase1.p) || !(phase1.p > 0 && phase1.p < 1))
-        return usage("guarantee: " + shown(field(column_guarantee)) + " is not a probability above 0 and below 1" +
-                     note(field(column_guarantee)));
+    std::optional<double> given[2];
+    const int columns[2] = {column_guarantee, column_coverage};
+    for (int i = 0; i < 2; ++i) {
+        if (field(columns[i]).empty()) continue;
+        given[i].emplace();
+        if (!parse_number(field(columns[i]), *given[i])) given[i] = std::nan("");
+    }
+    mobrelva_designer::ShortfallShare share;
+    switch (mobrelva_designer::shortfall_share(given[0], given[1], share)) {
+    case mobrelva_designer::ShareFault::none: break;
+    case mobrelva_designer::ShareFault::both:
+        return usage("coverage and guarantee give the same probability (guarantee = 1 - coverage): fill one of them");
+    case mobrelva_designer::ShareFault::neither: return usage("phase1_m: needs the coverage column (or guarantee)");
+    case mobrelva_designer::ShareFault::not_probability: {
+        const int c = given[0] ? column_guarantee : column_coverage;
+        return usage(std::string(batch_column_names[c]) + ": " + shown(field(c)) +
+                     " is not a probability above 0 and below 1" + note(field(c)));
+    }
+    case mobrelva_designer::ShareFault::guarantee_above_half:
+        return usage(fmt::format("guarantee: {} is the probability allowed to fall short (at most {:g}); did you mean "
+                                 "the column coverage?",
+                                 shown(field(column_guarantee)), mobrelva_designer::max_guarantee));
+    }
+    phase1.p = share.p;
     return std::optional<BatchPhase1>(phase1);
 }
 

@@ -34,8 +34,8 @@ Outcome<CsvFields> split_csv_line(std::string_view line);
 // k, arl_mu0, arl_mu1, message), which would make the output ambiguous.
 // position[c] is the field index of column c (-1: h0 absent); names holds
 // every column's name as read, without the blanks around it.
-// The optional columns phase1_m, subgroup_size and guarantee ask for the
-// guaranteed h of the engine's first scheme as well.
+// The optional columns phase1_m, subgroup_size and coverage (or guarantee)
+// ask for the guaranteed h of the engine's first scheme as well.
 enum BatchColumn {
     column_sides,
     column_mu0,
@@ -46,10 +46,12 @@ enum BatchColumn {
     column_phase1_m,
     column_subgroup_size,
     column_guarantee,
+    column_coverage,
     batch_column_count
 };
 inline constexpr const char* batch_column_names[batch_column_count] = {
-    "sides", "mu0", "mu1", "arl0", "arl1", "h0", "phase1_m", "subgroup_size", "guarantee"};
+    "sides", "mu0", "mu1", "arl0", "arl1", "h0", "phase1_m", "subgroup_size", "guarantee",
+                                                                        "coverage"};
 struct BatchHeader {
     std::array<int, batch_column_count> position{};
     int field_count = 0;
@@ -66,7 +68,9 @@ bool is_blank_line(std::string_view line);
 // first scheme for mu0 and sigma estimated from m subgroups of n, with
 // P(CARL0 >= arl0) = 1 - p.  Absent when phase1_m is absent or empty;
 // phase1_m is a whole number from 2, subgroup_size from 1 (default 1), and
-// guarantee, needed with phase1_m, a probability.
+// with phase1_m one of coverage (P(CARL0 >= arl0), a probability) and
+// guarantee (p = 1 - coverage, at most 0.5), as design's --coverage and
+// --guarantee.
 struct BatchPhase1 {
     long long m = 0;
     int n = 1;

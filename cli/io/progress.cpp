@@ -33,12 +33,13 @@ void Progress::report(std::size_t rows, std::size_t bytes_done) {
     std::fflush(stream_);
 }
 
-void Progress::finish(std::size_t rows, const std::size_t (&counts)[batch_status_count]) {
-    if (!shown_) return;
+void Progress::finish(std::size_t rows, const std::size_t (&counts)[batch_status_count], bool always) {
+    if (stream_ == nullptr || !(shown_ || always)) return;
     std::string by_status;
     for (int s = 0; s < batch_status_count; ++s)
         by_status += fmt::format("{}{} {}", s == 0 ? "" : ", ", counts[s], batch_status_name(static_cast<BatchStatus>(s)));
-    fmt::print(stream_, "{}batch: {} rows: {}\n", tty_ ? "\n" : "", rows, by_status);
+    // After a report on a terminal, on a line of its own below it.
+    fmt::print(stream_, "{}batch: {} rows: {}\n", tty_ && shown_ ? "\n" : "", rows, by_status);
 }
 
 }  // namespace mobrelva_cli

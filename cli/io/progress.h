@@ -1,7 +1,7 @@
 // The progress of a long run on standard error, about once a second: rows
 // done, rows per second and, when the input's size is known, the part done
-// and the time left; at the end, if any progress was shown, a count of the
-// rows by status.  On a terminal each report overwrites the one before.
+// and the time left; at the end, if any progress was shown or when asked
+// always, a count of the rows by status.  On a terminal each report overwrites the one before.
 #pragma once
 
 #include <chrono>
@@ -20,8 +20,9 @@ public:
     // True when a report is due (about once per interval).
     bool due() const;
     void report(std::size_t rows, std::size_t bytes_done);
-    // The rows by status (counts[s] for BatchStatus s).
-    void finish(std::size_t rows, const std::size_t (&counts)[batch_status_count]);
+    // The rows by status (counts[s] for BatchStatus s), after a report or
+    // with `always`.
+    void finish(std::size_t rows, const std::size_t (&counts)[batch_status_count], bool always = false);
 
 private:
     std::FILE* stream_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -12,10 +13,16 @@ namespace mobrelva_cli {
 
 namespace {
 
-constexpr double width = 820, height = 500;
+constexpr double least_width = 820, least_height = 500;  // the picture, widened or heightened for its legend
 constexpr double left = 80, right = 610, top = 50, bottom = 430;  // the plot area
-constexpr double legend_x = 625;
-constexpr int max_dotted_points = 60;
+constexpr double legend_x = 625, legend_row = 20, legend_text = 34;  // the text 34 right of its line
+// A dot at each point only while the dots (5 wide) stay apart along a
+// curve 530 wide: about 13 between their centres.
+constexpr int max_dotted_points = 40;
+// Text of font size 12 as DejaVu Sans (or Arial) sets it: no glyph of a
+// label (digits, letters, " = ", ":") is wider than 0.7 em on average, and
+// it rises 10 above its baseline and falls 3 below.
+constexpr double font_size = 12, em_share = 0.7, ascent = 10, descent = 3;
 constexpr double marker_room = 8;  // a requirement's diamond reaches 6 from its point, its outline 0.5 more
 constexpr const char* palette[] = {"#1f77b4", "#2ca02c", "#9467bd", "#ff7f0e",
                                    "#8c564b", "#17becf", "#7f7f7f", "#bcbd22"};
@@ -39,6 +46,14 @@ std::string escaped(const std::string& text) {
 }
 
 bool plottable(double y) { return std::isfinite(y) && y > 0; }
+
+// The most a label of font size 12 can take along its line (UTF-8 bytes
+// other than a sequence's first do not count).
+double text_width(const std::string& text) {
+    double glyphs = 0;
+    for (unsigned char c : text) glyphs += (c & 0xC0) != 0x80;
+    return glyphs * em_share * font_size;
+}
 
 const char* colour(int index) {
     constexpr int n = sizeof palette / sizeof palette[0];
@@ -254,14 +269,37 @@ std::string markers_svg(const Plot& plot, const Axes& a) {
             "<path class=\"requirement\" d=\"M {:.2f} {:.2f} l 6 6 l -6 6 l -6 -6 z\" stroke=\"white\">"
             "<title>{}</title></path>\n",
             x, y - 6, escaped(m.label).c_str());
-        // The label to the right of the point, or to its left near the right edge.
-        const bool to_left = x > right - 150;
+        // The label above the point and to its right, or to its left where
+        // it would reach the frame's right side, or below where it would
+        // reach its top; clear of the frame by 3 either way.
+        const double w = text_width(m.label), clear = 3;
+        const bool to_left = x + 10 + w > right - clear && x - 10 - w >= left + clear;
+        double text_x = to_left ? x - 10 : x + 10;
+        if (!to_left) text_x = std::max(left + clear, std::min(text_x, right - clear - w));
+        const double text_y = y - 8 - ascent < top + clear ? y + 8 + ascent : y - 8;
         s += fmt::format(
-            "<text x=\"{:.2f}\" y=\"{:.2f}\" text-anchor=\"{}\" stroke=\"white\" stroke-width=\"4\" "
-            "paint-order=\"stroke\">{}</text>\n",
-            to_left ? x - 10 : x + 10, y - 8, to_left ? "end" : "start", escaped(m.label).c_str());
+            "<text class=\"requirement-label\" x=\"{:.2f}\" y=\"{:.2f}\" text-anchor=\"{}\" stroke=\"white\" "
+            "stroke-width=\"4\" paint-order=\"stroke\">{}</text>\n",
+            text_x, text_y, to_left ? "end" : "start", escaped(m.label).c_str());
     }
     return s + "</g>\n";
+}
+
+// The legend's rows: each series, each band and the requirements.
+std::size_t legend_rows(const Plot& plot) {
+    return plot.series.size() + plot.bands.size() + (plot.markers.empty() ? 0 : 1);
+}
+
+// The picture's size: at least 820 by 500, wider where a legend label
+// would reach beyond it and taller where the legend's rows would, so that
+// every entry is shown whole (after about 22 rows, as with many schemes).
+std::pair<double, double> picture_size(const Plot& plot) {
+    double widest = text_width("requirement");
+    for (const PlotSeries& series : plot.series) widest = std::max(widest, text_width(series.label));
+    for (const PlotBand& band : plot.bands) widest = std::max(widest, text_width(band.label));
+    const double rows = static_cast<double>(legend_rows(plot));
+    return {std::max(least_width, std::ceil(legend_x + legend_text + widest + 10)),
+            std::max(least_height, std::ceil(top + 10 + rows * legend_row))};
 }
 
 std::string legend_svg(const Plot& plot) {
@@ -270,20 +308,20 @@ std::string legend_svg(const Plot& plot) {
     for (const PlotSeries& series : plot.series) {
         s += fmt::format("<line x1=\"{:.1f}\" y1=\"{:.1f}\" x2=\"{:.1f}\" y2=\"{:.1f}\" stroke=\"{}\" stroke-width=\"2\"{}/>\n",
                        legend_x, y, legend_x + 28, y, colour(series.colour), dash(series.style));
-        s += fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\">{}</text>\n", legend_x + 34, y + 4, escaped(series.label));
-        y += 20;
+        s += fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\">{}</text>\n", legend_x + legend_text, y + 4, escaped(series.label));
+        y += legend_row;
     }
     for (const PlotBand& band : plot.bands) {
         s += fmt::format("<rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"28\" height=\"10\" fill=\"{}\" fill-opacity=\"0.2\" "
                          "stroke=\"{}\" stroke-opacity=\"0.5\"/>\n",
                          legend_x, y - 5, colour(band.colour), colour(band.colour));
-        s += fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\">{}</text>\n", legend_x + 34, y + 4, escaped(band.label));
-        y += 20;
+        s += fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\">{}</text>\n", legend_x + legend_text, y + 4, escaped(band.label));
+        y += legend_row;
     }
     if (!plot.markers.empty()) {
         s += fmt::format("<path d=\"M {:.1f} {:.1f} l 6 6 l -6 6 l -6 -6 z\" fill=\"{}\"/>\n", legend_x + 14, y - 6,
                        marker_colour);
-        s += fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\">requirement</text>\n", legend_x + 34, y + 4);
+        s += fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\">requirement</text>\n", legend_x + legend_text, y + 4);
     }
     return s + "</g>\n";
 }
@@ -292,6 +330,7 @@ std::string legend_svg(const Plot& plot) {
 
 std::string render_svg(const Plot& plot) {
     const Axes a = axes_for(plot);
+    const auto [width, height] = picture_size(plot);
     std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     s += fmt::format(
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{:.0f}\" height=\"{:.0f}\" viewBox=\"0 0 {:.0f} {:.0f}\" "

@@ -66,7 +66,7 @@ constexpr double rounding_floor = 1e-12;
 }
 
 struct Evaluation {
-    double mu, f, relative_error;
+    double mu, f;
 };
 
 struct Bracket {
@@ -183,11 +183,13 @@ Scheme CarlDistribution::scheme_at(double w) const { return {scheme_.sides, sche
 CarlDistribution::Tail CarlDistribution::node_tail(double w, double t, double log_a, Sweep& sweep) {
     const Scheme s = scheme_at(w);
     const double start = start_at(w);
+    // The search needs values only: the ARL's error estimate (its check
+    // grid, about 40% of an evaluation) is taken once, at the root.
     std::vector<Evaluation> seen;
     auto f = [&](double mu) {
-        const ArlValue v = arl(s, mu, start);
-        const double value = v.arl <= std::numeric_limits<double>::max() ? std::log(v.arl) : log_arl_cap;
-        seen.push_back({mu, value - log_a, v.error_estimate / v.arl});
+        const double v = arl_value(s, mu, start);
+        const double value = v <= std::numeric_limits<double>::max() ? std::log(v) : log_arl_cap;
+        seen.push_back({mu, value - log_a});
         return value - log_a;
     };
     const bool two = scheme_.sides == Sides::two;
@@ -204,8 +206,14 @@ CarlDistribution::Tail CarlDistribution::node_tail(double w, double t, double lo
     sweep.t.push_back(t);
     sweep.mu.push_back(root);
     // The ARL's relative error at the root, carried into mu by the slope.
+    // seen[0] is the evaluation nearest the root, the root itself once
+    // Brent's method has converged there.
     const double slope = slope_at_root(f, seen, root);
-    const double relative = seen.empty() ? 0.0 : seen[0].relative_error;
+    double relative = 0;
+    if (!seen.empty()) {
+        const ArlValue v = arl(s, seen[0].mu, start);
+        relative = v.error_estimate / v.arl;
+    }
     return tail_at_root(root, slope > 0 ? relative / slope : std::numeric_limits<double>::infinity());
 }
 
@@ -227,7 +235,7 @@ double CarlDistribution::split(double log_a) const {
     const SigmaRatio& r = *ratio_;
     auto g = [&](double s) {
         const double w = r.w_at(s);
-        const double value = arl(scheme_at(w), 0.0, start_at(w)).arl;
+        const double value = arl_value(scheme_at(w), 0.0, start_at(w));
         return (value <= std::numeric_limits<double>::max() ? std::log(value) : log_arl_cap) - log_a;
     };
     const double lo = r.s_low(), hi = r.s_high();

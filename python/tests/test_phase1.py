@@ -1,5 +1,6 @@
 """The estimated-parameter functions against the commands' JSON for the same
-requests (arl --phase1, design --phase1 --guarantee, design --phase1-size),
+requests (arl --phase1, design --phase1 --coverage or --guarantee, design
+--phase1-size),
 and their errors."""
 
 import json
@@ -63,6 +64,12 @@ def test_guaranteed_h_matches_the_command(host, sides, k, arl0, phase1, subgroup
     assert (g.h, g.h_error_estimate, fields(g.prob_at_least)) == (
         expected["h"], expected["h_error_estimate"],
         (expected["phase1"]["prob_at_least"], expected["phase1"]["prob_at_least_error"]))
+    # The coverage 1 - guarantee asks for the same h, as --coverage does.
+    covered = host.json("design", "--sides", sides, "--k", k, "--arl0", arl0, "--phase1", phase1, "--subgroup-size",
+                        subgroup_size, "--sigma", sigma, "--coverage", 1 - guarantee, "--start", start)
+    c = mobrelva.guaranteed_h(k, arl0=arl0, phase1=phase1, coverage=1 - guarantee, subgroup_size=subgroup_size,
+                              sigma=sigma, sides=sides, start=start)
+    assert c.h == covered["h"] and c.h == pytest.approx(g.h, rel=1e-9)
 
 
 # (sides, k, h, arl0, shortfall, guarantee, subgroup_size, sigma)
@@ -91,6 +98,15 @@ BAD_CALLS = [
     (lambda: mobrelva.phase1_size(0.5, 5, arl0=370, guarantee=0.1, subgroup_size=0), "phase1_size: .*subgroup"),
     # The known-parameter ARL (about 930) is below the required 1000.
     (lambda: mobrelva.phase1_size(0.5, 5, arl0=1000, guarantee=0.1), "phase1_size: "),
+    # A guarantee of 0.9 lets 90% of the samples fall short: most likely a coverage.
+    (lambda: mobrelva.guaranteed_h(0.5, arl0=370, phase1=50, guarantee=0.9),
+     r"guaranteed_h: guarantee=0.9 is the probability allowed to fall short \(at most 0.5\); did you mean "
+     r"coverage=0.9\?"),
+    (lambda: mobrelva.phase1_size(0.5, 5, arl0=370, guarantee=0.6), r"phase1_size: .*did you mean coverage=0.6\?"),
+    (lambda: mobrelva.guaranteed_h(0.5, arl0=370, phase1=50, guarantee=0.1, coverage=0.9),
+     "guaranteed_h: .*pass one of them"),
+    (lambda: mobrelva.phase1_size(0.5, 5, arl0=370), "phase1_size: needs coverage"),
+    (lambda: mobrelva.guaranteed_h(0.5, arl0=370, phase1=50, coverage=1.0), "guaranteed_h: coverage must lie"),
 ]
 
 

@@ -59,6 +59,52 @@ def test_broadcasting_shapes_and_dtypes(arguments, shape):
     assert np.array_equal(np.ravel(values), one_by_one) and np.array_equal(plain, values)
 
 
+# Calls whose arguments are all Python floats and ints (and bools) or 0-d
+# arrays of float64, taken without NumPy's conversions, and ints beyond
+# int64, which take NumPy's way.
+SCALAR_CALLS = [
+    (mobrelva.arl, (0.5, 4, 1.0), {}),
+    (mobrelva.arl, (0.5, 4, 1), {"sides": "two", "error": True}),
+    (mobrelva.arl, (1, 5, True), {"sides": "crosier", "start": 2}),
+    (mobrelva.arl, (np.float64(0.25), np.asarray(5.0), 0.0), {"sides": "two", "k_lower": 0.75, "h_lower": 3}),
+    (mobrelva.arl, (0.5, 4, 2**63), {}),   # uint64, a mean far out of range
+    (mobrelva.arl, (0.5, 4, 2**70), {}),   # objects: not real numbers
+    (mobrelva.arl, (0.5, 4, 0.0), {"start": 4}),
+    (mobrelva.quantiles, (0.5, 4, 0.0, 0.5), {}),
+    (mobrelva.cdf, (0.5, 4, 0.0, 100), {"sides": "two"}),
+    (mobrelva.cdf, (0.5, 4, 0.0, np.asarray(100)), {}),
+    (mobrelva.cdf, (0.5, 4, 0.0, True), {}),
+    (mobrelva.cdf, (0.5, 4, 0.0, 2.0), {}),         # a float where an integer belongs
+    (mobrelva.cdf, (0.5, 4, 0.0, 2**63), {}),       # beyond int64
+    (mobrelva.steady_state_arl, (0.5, 4, 1.0), {"in_control": 0.0}),
+]
+
+
+def outcome(call, arguments, options):
+    try:
+        return call(*arguments, **options)
+    except (TypeError, ValueError, RuntimeError) as error:
+        return type(error), str(error)
+
+
+@pytest.mark.parametrize("call, arguments, options", SCALAR_CALLS)
+def test_scalar_arguments_give_what_the_array_path_gives(call, arguments, options):
+    # The same type (a NumPy scalar), bits and type of error as the one
+    # element of the same call over arrays of one element each (NumPy words
+    # its casting errors for arrays differently).
+    scalar = outcome(call, arguments, options)
+    arrays = outcome(call, tuple(np.asarray([a]) for a in arguments), options)
+    if isinstance(arrays, tuple) and isinstance(arrays[0], type):
+        assert isinstance(scalar, tuple) and scalar[0] is arrays[0]
+        return
+    if not isinstance(arrays, tuple):
+        scalar, arrays = (scalar,), (arrays,)
+    assert isinstance(scalar, tuple) and len(scalar) == len(arrays)
+    for one, array in zip(scalar, arrays):
+        element = array[(0,) * np.ndim(array)]
+        assert type(one) is type(element) and np.array_equal(one, element, equal_nan=True)
+
+
 def test_distribution_functions_broadcast():
     means = np.array([0.0, 0.5, 1.0])
     q = mobrelva.quantiles(0.5, 4, means[:, None], [0.1, 0.5, 0.9])

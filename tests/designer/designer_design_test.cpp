@@ -15,7 +15,9 @@
 #include "designer/design.h"
 #include "designer/numeric/root_finding.h"
 #include "designer/run_length.h"
+#include "designer/scheme_arl.h"
 #include "tests/support/engine_error_kind.h"
+#include "tests/support/fp_environment.h"
 
 namespace {
 
@@ -165,6 +167,71 @@ TEST(DesignerDesign, OneRequirementSearchesInvertTheArl) {
     // The Shewhart end: h = 0 exactly where 1 / Phi(mu0 - k) = arl0.
     const double k0 = k_for_h(Sides::one, 0.0, 0.0, 370);
     EXPECT_NEAR(0.5 * std::erfc(k0 / std::sqrt(2.0)) * 370, 1.0, 1e-13);
+}
+
+// Each test of this fixture restores the floating-point environment it found.
+class DesignerHForK : public mobrelva::testing::FpEnvironmentTest {};
+
+// h in [|start|, 200] with ARL(mu0) = arl0 by plain bisection of that whole
+// interval on the same ARLs h_for_k evaluates, the search without any
+// bracketing of its own; NaN where the ARL at |start| already exceeds arl0
+// or the ARL at 200 stays below it.
+double bisected_h(Sides sides, double k, double mu0, double arl0, double start) {
+    auto above = [&](double h) {
+        return mobrelva_designer::scheme_arl({sides, k, h}, mu0, start, mobrelva_designer::Resolution::accurate) >=
+               arl0;
+    };
+    double lo = std::fabs(start), hi = mobrelva_designer::design_max_h;
+    if (above(lo) || !above(hi)) return std::numeric_limits<double>::quiet_NaN();
+    while (hi - lo > 1e-13 * (1 + hi)) {
+        const double mid = 0.5 * (lo + hi);
+        (above(mid) ? hi : lo) = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+TEST_F(DesignerHForK, TheSearchFromBelowFindsTheRootOfTheWholeInterval) {
+    // Where a search that brackets from below could go wrong: h near 0 and
+    // near 200 (both ends of the interval), roots just past a doubling of the
+    // bracket, head starts (Crosier's on either side of 0), a k whose h
+    // would lie beyond 200, two-sided and Crosier's schemes.
+    struct Case {
+        Sides sides;
+        double k, mu0, arl0, start;
+    };
+    const std::vector<Case> cases = {
+        {Sides::one, 0.5, 0, 3.3, 0},        // h = 0 gives 3.24: h just above 0
+        {Sides::one, 0.5, 0, 370, 0},        //
+        {Sides::one, 0.0, 0, 36000, 0},      // h near 190
+        {Sides::one, -1.0, 0, 150, 0},       // h near 150, ARL rising about linearly
+        {Sides::one, -1.0, 0, 1e6, 0},       // even h = 200 gives about 200: none
+        {Sides::one, 0.5, 0, 2.0, 0},        // even h = 0 gives more: none
+        {Sides::one, 0.5, 0, 370, 2},        //
+        {Sides::one, 1.0, 0.3, 1e4, 3},      //
+        {Sides::one, 0.5, 0, 1e300, 0},      // h = 200 gives about 1e87: none
+        {Sides::two, 0.5, 0, 370, 0},        //
+        {Sides::two, 0.0, 0, 1e4, 0},        // h near 140
+        {Sides::two, 0.25, 0.2, 500, 1},     //
+        {Sides::crosier, 0.5, 0, 500, 0},    //
+        {Sides::crosier, 0.5, 0, 500, -1.5}, //
+        {Sides::crosier, 0.0, 0, 2000, 2},   //
+        {Sides::crosier, 1.0, 0.2, 1e6, 0},  //
+    };
+    double worst = 0;
+    for (const Case& c : cases) {
+        const double want = bisected_h(c.sides, c.k, c.mu0, c.arl0, c.start);
+        if (std::isnan(want)) {
+            EXPECT_THROW(h_for_k(c.sides, c.k, c.mu0, c.arl0, c.start), mobrelva_designer::NoSolution)
+                << "k " << c.k << " arl0 " << c.arl0 << " start " << c.start;
+            continue;
+        }
+        const double h = h_for_k(c.sides, c.k, c.mu0, c.arl0, c.start);
+        const double miss = std::fabs(h - want) / (1 + want);
+        worst = std::max(worst, miss);
+        EXPECT_LE(miss, 2e-12) << "k " << c.k << " arl0 " << c.arl0 << " start " << c.start << " h " << h
+                               << " bisected " << want;
+    }
+    std::printf("h_for_k against bisection of [start, 200]: worst miss %.2e of 1 + h\n", worst);
 }
 
 TEST(DesignerDesign, RequestsWithoutAnswerOrInvalidThrow) {
