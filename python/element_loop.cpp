@@ -122,7 +122,11 @@ Broadcast::Broadcast(const std::vector<Argument>& arguments) {
 }
 
 py::object Broadcast::result(const py::object& out) const {
-    if (scalar_ && out.attr("ndim").cast<int>() == 0) return out[py::tuple()];
+    if (!scalar_) return out;
+    // An array (or a masked one, a subclass) answers ndim without a lookup.
+    const int ndim = py::isinstance<py::array>(out) ? py::reinterpret_borrow<py::array>(out).ndim()
+                                                     : out.attr("ndim").cast<int>();
+    if (ndim == 0) return out[py::tuple()];
     return out;
 }
 
