@@ -9,6 +9,7 @@
 
 #include "cli/app/help_text.h"
 #include "cli/io/strict_number.h"
+#include "cli/io/text_util.h"
 
 namespace mobrelva_cli {
 
@@ -165,9 +166,37 @@ struct Application {
     }
 };
 
-// Why the line's left-over words were not taken: an option of another
-// command, an unknown option, or an argument too many.
+// "unknown command 'desing'; did you mean design?", or with the list of
+// the commands where none is near.
+std::string unknown_command(const Application& a, const std::string& word) {
+    std::vector<std::string> names;
+    for (const auto& [name, sub] : a.by_name) names.push_back(name);
+    const std::string near = nearest_word(word, names);
+    return "unknown command " + in_quotes(word) +
+           (near.empty() ? std::string(" (") + command_names + ")" : "; did you mean " + near + "?");
+}
+
+// "unknown option '--sieds'; did you mean --sides?": the nearest of the
+// command's options and the global ones (of every command's on a line
+// without one).
+std::string unknown_option(const Application& a, const std::string& word, const std::string& command) {
+    std::vector<std::string> names;
+    const auto add = [&names](const CLI::App& app) {
+        for (const CLI::Option* option : app.get_options())
+            for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+    };
+    add(a.app);
+    for (const auto& [name, sub] : a.by_name)
+        if (command.empty() || name == command) add(*sub);
+    const std::string near = nearest_word(word.substr(0, word.find('=')), names);
+    return "unknown option " + in_quotes(word) + (near.empty() ? "" : "; did you mean " + near + "?");
+}
+
+// Why the line's left-over words were not taken: an unknown command (a
+// misspelt one, before its options), an option of another command, an
+// unknown option, or an argument too many.
 std::string left_over(const Application& a, const std::vector<std::string>& words, const std::string& command) {
+    if (command.empty() && !words.front().empty() && words.front()[0] != '-') return unknown_command(a, words.front());
     for (const std::string& word : words) {
         if (word.size() < 2 || word[0] != '-' || negative_number(word)) continue;
         const std::string name = word.substr(0, word.find('='));
@@ -176,9 +205,9 @@ std::string left_over(const Application& a, const std::vector<std::string>& word
                 if (option->check_name(name))
                     return "option " + name + " does not apply to " + (command.empty() ? "this line" : command) +
                            " (see " + (command.empty() ? "" : command + " ") + "--help)";
-        return "unknown option " + in_quotes(word);
+        return unknown_option(a, word, command);
     }
-    if (command.empty()) return "unknown command " + in_quotes(words.front()) + " (" + command_names + ")";
+    if (command.empty()) return unknown_command(a, words.front());
     return "unexpected argument " + in_quotes(words.front()) + " after " + command;
 }
 
@@ -220,7 +249,7 @@ Outcome<ParsedLine> help_for(const Application& a) {
     }
     const auto found = a.by_name.find(a.g.topic.front());
     if (found == a.by_name.end())
-        return Failure{"unknown command " + in_quotes(a.g.topic.front()) + " (" + command_names + ")"};
+        return Failure{unknown_command(a, a.g.topic.front())};
     line.help_text = found->second->help();
     return line;
 }

@@ -47,9 +47,11 @@ DesignCommand::DesignCommand()
                           "known and only mu0 estimated), each sample gives the chart its own conditional ARL "
                           "(CARL): --k K --arl0 A0 --phase1 M --coverage Q finds the h with P(CARL >= A0) = Q "
                           "at the in-control mean ({\"k\", \"h\", \"arl_mu0\" (with known parameters), \"phase1\": "
-                          "{\"m\", \"n\", \"sigma\", \"guarantee\", \"coverage\", \"prob_at_least\"}}), and --k K "
+                          "{\"m\", \"n\", \"sigma\", \"guarantee\", \"coverage\", \"given_as\", "
+                          "\"prob_at_least\"}}), and --k K "
                           "--h H --arl0 A0 --phase1-size --shortfall E --coverage Q the least M with P(CARL >= (1 - E) "
-                          "A0) >= Q ({\"m\", \"prob_at_least\"}); exit code 1 when none does.  Instead of the "
+                          "A0) >= Q ({\"m\", \"prob_at_least\", \"guarantee\", \"coverage\", \"given_as\"}); exit "
+                          "code 1 when none does.  Instead of the "
                           "coverage Q, --guarantee P gives the share allowed to fall short, P = 1 - Q (at most 0.5).  ") +
                   scheme_words) {}
 

@@ -81,7 +81,11 @@ Status check_h(std::string_view text, double h, std::string_view name) {
 Status check_sides(const SchemeGiven& g, std::string_view command, Sides& sides) {
     std::string value;
     if (Status s = single(g.sides, "--sides", value); !s) return s;
-    if (g.sides.empty()) return usage(std::string(command) + " needs --sides one|two|crosier");
+    // No default: a user who wants a two-sided chart must not get a
+    // one-sided design (or ARL) by leaving the option out.
+    if (g.sides.empty())
+        return usage("--sides is required: one, two or crosier (" + std::string(command) +
+                     " takes no side by default)");
     const std::optional<Sides> parsed = parse_sides(value);
     if (!parsed) return usage("invalid value " + in_quotes(value) + " for --sides (one, two or crosier)");
     sides = *parsed;

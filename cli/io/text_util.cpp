@@ -1,5 +1,6 @@
 #include "cli/io/text_util.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -50,6 +51,40 @@ std::string shown_name(std::string_view name) {
     // Formatted, not concatenated: GCC 12 misreads "'" + string as an
     // overlapping copy in Release (-Wrestrict).
     return shown == name ? shown : fmt::format("'{}'", printable(name, "'"));
+}
+
+namespace {
+
+// The optimal string alignment distance of a and b, by the dynamic
+// programme over their prefixes (three rows suffice: a swap looks two back).
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> before(b.size() + 1), last(b.size() + 1), row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) last[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                row[j] = std::min(row[j], before[j - 2] + 1);
+        }
+        std::swap(before, last);
+        std::swap(last, row);
+    }
+    return last[b.size()];
+}
+
+}  // namespace
+
+std::string nearest_word(std::string_view word, const std::vector<std::string>& candidates) {
+    if (word.empty()) return {};
+    const std::size_t allowed = std::min<std::size_t>(2, std::max<std::size_t>(1, (word.size() - 1) / 3));
+    std::string best;
+    std::size_t best_distance = allowed + 1;
+    for (const std::string& candidate : candidates) {
+        const std::size_t d = edit_distance(word, candidate);
+        if (d < best_distance) best = candidate, best_distance = d;
+    }
+    return best;
 }
 
 }  // namespace mobrelva_cli

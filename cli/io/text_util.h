@@ -27,4 +27,12 @@ std::string printable(std::string_view text, std::string_view also = {});
 // the message's line nor drive the terminal.
 std::string shown_name(std::string_view name);
 
+// The candidate nearest to `word` by the optimal string alignment distance
+// (Damerau 1964: a letter left out, added, changed, or two neighbours
+// swapped, each counting 1), or empty when none is near enough to be what
+// was meant: at most 2 edits, and fewer than a third of the word's length
+// (1 edit for words of up to 5 letters).  Letter case counts.  Ties go to
+// the first candidate.
+std::string nearest_word(std::string_view word, const std::vector<std::string>& candidates);
+
 }  // namespace mobrelva_cli
