@@ -21,8 +21,8 @@ constexpr double legend_x = 625, legend_row = 20, legend_text = 34;  // the text
 constexpr int max_dotted_points = 40;
 // Text of font size 12 as DejaVu Sans (or Arial) sets it: no glyph of a
 // label (digits, letters, " = ", ":") is wider than 0.7 em on average, and
-// it rises 10 above its baseline and falls 3 below.
-constexpr double font_size = 12, em_share = 0.7, ascent = 10, descent = 3;
+// it rises 10 above its baseline.
+constexpr double font_size = 12, em_share = 0.7, ascent = 10;
 constexpr double marker_room = 8;  // a requirement's diamond reaches 6 from its point, its outline 0.5 more
 constexpr const char* palette[] = {"#1f77b4", "#2ca02c", "#9467bd", "#ff7f0e",
                                    "#8c564b", "#17becf", "#7f7f7f", "#bcbd22"};
