@@ -12,6 +12,11 @@ worst relative difference between the two: over every mean, and over the
 means where spc is accurate, taken to be where its r = 50 agrees with its
 own r = 200 (not timed) to 1e-10.  Exits 1 when the latter exceeds 1e-9.
 
+Then a table of the calls users make most often, each timed the same way
+in the same run: h for k (one- and two-sided, ARL0 370, against
+xcusum.crit) and a scalar ARL (against one xcusum.arl), with the ratio of
+the two times and the goal for each.
+
 R is optional: without Rscript, or without the package spc, the script says
 so and times mobrelva alone.
 
@@ -48,6 +53,61 @@ reference <- sapply(means, function(m) xcusum.arl(%(k)s, %(h)s, m, r = %(referen
 cat(sprintf("%%.17g", best), "\\n")
 cat(sprintf("%%.17g %%.17g", values, reference), sep = "\\n")
 """ % {"k": K, "h": H, "r": R_NODES, "reference": R_REFERENCE}
+
+
+# The calls of the table: a name, mobrelva's call, spc's call and the goal.
+CALLS = [
+    ("h for k, one-sided, ARL0 370", lambda m: m.h_for_k(0.5, arl0=370, sides="one"),
+     "xcusum.crit(0.5, 370, 0, r = 50)", 20.0),
+    ("h for k, two-sided, ARL0 370", lambda m: m.h_for_k(0.5, arl0=370, sides="two"),
+     'xcusum.crit(0.5, 370, 0, sided = "two", r = 50)', 30.0),
+    ("scalar ARL(0.5, 4, 1.0)", lambda m: m.arl(0.5, 4, 1.0), "xcusum.arl(0.5, 4, 1.0, r = 50)", 30.0),
+]
+
+CALLS_R_SCRIPT = """
+suppressPackageStartupMessages(library(spc))
+calls <- commandArgs(trailingOnly = TRUE)
+for (call in calls) {
+  expr <- parse(text = call)[[1]]
+  n <- 1
+  repeat {
+    t <- system.time(for (i in seq_len(n)) eval(expr))[["elapsed"]]
+    if (t >= 0.2) break
+    n <- n * 4
+  }
+  cat(sprintf("%.17g", t / n), "\n")
+}
+"""
+
+
+def per_call(function, seconds=0.2):
+    """Seconds per call of function(), over enough calls to take `seconds`."""
+    n = 1
+    while True:
+        start = time.perf_counter()
+        for _ in range(n):
+            function()
+        elapsed = time.perf_counter() - start
+        if elapsed >= seconds:
+            return elapsed / n
+        n *= 4
+
+
+def calls_table(mobrelva, rscript):
+    ours = [per_call(lambda f=f: f(mobrelva)) for _, f, _, _ in CALLS]
+    with tempfile.TemporaryDirectory() as folder:
+        script_file = os.path.join(folder, "calls.R")
+        with open(script_file, "w") as f:
+            f.write(CALLS_R_SCRIPT)
+        done = subprocess.run([rscript, "--vanilla", script_file] + [c for _, _, c, _ in CALLS],
+                              capture_output=True, text=True)
+    if done.returncode != 0:
+        print(f"Rscript failed on the calls (exit {done.returncode}): {done.stderr.strip()}")
+        return
+    theirs = [float(x) for x in done.stdout.split()]
+    print(f"{'call':32} {'mobrelva':>12} {'spc':>12} {'ratio':>8} {'goal':>6}")
+    for (name, _, _, goal), a, b in zip(CALLS, ours, theirs):
+        print(f"{name:32} {a * 1e6:9.1f} us {b * 1e6:9.1f} us {b / a:7.1f}x {goal:5g}x")
 
 
 def import_mobrelva():
@@ -112,6 +172,7 @@ def main():
     print(f"spc xcusum.arl (r = {R_NODES}):     {spc_time * 1e3:9.2f} ms (best of {options.repeats})")
     ratio = spc_time / best
     print(f"ratio: mobrelva {ratio:.1f}x as fast as spc (goal: {GOAL_RATIO:g}x)")
+    calls_table(mobrelva, options.rscript)
 
     difference = np.abs(values - spc_values) / spc_values
     worst = int(np.argmax(difference))
