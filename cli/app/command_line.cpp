@@ -1,7 +1,6 @@
 #include "cli/app/command_line.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <tuple>
 
@@ -84,9 +83,8 @@ constexpr char value_mark = '\x1f';
 
 bool negative_number(std::string_view word) {
     if (word.size() < 2 || word[0] != '-' || (word[1] >= '0' && word[1] <= '9')) return false;
-    double value = 0;
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value, std::chars_format::general);
-    return end == word.data() + word.size() && (error == std::errc() || error == std::errc::result_out_of_range);
+    // Any number, finite or not, in range or not: its check says what is wrong.
+    return read_number(word).fault != NumberFault::not_a_number;
 }
 
 std::string unmarked(std::string word) {

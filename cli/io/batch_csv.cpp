@@ -86,15 +86,15 @@ Outcome<CsvFields> split_csv_line(std::string_view line) {
     CsvQuotes quotes;
     std::size_t opened = 0;  // where the last quoted field opened
     for (std::size_t i = 0; i < line.size(); ++i) {
-        const std::string field = std::to_string(fields.size());
+        const auto field = [&] { return std::to_string(fields.size()); };  // for a refusal only
         switch (quotes.take(line[i])) {
         case CsvQuotes::Byte::text: fields.back() += line[i]; break;
         case CsvQuotes::Byte::separator: fields.emplace_back(); break;
         case CsvQuotes::Byte::opening: opened = i; break;
         case CsvQuotes::Byte::quote: break;
         case CsvQuotes::Byte::stray_quote:
-            return usage("a quote inside the unquoted field " + field + " (quote the whole field and double the quote)");
-        case CsvQuotes::Byte::after_closing: return usage("text after the closing quote of field " + field);
+            return usage("a quote inside the unquoted field " + field() + " (quote the whole field and double the quote)");
+        case CsvQuotes::Byte::after_closing: return usage("text after the closing quote of field " + field());
         }
     }
     if (quotes.open())
