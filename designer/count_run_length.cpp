@@ -167,10 +167,13 @@ LatticeDecision count_h_for_k(const CountFamily& family, CountScheme scheme, dou
     };
     // The ARL does not fall as h grows (a higher h signals later on every
     // path): double the lattice points, then halve the bracket.
+    // The ARLs at both ends of the bracket are kept, so that neither is
+    // solved again for the check of the step.
     std::int64_t low = -1, high = 0;
-    ArlValue at_high = evaluate(0);
+    ArlValue at_low{}, at_high = evaluate(0);
     while (at_high.arl < target) {
         low = high;
+        at_low = at_high;
         high = high == 0 ? 1 : 2 * high;
         at_high = evaluate(high);
     }
@@ -182,13 +185,11 @@ LatticeDecision count_h_for_k(const CountFamily& family, CountScheme scheme, dou
             at_high = v;
         } else {
             low = middle;
+            at_low = v;
         }
     }
     const bool certain_above = std::isinf(at_high.arl) || at_high.arl - at_high.error_estimate >= target;
-    const bool certain_below = low < 0 || [&] {
-        const ArlValue v = evaluate(low);
-        return v.arl + v.error_estimate < target;
-    }();
+    const bool certain_below = low < 0 || at_low.arl + at_low.error_estimate < target;
     if (!certain_above || !certain_below)
         throw Unresolved("count_h_for_k", "the in-control ARL " + std::to_string(target) +
                               " lies within the rounding of the ARL at a step of h");

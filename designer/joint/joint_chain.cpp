@@ -216,16 +216,6 @@ JointChain::JointChain(const JointSides& sides, double start_upper, double start
     start_signal_ = first.signal;
 }
 
-std::vector<double> JointChain::apply(const std::vector<double>& u) const {
-    std::vector<double> out(u.size());
-    for (std::size_t i = 0; i + 1 < row_begin_.size(); ++i) {
-        double s = 0;
-        for (int e = row_begin_[i]; e < row_begin_[i + 1]; ++e) s += weight_[e] * u[column_[e]];
-        out[i] = s;
-    }
-    return out;
-}
-
 std::vector<double> JointChain::apply_left(const std::vector<double>& r) const {
     std::vector<double> out(r.size(), 0.0);
     for (std::size_t i = 0; i + 1 < row_begin_.size(); ++i) {

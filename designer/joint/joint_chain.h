@@ -51,8 +51,7 @@ public:
     std::size_t entries() const { return weight_.size(); }
     const JointGrid& grid() const { return grid_; }
 
-    // K u and r K over the states.
-    std::vector<double> apply(const std::vector<double>& u) const;
+    // r K over the states.
     std::vector<double> apply_left(const std::vector<double>& r) const;
     const std::vector<double>& signal() const { return signal_; }
     // The start's first step: its row over the states, and its signal.
