@@ -46,9 +46,10 @@ std::vector<QuantileValue> run_length_quantile_values(const Scheme& scheme, doub
     for (double p : ps) require_probability("run_length_quantiles", "p", p);
     if (scheme.sides == Sides::two) return joint_quantiles(joint_sides(scheme, mean), start, start, ps);
     // One chain for every p: its powers are squared once; the check grid's
-    // chain bounds the discretisation of the tail.
+    // chain, built only for a quantile in the geometric tail, bounds the
+    // discretisation there.
     RunLengthDistribution distribution(scheme_chain(scheme, mean, start),
-                                       scheme_chain(scheme, mean, start, Resolution::check));
+                                       [&] { return scheme_chain(scheme, mean, start, Resolution::check); });
     std::vector<QuantileValue> quantiles;
     for (double p : ps) quantiles.push_back(distribution.quantile(p));
     return quantiles;

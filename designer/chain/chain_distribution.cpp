@@ -62,8 +62,8 @@ using Vector = std::vector<double>;
 
 class RunLengthDistribution::Powers {
 public:
-    Powers(DiscreteChain chain, DiscreteChain check)
-        : chain_(std::move(chain)), check_(std::move(check)), size_(chain_.size) {
+    Powers(DiscreteChain chain, std::function<DiscreteChain()> check)
+        : chain_(std::move(chain)), make_check_(std::move(check)), size_(chain_.size) {
         powers_.push_back(chain_.kernel);
         sums_.push_back(chain_.signal);
         surviving_.push_back(apply(chain_.kernel, Vector(size_, 1.0)));
@@ -124,9 +124,9 @@ public:
     // Twice the relative difference of 1 - lambda against the check chain
     // (0 without one); none where the check chain's tail does not converge.
     std::optional<double> discretisation() {
-        if (check_.size == 0) return 0.0;
+        if (!make_check_) return 0.0;
         if (!check_decay_) {
-            const ChainTail t = chain_tail(check_);
+            const ChainTail t = chain_tail(make_check_());
             check_decay_ = t.converged ? t.decay : -1.0;
         }
         if (*check_decay_ < 0) return std::nullopt;
@@ -175,7 +175,8 @@ private:
         surviving_.push_back(std::move(u));
     }
 
-    DiscreteChain chain_, check_;
+    DiscreteChain chain_;
+    std::function<DiscreteChain()> make_check_;
     int size_;
     std::vector<Matrix> powers_;
     std::vector<Vector> sums_;       // F_{2^j}
@@ -280,7 +281,7 @@ std::optional<double> cdf(Powers& chain, long long n) {
 
 }  // namespace
 
-RunLengthDistribution::RunLengthDistribution(DiscreteChain chain, DiscreteChain check)
+RunLengthDistribution::RunLengthDistribution(DiscreteChain chain, std::function<DiscreteChain()> check)
     : powers_(std::make_unique<Powers>(std::move(chain), std::move(check))) {}
 RunLengthDistribution::~RunLengthDistribution() = default;
 

@@ -3,6 +3,8 @@
 // two-sided one builds its chain and asks here.
 #pragma once
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 
@@ -13,9 +15,10 @@ namespace mobrelva_designer {
 
 // P(RL <= n) and the quantiles of the run length of a chain.  One object
 // serves many n and p: the kernel's powers are squared once.  `check`, when
-// it has states, is the same scheme's chain on a coarser grid: where a
-// quantile lies in the geometric tail, twice the difference of the two
-// chains' 1 - lambda bounds the discretisation's part of its error.
+// given, makes the same scheme's chain on a coarser grid: where a quantile
+// lies in the geometric tail, twice the difference of the two chains'
+// 1 - lambda bounds the discretisation's part of its error.  It is built
+// only then, once.
 //
 // Accuracy: P(RL <= n) within 1e-11 absolute of the chain's own
 // distribution for every n (the tests find 9e-13 against long-double powers
@@ -26,7 +29,7 @@ namespace mobrelva_designer {
 // of the powers and the discretisation as the check chain estimates it.
 class RunLengthDistribution {
 public:
-    explicit RunLengthDistribution(DiscreteChain chain, DiscreteChain check = {});
+    explicit RunLengthDistribution(DiscreteChain chain, std::function<DiscreteChain()> check = {});
     ~RunLengthDistribution();
     RunLengthDistribution(const RunLengthDistribution&) = delete;
     RunLengthDistribution& operator=(const RunLengthDistribution&) = delete;
